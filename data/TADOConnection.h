@@ -1,0 +1,44 @@
+// The database connection component over the engine's Connection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Connection.h"
+#include "platform/TComponent.h"
+
+namespace data {
+
+class TADOConnection : public platform::TComponent {
+ public:
+  explicit TADOConnection(platform::TComponent* owner);
+  ~TADOConnection() override;  // closes the connection
+  const char* ClassName() const override { return "TADOConnection"; }
+
+  bool Connected() const { return connection_ != nullptr; }
+  // While loading, only records the request. Opening failures raise EOleException with the
+  // engine's description.
+  void SetConnected(bool connected);
+  void Open() { SetConnected(true); }
+  void Close() { SetConnected(false); }
+
+  const std::string& ConnectionString() const { return connectionString_; }
+  void SetConnectionString(std::string text) { connectionString_ = std::move(text); }
+  const std::string& Provider() const { return provider_; }
+  // The open engine connection; nullptr when closed.
+  engine::Connection* Engine() const { return connection_.get(); }
+
+  // Design settings: Connected, ConnectionString, LoginPrompt, Mode, Provider.
+  void SetSetting(std::string_view name, const platform::DesignValue& value) override;
+  void Loaded() override;  // opens when Connected was set; a failure goes to the error report
+
+ private:
+  std::unique_ptr<engine::Connection> connection_;
+  std::string connectionString_;
+  std::string provider_;
+  int mode_ = 0;
+  bool loginPrompt_ = true;
+  bool connectRequested_ = false;
+};
+
+}  // namespace data

@@ -1,0 +1,37 @@
+// A query dataset: its command text run through TADOConnection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/TADOConnection.h"
+#include "data/TDataSet.h"
+
+namespace data {
+
+class TADOQuery : public TDataSet {
+ public:
+  explicit TADOQuery(platform::TComponent* owner);
+  const char* ClassName() const override { return "TADOQuery"; }
+
+  TADOConnection* Connection() const { return connection_; }
+  void SetConnection(TADOConnection* connection) { connection_ = connection; }
+  // The query's lines; the command text is each line followed by CR LF.
+  const std::vector<std::string>& SQL() const { return sql_; }
+  void SetSQL(std::vector<std::string> lines) { sql_ = std::move(lines); }
+  std::string CommandText() const;
+
+  // Design settings: Connection (a reference), SQL (lines), CursorType, LockType, Active.
+  void SetSetting(std::string_view name, const platform::DesignValue& value) override;
+  void ResolveReferences(const platform::TComponent& root) override;
+
+ protected:
+  std::unique_ptr<engine::Recordset> OpenCursor() override;
+
+ private:
+  TADOConnection* connection_ = nullptr;
+  std::string connectionName_;
+  std::vector<std::string> sql_;
+};
+
+}  // namespace data

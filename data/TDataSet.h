@@ -1,0 +1,152 @@
+// The dataset core: states, held rows, moves, the editing cycle and the notifications that
+// views receive through their data links.
+//
+// States:   inactive --Open--> browsing --Edit--> editing --Post/Cancel/Delete--> browsing
+//                                 |---Insert/Append/Edit on no rows--> inserting --^
+//           any --Close--> inactive (held values dropped, nothing written)
+//
+// Invariants:
+//  1. While open, the dataset holds a window of consecutive rows ("held rows", at most
+//     BufferCount(), the largest buffer count its links ask for, at least 1) and one of them
+//     is current (ActiveRecord() indexes it). An inserted row is held at its position until
+//     it is posted or cancelled.
+//  2. Every move (First, Last, Next, Prior, MoveBy, GotoBookmark) and Edit, Insert and Append
+//     first settle the current row: hand over pending input, then post if Modified(), else
+//     cancel. A failing post stops the move and keeps the row editing with its values.
+//  3. The modified flag is set by each assignment of a data field and cleared by every change
+//     of state. The assigned data fields are kept in order of first assignment and are the
+//     only fields a post writes.
+//  4. Lookup values are computed when a row is read for the views, when editing begins, and
+//     after each data-field assignment while editing or inserting; never for an untouched
+//     new row. Computing them never moves the lookup dataset.
+//  5. Errors the dataset raises itself read "<Name>: <message>"; errors of a save carry the
+//     engine's description with no prefix.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/TField.h"
+#include "engine/Recordset.h"
+#include "platform/TComponent.h"
+
+namespace data {
+
+class TDataLink;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDataSet : public platform::TComponent {
+ public:
+  explicit TDataSet(platform::TComponent* owner);
+  ~TDataSet() override;  // closes (no post), detaches fields and links
+
+  // --- Opening and closing ---
+  bool Active() const { return state_ != TDataSetState::dsInactive; }
+  // While loading, only records the request (Loaded() opens). Opening failures are raised.
+  void SetActive(bool active);
+  void Open() { SetActive(true); }
+  // Straight to inactive: no hand-over, no settle, no post.
+  void Close() { SetActive(false); }
+  TDataSetState State() const { return state_; }
+
+  // --- Fields ---
+  const std::vector<TField*>& Fields() const { return fields_; }
+  // The first field of that name, letter case ignored, or nullptr.
+  TField* FindField(std::string_view name) const;
+  // As FindField; fails with "<Name>: Field '<name>' not found".
+  TField* FieldByName(std::string_view name) const;
+
+  // --- Position ---
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const;
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  // Moves by `distance` rows (settling first); returns how far it moved. Sets Eof/Bof when it
+  // tried to pass an end.
+  int MoveBy(int distance);
+  // The current row's bookmark, or nothing on an empty dataset or an unsaved new row.
+  std::optional<engine::Bookmark> Bookmark() const;
+  void GotoBookmark(engine::Bookmark bookmark);
+  // Whether rows can be numbered (the engine knows positions); else the views use a
+  // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered.
+  bool IsSequenced() const;
+  std::int64_t RecordCount() const;
+  std::int64_t RecNo() const;
+  // Makes the first row (from the first row of the table, in order) whose field equals
+  // `value` current; with `partialNoCase` the field's text must begin with `value`'s text,
+  // letter case ignored. Settles first. Returns false (nothing moves) when none matches.
+  bool Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase);
+
+  // --- Editing cycle ---
+  bool Modified() const { return modified_; }
+  // Whether the engine reports the rows as updatable.
+  bool CanModify() const;
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+  // Asks every link to hand over pending input (TDataLink::UpdateData).
+  void UpdateRecord();
+  // Settles the current row (see invariant 2); fails on a closed dataset.
+  void CheckBrowseMode();
+  // The assigned data fields since editing began, in order of first assignment.
+  const std::vector<TField*>& AssignedFields() const { return assigned_; }
+
+  // --- Lookups ---
+  // Searches this (lookup) dataset for the first row, in `keyField` order, whose key equals
+  // `key` and returns the value of `resultField` there; null when none, when the dataset is
+  // closed, or on any failure. Never moves this dataset's position.
+  engine::Value LookupValue(const std::string& keyField, const engine::Value& key,
+                            const std::string& resultField);
+
+  // --- Used by TField ---
+  const engine::Value& ActiveValue(const TField& field) const;
+  void AssignValue(TField& field, const engine::Value& value);
+
+  // --- Used by TDataLink ---
+  void AttachLink(TDataLink* link);
+  void DetachLink(TDataLink* link);
+  int BufferCount() const;          // held rows wanted (largest link buffer count, >= 1)
+  int HeldRowCount() const;         // rows held now (0 on an empty or closed dataset)
+  int ActiveRecord() const { return activeRecord_; }
+  // Makes held row `index` the active one for reading fields (painting); the caller restores
+  // the previous value. Does not move the current record.
+  void SetActiveRecord(int index);
+  void BufferCountChanged();  // a link changed its buffer count: hold more or fewer rows
+
+  void ReadChild(platform::TComponent& child) override;  // attaches a field
+  void Loaded() override;
+
+ protected:
+  // The engine cursor for the dataset's command; throws on failure. The connection is
+  // opened first if it is closed.
+  virtual std::unique_ptr<engine::Recordset> OpenCursor() = 0;
+  // "<Name>: <message>" as EDatabaseError.
+  [[noreturn]] void DatabaseError(std::string_view message) const;
+
+ private:
+  struct HeldRow;
+  friend class TField;
+  // (the implementation adds its private members here)
+  TDataSetState state_ = TDataSetState::dsInactive;
+  std::vector<TField*> fields_;
+  std::vector<TDataLink*> links_;
+  std::vector<TField*> assigned_;
+  int activeRecord_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool modified_ = false;
+  bool activeRequested_ = false;
+};
+
+}  // namespace data

@@ -1,0 +1,40 @@
+// Connections to a database named by a connection string.
+//
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our SQLite provider;
+// the data source is resolved against the working directory when the connection opens.
+// Only an existing database file opens: a missing file, a directory, an empty, damaged or
+// foreign file, or one that cannot be read fails with engine::Error naming the file. A file
+// that may only be read opens read-only and its result sets report not updatable. Other
+// processes may read and write the same file; a lock another process holds is waited for a
+// few seconds, then reported as an error.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Recordset.h"
+
+namespace engine {
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Parses `connectionString` and opens the database it names. `workingDirectory` empty
+  // means the process's current directory. Throws engine::Error: an unknown provider, a
+  // missing data source, and every open failure above.
+  static std::unique_ptr<Connection> Open(std::string_view connectionString,
+                                          std::string_view workingDirectory = {});
+
+  // The resolved path of the database file.
+  virtual const std::string& Path() const = 0;
+  virtual bool IsReadOnly() const = 0;
+
+  // Runs a command text. Supported: "Select * from <table>" (letter case ignored, blanks and
+  // line ends around it allowed), which opens a cursor over that table. Anything else, or a
+  // table that does not exist, throws engine::Error.
+  virtual std::unique_ptr<Recordset> Execute(std::string_view commandText) = 0;
+};
+
+}  // namespace engine

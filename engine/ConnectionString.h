@@ -1,0 +1,31 @@
+// The connection string: "Key=Value;Key='Value';..." with keys compared without regard to
+// letter case and values optionally in single or double quotes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class ConnectionString {
+ public:
+  // Parses `text`. Empty parts are skipped; a part without '=' is an error (engine::Error),
+  // as is an unterminated quote. Later keys do not replace earlier ones; Get finds the first.
+  static ConnectionString Parse(std::string_view text);
+
+  // The value of `key` (letter case ignored), or nothing.
+  std::optional<std::string> Get(std::string_view key) const;
+  const std::vector<std::pair<std::string, std::string>>& Pairs() const { return pairs_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+// Turns a data source such as ".\db2.mdb" into a path for this platform: '\' becomes '/'; a
+// relative path is resolved against `workingDirectory`.
+std::string ResolveDataSource(std::string_view dataSource, std::string_view workingDirectory);
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "MessageBox.h"
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+}  // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  MessageBoxHandler previous = std::move(Handler());
+  Handler() = std::move(handler);
+  return previous;
+}
+
+MessageAnswer ShowMessageBox(const MessageBoxRequest& request) {
+  if (Handler()) return Handler()(request);
+  std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+  return MessageAnswer::Ok;
+}
+
+}  // namespace platform
