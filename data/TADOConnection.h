@@ -3,21 +3,28 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Connection.h"
 #include "platform/TComponent.h"
 
 namespace data {
 
+class TADOQuery;
+
+// Creating one fails with EOleSysError "Error creating object.  Please verify that the
+// Microsoft Data Access Components 2.1 (or later) have been properly installed" unless the
+// component-object runtime is joined (platform::IsComJoined).
 class TADOConnection : public platform::TComponent {
  public:
   explicit TADOConnection(platform::TComponent* owner);
-  ~TADOConnection() override;  // closes the connection
+  ~TADOConnection() override;  // closes its datasets and the connection
   const char* ClassName() const override { return "TADOConnection"; }
 
   bool Connected() const { return connection_ != nullptr; }
   // While loading, only records the request. Opening failures raise EOleException with the
   // engine's description.
+  // Closing closes the datasets that use this connection first (nothing is posted).
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
@@ -33,6 +40,8 @@ class TADOConnection : public platform::TComponent {
   void Loaded() override;  // opens when Connected was set; a failure goes to the error report
 
  private:
+  friend class TADOQuery;  // datasets register so that closing can close them first
+  std::vector<TADOQuery*> dataSets_;
   std::unique_ptr<engine::Connection> connection_;
   std::string connectionString_;
   std::string provider_;

@@ -9,13 +9,18 @@
 
 namespace data {
 
+// Creating one fails with EOleSysError like TADOConnection when the component-object runtime
+// is not joined. Opening opens the connection first when it is closed; its failure is this
+// dataset's.
 class TADOQuery : public TDataSet {
  public:
   explicit TADOQuery(platform::TComponent* owner);
+  ~TADOQuery() override;  // closes (no post) and leaves its connection
   const char* ClassName() const override { return "TADOQuery"; }
 
   TADOConnection* Connection() const { return connection_; }
-  void SetConnection(TADOConnection* connection) { connection_ = connection; }
+  // Closes the dataset first when it is open.
+  void SetConnection(TADOConnection* connection);
   // The query's lines; the command text is each line followed by CR LF.
   const std::vector<std::string>& SQL() const { return sql_; }
   void SetSQL(std::vector<std::string> lines) { sql_ = std::move(lines); }

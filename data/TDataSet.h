@@ -23,6 +23,7 @@
 //     engine's description with no prefix.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@
 namespace data {
 
 class TDataLink;
+class TDataSource;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -116,8 +118,8 @@ class TDataSet : public platform::TComponent {
   // --- Used by TDataLink ---
   void AttachLink(TDataLink* link);
   void DetachLink(TDataLink* link);
-  int BufferCount() const;          // held rows wanted (largest link buffer count, >= 1)
-  int HeldRowCount() const;         // rows held now (0 on an empty or closed dataset)
+  int BufferCount() const;   // held rows wanted (largest link buffer count, >= 1)
+  int HeldRowCount() const;  // rows held now (0 on an empty or closed dataset)
   int ActiveRecord() const { return activeRecord_; }
   // Makes held row `index` the active one for reading fields (painting); the caller restores
   // the previous value. Does not move the current record.
@@ -137,7 +139,55 @@ class TDataSet : public platform::TComponent {
  private:
   struct HeldRow;
   friend class TField;
-  // (the implementation adds its private members here)
+  friend class TDataSource;
+  friend class TDataLink;
+
+  // Fields and their bindings.
+  void AddField(TField& field);
+  void RemoveField(TField& field);
+  std::size_t FieldIndex(const TField& field) const;
+  void BindFields();
+  void BindLookupField(TField& field);
+  void AddLookupClient(TField& field);
+  void RemoveLookupClient(TField& field);
+  void ReleaseLookupClients();
+  void AddSource(TDataSource& source);
+  void RemoveSource(TDataSource& source);
+
+  // Opening and closing.
+  void DoOpen();
+  void DoClose();
+  void CheckActive() const;
+  void CheckUpdatable() const;
+  void SetState(TDataSetState state);
+
+  // Held rows.
+  HeldRow MakeHeldRow(engine::Row row) const;
+  void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
+  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
+  int MoveForward(int distance, int& shift);
+  int MoveBackward(int distance, int& shift);
+  void CalcPendingLookups();
+  void CalcLookups(HeldRow& row, bool notify);
+  void SetCurrent(std::size_t index);
+
+  // Notifications to the links of enabled data sources.
+  std::vector<TDataLink*> EnabledLinks() const;
+  void SyncLink(TDataLink& link, int shift) const;
+  void NotifyDataSetChanged();
+  void NotifyScrolled(int shift);
+  void NotifyRecordChanged(TField* field);
+  void NotifyLayoutChanged();
+
+  std::unique_ptr<engine::Recordset> cursor_;
+  std::unique_ptr<engine::Clone> searchClone_;  // made at the first lookup search
+  std::vector<int> columns_;                    // per field: its column, -1 when unbound
+  std::vector<HeldRow> held_;
+  std::size_t currentRecord_ = 0;
+  // The row that is current again when an insertion is cancelled.
+  std::optional<engine::Bookmark> insertAnchor_;
+  std::vector<TDataSource*> sources_;
+  std::vector<TField*> lookupClients_;  // lookup fields of other datasets that search here
   TDataSetState state_ = TDataSetState::dsInactive;
   std::vector<TField*> fields_;
   std::vector<TDataLink*> links_;

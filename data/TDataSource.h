@@ -1,6 +1,8 @@
 // The data source and the link that views hold.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/TDataSet.h"
@@ -38,6 +40,8 @@ class TDataSource : public platform::TComponent {
   void DetachLink(TDataLink* link);
 
  private:
+  // Tells the links what changed in the state they see (active, editing) since `before`.
+  void NotifyStateSeen(TDataSetState before);
   TDataSet* dataSet_ = nullptr;
   std::string dataSetName_;
   std::vector<TDataLink*> links_;
@@ -78,16 +82,20 @@ class TDataLink {
   int MoveBy(int distance);
 
   // --- Notifications (defaults do nothing) ---
-  virtual void ActiveChanged() {}                 // opened or closed
-  virtual void EditingChanged() {}                // entered or left editing/inserting
-  virtual void DataSetChanged() {}                // held rows read again or replaced
+  virtual void ActiveChanged() {}                    // opened or closed
+  virtual void EditingChanged() {}                   // entered or left editing/inserting
+  virtual void DataSetChanged() {}                   // held rows read again or replaced
   virtual void DataSetScrolled(int /*distance*/) {}  // held rows shifted by `distance`
   virtual void RecordChanged(TField* /*field*/) {}   // field changed; nullptr: whole row
-  virtual void UpdateData() {}                    // hand over pending input now
-  virtual void LayoutChanged() {}                 // fields bound or unbound
+  virtual void UpdateData() {}                       // hand over pending input now
+  virtual void LayoutChanged() {}                    // fields bound or unbound
 
  private:
+  friend class TDataSet;
   TDataSource* dataSource_ = nullptr;
+  // The held row shown in this view's first line. The dataset keeps it in place while the
+  // current row stays in view, so a view smaller than the dataset's window does not jump.
+  int firstRecord_ = 0;
   int bufferCount_ = 1;
   bool readOnly_ = false;
 };

@@ -43,7 +43,14 @@ class TField : public platform::TComponent {
   virtual const char* TypeName() const = 0;
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // A required data field must not be null when its row is posted.
+  bool Required() const { return required_; }
+  void SetRequired(bool required) { required_ = required; }
   bool IsLookup() const { return fieldKind_ == TFieldKind::fkLookup; }
+  // Whether a column of `kind` suits this field kind when a data field is bound (a wide
+  // string field takes WideString and String columns, an integer field SmallInt, Word,
+  // Integer and AutoInc, an 8-bit string field String and FixedChar).
+  virtual bool AcceptsColumnKind(engine::ColumnKind kind) const = 0;
 
   // Lookup settings (lookup fields only).
   std::string KeyFields, LookupKeyFields, LookupResultField;
@@ -57,6 +64,9 @@ class TField : public platform::TComponent {
   std::string AsString() const;
   std::string DisplayText() const { return AsString(); }
   std::string EditText() const { return AsString(); }
+  // The text of any stored value, by the rules of AsString: empty for null, text up to its
+  // first NUL, integers in decimal digits.
+  static std::string TextOf(const engine::Value& value);
 
   // Sets the value from text by the kind's rules (wide: cut to Size characters, "" stores
   // ""; integer: "" stores null, else the integer parser; 8-bit: cut to Size bytes at the
@@ -86,6 +96,7 @@ class TField : public platform::TComponent {
   virtual engine::Value Normalize(const engine::Value& value) const = 0;
 
  private:
+  friend class TDataSet;  // stores values it computes (lookups) through Normalize
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
   std::string lookupDataSetName_;
@@ -93,6 +104,7 @@ class TField : public platform::TComponent {
   int size_ = 0;
   int displayWidth_ = 0;
   bool readOnly_ = false;
+  bool required_ = false;
 };
 
 class TWideStringField : public TField {
@@ -100,6 +112,7 @@ class TWideStringField : public TField {
   explicit TWideStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TWideStringField"; }
   const char* TypeName() const override { return "WideString"; }
+  bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
   engine::Value ValueFromText(std::string_view text) const override;
@@ -114,6 +127,7 @@ class TIntegerField : public TField {
   int DisplayWidth() const override { return 10; }
   TAlignment Alignment() const override { return TAlignment::taRightJustify; }
   bool IsValidChar(char32_t c) const override;  // '+', '-', '0'..'9'
+  bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
   engine::Value ValueFromText(std::string_view text) const override;
@@ -125,6 +139,7 @@ class TStringField : public TField {
   explicit TStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TStringField"; }
   const char* TypeName() const override { return "String"; }
+  bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
   engine::Value ValueFromText(std::string_view text) const override;

@@ -1,0 +1,90 @@
+#include "data/TADOConnection.h"
+
+#include "data/EngineCall_p.h"
+#include "data/TADOQuery.h"
+#include "platform/ComRuntime.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
+
+namespace data {
+namespace {
+
+struct ShareMode {
+  const char* name;
+  int value;
+};
+constexpr ShareMode kShareModes[] = {
+    {"cmUnknown", 0},         {"cmRead", 1},           {"cmWrite", 2},
+    {"cmReadWrite", 3},       {"cmShareDenyRead", 4},  {"cmShareDenyWrite", 8},
+    {"cmShareExclusive", 12}, {"cmShareDenyNone", 16},
+};
+
+}  // namespace
+
+TADOConnection::TADOConnection(platform::TComponent* owner) : platform::TComponent(owner) {
+  if (!platform::IsComJoined()) throw platform::EOleSysError(kCreateObjectError);
+}
+
+TADOConnection::~TADOConnection() {
+  for (TADOQuery* dataSet : std::vector<TADOQuery*>(dataSets_)) {
+    dataSet->Close();
+    dataSet->SetConnection(nullptr);
+  }
+  if (connection_) {
+    connection_.reset();
+    platform::Trace(Name(), "close");
+  }
+}
+
+void TADOConnection::SetConnected(bool connected) {
+  if (IsLoading()) {
+    connectRequested_ = connected;
+    return;
+  }
+  if (connected == Connected()) return;
+  if (connected) {
+    connection_ = CallEngine([&] { return engine::Connection::Open(connectionString_); });
+    platform::Trace(Name(), "open");
+    return;
+  }
+  for (TADOQuery* dataSet : std::vector<TADOQuery*>(dataSets_)) dataSet->Close();
+  connection_.reset();
+  platform::Trace(Name(), "close");
+}
+
+void TADOConnection::SetSetting(std::string_view name, const platform::DesignValue& value) {
+  if (name == "Connected") {
+    SetConnected(value.AsBool(name));
+  } else if (name == "ConnectionString") {
+    connectionString_ = value.AsText(name);
+  } else if (name == "LoginPrompt") {
+    loginPrompt_ = value.AsBool(name);
+  } else if (name == "Mode") {
+    const std::string& mode = value.AsIdentifier(name);
+    for (const ShareMode& known : kShareModes) {
+      if (mode == known.name) {
+        mode_ = known.value;
+        return;
+      }
+    }
+    throw platform::EReadError(
+        platform::Format("Error reading %s.Mode: Invalid property value", Name().c_str()));
+  } else if (name == "Provider") {
+    provider_ = value.AsText(name);
+  } else {
+    platform::TComponent::SetSetting(name, value);
+  }
+}
+
+void TADOConnection::Loaded() {
+  platform::TComponent::Loaded();
+  if (!connectRequested_) return;
+  try {
+    SetConnected(true);
+  } catch (const std::exception& error) {
+    platform::ShowException(error);
+  }
+}
+
+}  // namespace data

@@ -1,0 +1,98 @@
+#include "data/TADOQuery.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "data/EngineCall_p.h"
+#include "platform/ComRuntime.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
+
+namespace data {
+namespace {
+
+constexpr std::array<std::string_view, 5> kCursorTypes = {"ctUnspecified", "ctOpenForwardOnly",
+                                                          "ctKeyset", "ctDynamic", "ctStatic"};
+constexpr std::array<std::string_view, 5> kLockTypes = {
+    "ltUnspecified", "ltReadOnly", "ltPessimistic", "ltOptimistic", "ltBatchOptimistic"};
+
+// ADO's description of a command run on a connection that is not open.
+constexpr const char* kConnectionClosed =
+    "Connection cannot be used to perform this operation. It is either closed or invalid in "
+    "this context";
+
+template <std::size_t N>
+void CheckIdentifier(const std::array<std::string_view, N>& known, const std::string& component,
+                     std::string_view setting, const platform::DesignValue& value) {
+  const std::string& identifier = value.AsIdentifier(setting);
+  if (std::find(known.begin(), known.end(), identifier) != known.end()) return;
+  throw platform::EReadError(platform::Format("Error reading %s.%.*s: Invalid property value",
+                                              component.c_str(), static_cast<int>(setting.size()),
+                                              setting.data()));
+}
+
+}  // namespace
+
+TADOQuery::TADOQuery(platform::TComponent* owner) : TDataSet(owner) {
+  if (!platform::IsComJoined()) throw platform::EOleSysError(kCreateObjectError);
+}
+
+TADOQuery::~TADOQuery() {
+  Close();
+  SetConnection(nullptr);
+}
+
+void TADOQuery::SetConnection(TADOConnection* connection) {
+  if (connection == connection_) return;
+  Close();
+  if (connection_) std::erase(connection_->dataSets_, this);
+  connection_ = connection;
+  if (connection_) connection_->dataSets_.push_back(this);
+}
+
+std::string TADOQuery::CommandText() const {
+  std::string text;
+  for (const std::string& line : sql_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TADOQuery::SetSetting(std::string_view name, const platform::DesignValue& value) {
+  if (name == "Connection") {
+    connectionName_ = value.AsIdentifier(name);
+  } else if (name == "SQL") {
+    sql_ = value.AsLines(name);
+  } else if (name == "CursorType") {
+    CheckIdentifier(kCursorTypes, Name(), name, value);
+  } else if (name == "LockType") {
+    CheckIdentifier(kLockTypes, Name(), name, value);
+  } else if (name == "Active") {
+    SetActive(value.AsBool(name));
+  } else {
+    TDataSet::SetSetting(name, value);
+  }
+}
+
+void TADOQuery::ResolveReferences(const platform::TComponent& root) {
+  TDataSet::ResolveReferences(root);
+  if (connectionName_.empty()) return;
+  auto* connection = dynamic_cast<TADOConnection*>(root.FindComponent(connectionName_));
+  if (!connection) {
+    throw platform::EReadError(
+        platform::Format("Error reading %s.Connection: Component '%s' not found", Name().c_str(),
+                         connectionName_.c_str()));
+  }
+  SetConnection(connection);
+}
+
+std::unique_ptr<engine::Recordset> TADOQuery::OpenCursor() {
+  if (!connection_) DatabaseError("Missing Connection or ConnectionString");
+  if (!connection_->Connected()) connection_->Open();
+  if (!connection_->Engine()) throw platform::EOleException(kConnectionClosed);
+  return CallEngine([&] { return connection_->Engine()->Execute(CommandText()); });
+}
+
+}  // namespace data

@@ -1,0 +1,803 @@
+// The dataset core. The state machine and its invariants are listed in TDataSet.h; this file
+// adds how the held rows are kept:
+//
+//  - The held rows are consecutive rows of the engine cursor, in bookmark order, plus at most
+//    one new row while inserting. They are read in small runs around the current row
+//    (First, Last, After, Before, Fetch); the table is never read whole.
+//  - A move inside the held rows reads nothing. A move past either end reads the rows it
+//    passes in chunks, keeps the last BufferCount() of them and tells the views how far the
+//    held rows shifted (DataSetScrolled). A move to the first or last row, and every post,
+//    cancel and delete, reads the held rows again (DataSetChanged): after a post or cancel
+//    the current row keeps its place among the held rows, so a view does not jump.
+//  - Each row's values are kept per field: data fields as read from their column, lookup
+//    fields as computed when the row was read (never searched again when drawn).
+#include "data/TDataSet.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "data/EngineCall_p.h"
+#include "data/LookupSearch.h"
+#include "data/TDataSource.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
+
+namespace data {
+namespace {
+
+// Rows read per engine call when a move passes many rows at once.
+constexpr std::size_t kMoveChunk = 256;
+
+const engine::Value& NullValue() {
+  static const engine::Value null;
+  return null;
+}
+
+bool IsEditing(TDataSetState state) {
+  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+
+// A column's value as a field holds it: text is read up to its first NUL.
+engine::Value FieldValueFromColumn(const engine::Value& value) {
+  if (std::holds_alternative<std::string>(value) || std::holds_alternative<engine::Bytes>(value)) {
+    return TField::TextOf(value);
+  }
+  return value;
+}
+
+}  // namespace
+
+struct TDataSet::HeldRow {
+  std::optional<engine::Row> row;     // as read from the table; nothing for an unsaved new row
+  std::vector<engine::Value> values;  // one per field, in Fields() order
+  bool lookupsPending = false;        // read by a move, lookups not computed yet
+};
+
+TDataSet::TDataSet(platform::TComponent* owner) : platform::TComponent(owner) {}
+
+TDataSet::~TDataSet() {
+  // Datasets whose lookup fields search here close first: their fields would otherwise name
+  // a dataset that no longer exists.
+  for (TField* client : std::vector<TField*>(lookupClients_)) {
+    if (client->DataSet() && client->DataSet()->Active()) client->DataSet()->Close();
+    client->LookupDataSet = nullptr;
+  }
+  lookupClients_.clear();
+  if (Active()) DoClose();
+  for (TField* field : fields_) field->dataSet_ = nullptr;
+  fields_.clear();
+  for (TDataSource* source : std::vector<TDataSource*>(sources_)) source->SetDataSet(nullptr);
+}
+
+// --- Opening and closing ---
+
+void TDataSet::SetActive(bool active) {
+  if (!active && Active()) {
+    DoClose();
+    return;
+  }
+  if (IsLoading()) {
+    activeRequested_ = active;
+    return;
+  }
+  if (active && !Active()) DoOpen();
+}
+
+void TDataSet::DoOpen() {
+  try {
+    cursor_ = OpenCursor();
+    BindFields();
+    std::vector<engine::Row> rows = CallEngine([&] { return cursor_->First(BufferCount()); });
+    ReplaceHeld(std::move(rows), 0);
+  } catch (...) {
+    ReleaseLookupClients();
+    held_.clear();
+    columns_.clear();
+    cursor_.reset();
+    throw;
+  }
+  bof_ = true;
+  eof_ = held_.empty();
+  platform::Trace(Name(), "open");
+  SetState(TDataSetState::dsBrowse);
+}
+
+void TDataSet::DoClose() {
+  ReleaseLookupClients();
+  held_.clear();
+  searchClone_.reset();
+  cursor_.reset();
+  columns_.clear();
+  assigned_.clear();
+  insertAnchor_.reset();
+  currentRecord_ = 0;
+  activeRecord_ = 0;
+  eof_ = true;
+  bof_ = true;
+  platform::Trace(Name(), "close");
+  SetState(TDataSetState::dsInactive);
+}
+
+void TDataSet::Loaded() {
+  platform::TComponent::Loaded();
+  if (!activeRequested_) return;
+  try {
+    SetActive(true);
+  } catch (const std::exception& error) {
+    platform::ShowException(error);
+  }
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::CheckUpdatable() const {
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+}
+
+bool TDataSet::CanModify() const {
+  return Active() && cursor_->IsUpdatable();
+}
+
+void TDataSet::DatabaseError(std::string_view message) const {
+  if (Name().empty()) throw platform::EDatabaseError(std::string(message));
+  throw platform::EDatabaseError(platform::Format(
+      "%s: %.*s", Name().c_str(), static_cast<int>(message.size()), message.data()));
+}
+
+void TDataSet::SetState(TDataSetState state) {
+  if (state == state_) return;
+  const TDataSetState old = state_;
+  state_ = state;
+  modified_ = false;
+  const bool activeChanged =
+      (old == TDataSetState::dsInactive) != (state == TDataSetState::dsInactive);
+  const bool editingChanged = IsEditing(old) != IsEditing(state);
+  for (TDataLink* link : EnabledLinks()) {
+    SyncLink(*link, 0);
+    if (activeChanged) link->ActiveChanged();
+    if (editingChanged) link->EditingChanged();
+  }
+}
+
+// --- Fields ---
+
+void TDataSet::AddField(TField& field) {
+  if (Active()) Close();
+  fields_.push_back(&field);
+  field.dataSet_ = this;
+  NotifyLayoutChanged();
+}
+
+void TDataSet::RemoveField(TField& field) {
+  if (Active()) Close();
+  fields_.erase(std::remove(fields_.begin(), fields_.end(), &field), fields_.end());
+  assigned_.erase(std::remove(assigned_.begin(), assigned_.end(), &field), assigned_.end());
+  field.dataSet_ = nullptr;
+  NotifyLayoutChanged();
+}
+
+std::size_t TDataSet::FieldIndex(const TField& field) const {
+  const auto it = std::find(fields_.begin(), fields_.end(), &field);
+  assert(it != fields_.end() && "the field must belong to this dataset");
+  return static_cast<std::size_t>(it - fields_.begin());
+}
+
+TField* TDataSet::FindField(std::string_view name) const {
+  for (TField* field : fields_)
+    if (platform::SameText(field->FieldName(), name)) return field;
+  return nullptr;
+}
+
+TField* TDataSet::FieldByName(std::string_view name) const {
+  if (TField* field = FindField(name)) return field;
+  DatabaseError(
+      platform::Format("Field '%.*s' not found", static_cast<int>(name.size()), name.data()));
+}
+
+void TDataSet::ReadChild(platform::TComponent& child) {
+  auto* field = dynamic_cast<TField*>(&child);
+  if (!field) {
+    platform::TComponent::ReadChild(child);
+    return;
+  }
+  field->SetDataSet(this);
+}
+
+void TDataSet::BindFields() {
+  const std::vector<engine::ColumnInfo>& columns = cursor_->Columns();
+  columns_.assign(fields_.size(), -1);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    TField& field = *fields_[i];
+    if (field.IsLookup()) {
+      BindLookupField(field);
+      continue;
+    }
+    const auto column =
+        std::find_if(columns.begin(), columns.end(), [&](const engine::ColumnInfo& info) {
+          return platform::SameText(info.name, field.FieldName());
+        });
+    if (column == columns.end()) {
+      DatabaseError(platform::Format("Field '%s' not found", field.FieldName().c_str()));
+    }
+    if (!field.AcceptsColumnKind(column->kind)) {
+      DatabaseError(platform::Format("Type mismatch for field '%s', expecting: %s actual: %s",
+                                     field.FieldName().c_str(), field.TypeName(),
+                                     engine::TypeName(column->kind)));
+    }
+    columns_[i] = static_cast<int>(column - columns.begin());
+  }
+}
+
+void TDataSet::BindLookupField(TField& field) {
+  if (field.KeyFields.empty() || !field.LookupDataSet || field.LookupKeyFields.empty() ||
+      field.LookupResultField.empty()) {
+    throw platform::EDatabaseError(platform::Format(
+        "Lookup information for field '%s' is incomplete", field.FieldName().c_str()));
+  }
+  for (const std::string& name : SplitFieldNames(field.KeyFields)) FieldByName(name);
+  TDataSet& lookup = *field.LookupDataSet;
+  if (!lookup.Active()) lookup.Open();
+  for (const std::string& name : SplitFieldNames(field.LookupKeyFields)) lookup.FieldByName(name);
+  lookup.FieldByName(field.LookupResultField);
+  lookup.AddLookupClient(field);
+}
+
+void TDataSet::AddLookupClient(TField& field) {
+  if (std::find(lookupClients_.begin(), lookupClients_.end(), &field) == lookupClients_.end())
+    lookupClients_.push_back(&field);
+}
+
+void TDataSet::RemoveLookupClient(TField& field) {
+  lookupClients_.erase(std::remove(lookupClients_.begin(), lookupClients_.end(), &field),
+                       lookupClients_.end());
+}
+
+void TDataSet::ReleaseLookupClients() {
+  for (TField* field : fields_)
+    if (field->IsLookup() && field->LookupDataSet) field->LookupDataSet->RemoveLookupClient(*field);
+}
+
+void TDataSet::AddSource(TDataSource& source) {
+  sources_.push_back(&source);
+}
+
+void TDataSet::RemoveSource(TDataSource& source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+}
+
+// --- Values ---
+
+const engine::Value& TDataSet::ActiveValue(const TField& field) const {
+  if (!Active() || activeRecord_ < 0 || static_cast<std::size_t>(activeRecord_) >= held_.size())
+    return NullValue();
+  return held_[static_cast<std::size_t>(activeRecord_)].values[FieldIndex(field)];
+}
+
+void TDataSet::AssignValue(TField& field, const engine::Value& value) {
+  if (field.ReadOnly()) {
+    throw platform::EDatabaseError(
+        platform::Format("Field '%s' cannot be modified", field.FieldName().c_str()));
+  }
+  if (!IsEditing(state_)) DatabaseError("Dataset not in edit or insert mode");
+  HeldRow& row = held_[currentRecord_];
+  row.values[FieldIndex(field)] = value;
+  if (!field.IsLookup()) {
+    if (std::find(assigned_.begin(), assigned_.end(), &field) == assigned_.end())
+      assigned_.push_back(&field);
+    modified_ = true;
+    CalcLookups(row, true);
+  }
+  NotifyRecordChanged(&field);
+}
+
+// --- Held rows ---
+
+TDataSet::HeldRow TDataSet::MakeHeldRow(engine::Row row) const {
+  HeldRow held;
+  held.values.resize(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (columns_[i] >= 0)
+      held.values[i] = FieldValueFromColumn(row.values[static_cast<std::size_t>(columns_[i])]);
+  }
+  held.row = std::move(row);
+  held.lookupsPending = true;
+  return held;
+}
+
+void TDataSet::ReplaceHeld(std::vector<engine::Row> rows, std::size_t current) {
+  std::vector<HeldRow> held;
+  held.reserve(rows.size());
+  for (engine::Row& row : rows) held.push_back(MakeHeldRow(std::move(row)));
+  held_ = std::move(held);
+  SetCurrent(held_.empty() ? 0 : std::min(current, held_.size() - 1));
+  CalcPendingLookups();
+}
+
+void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex) {
+  const std::size_t count = static_cast<std::size_t>(BufferCount());
+  std::optional<engine::Row> anchor = CallEngine([&] { return cursor_->Fetch(bookmark); });
+  if (!anchor) {
+    // The row is gone (another program removed it): its neighbour takes its place.
+    std::vector<engine::Row> next = CallEngine([&] { return cursor_->After(bookmark, 1); });
+    if (next.empty()) next = CallEngine([&] { return cursor_->Before(bookmark, 1); });
+    if (next.empty()) {
+      ReplaceHeld({}, 0);
+      return;
+    }
+    anchor = std::move(next.front());
+  }
+  const std::size_t wantBefore = std::min(preferredIndex, count - 1);
+  std::vector<engine::Row> before;
+  if (wantBefore > 0)
+    before = CallEngine([&] { return cursor_->Before(anchor->bookmark, wantBefore); });
+  std::vector<engine::Row> after;
+  if (count - 1 > before.size())
+    after = CallEngine([&] { return cursor_->After(anchor->bookmark, count - 1 - before.size()); });
+  const std::size_t missing = count - 1 - before.size() - after.size();
+  if (missing > 0 && before.size() == wantBefore) {
+    // Near the table's end: fill the window with earlier rows instead.
+    const engine::Bookmark first = before.empty() ? anchor->bookmark : before.front().bookmark;
+    std::vector<engine::Row> more = CallEngine([&] { return cursor_->Before(first, missing); });
+    before.insert(before.begin(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+  }
+  const std::size_t current = before.size();
+  std::vector<engine::Row> rows = std::move(before);
+  rows.push_back(std::move(*anchor));
+  rows.insert(rows.end(), std::make_move_iterator(after.begin()),
+              std::make_move_iterator(after.end()));
+  ReplaceHeld(std::move(rows), current);
+}
+
+void TDataSet::SetCurrent(std::size_t index) {
+  currentRecord_ = index;
+  activeRecord_ = static_cast<int>(index);
+}
+
+void TDataSet::CalcPendingLookups() {
+  for (HeldRow& row : held_) {
+    if (!row.lookupsPending) continue;
+    row.lookupsPending = false;
+    CalcLookups(row, false);
+  }
+}
+
+void TDataSet::CalcLookups(HeldRow& row, bool notify) {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i]->IsLookup()) row.values[i] = engine::Value{};
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    TField& field = *fields_[i];
+    if (!field.IsLookup()) continue;
+    TDataSet* lookup = field.LookupDataSet;
+    const TField* key = FindField(field.KeyFields);
+    if (lookup && lookup->Active() && key) {
+      const engine::Value result = lookup->LookupValue(
+          field.LookupKeyFields, row.values[FieldIndex(*key)], field.LookupResultField);
+      if (!engine::IsNull(result)) row.values[i] = field.Normalize(TField::TextOf(result));
+    }
+    if (notify) NotifyRecordChanged(&field);
+  }
+}
+
+int TDataSet::BufferCount() const {
+  int count = 1;
+  for (const TDataLink* link : links_) count = std::max(count, link->BufferCount());
+  return count;
+}
+
+int TDataSet::HeldRowCount() const {
+  return Active() ? static_cast<int>(held_.size()) : 0;
+}
+
+void TDataSet::SetActiveRecord(int index) {
+  assert(index >= 0 && (held_.empty() || static_cast<std::size_t>(index) < held_.size()) &&
+         "the active record must be one of the held rows");
+  activeRecord_ = index;
+}
+
+void TDataSet::BufferCountChanged() {
+  if (!Active()) return;
+  const std::size_t count = static_cast<std::size_t>(BufferCount());
+  const std::size_t before = held_.size();
+  // Rows are added only while every held row has a bookmark to read from; an inserted row
+  // gets its full window when the insertion ends.
+  if (held_.size() < count && !held_.empty() && state_ != TDataSetState::dsInsert) {
+    std::vector<engine::Row> after = CallEngine(
+        [&] { return cursor_->After(held_.back().row->bookmark, count - held_.size()); });
+    for (engine::Row& row : after) held_.push_back(MakeHeldRow(std::move(row)));
+    if (held_.size() < count) {
+      std::vector<engine::Row> earlier = CallEngine(
+          [&] { return cursor_->Before(held_.front().row->bookmark, count - held_.size()); });
+      std::vector<HeldRow> rows;
+      for (engine::Row& row : earlier) rows.push_back(MakeHeldRow(std::move(row)));
+      held_.insert(held_.begin(), std::make_move_iterator(rows.begin()),
+                   std::make_move_iterator(rows.end()));
+      SetCurrent(currentRecord_ + rows.size());
+    }
+    CalcPendingLookups();
+  }
+  while (held_.size() > count) {
+    if (currentRecord_ + 1 < held_.size()) {
+      held_.pop_back();
+    } else {
+      held_.erase(held_.begin());
+      SetCurrent(currentRecord_ - 1);
+    }
+  }
+  if (held_.size() != before) NotifyDataSetChanged();
+}
+
+// --- Position ---
+
+bool TDataSet::IsEmpty() const {
+  return HeldRowCount() == 0;
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  std::vector<engine::Row> rows = CallEngine([&] { return cursor_->First(BufferCount()); });
+  ReplaceHeld(std::move(rows), 0);
+  bof_ = true;
+  eof_ = held_.empty();
+  NotifyDataSetChanged();
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(BufferCount()); });
+  const std::size_t last = rows.empty() ? 0 : rows.size() - 1;
+  ReplaceHeld(std::move(rows), last);
+  eof_ = true;
+  bof_ = held_.empty();
+  NotifyDataSetChanged();
+}
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+  eof_ = false;
+  bof_ = false;
+  const std::size_t heldBefore = held_.size();
+  int shift = 0;
+  int moved = 0;
+  if (held_.empty()) {
+    (distance > 0 ? eof_ : bof_) = true;
+  } else {
+    moved = distance > 0 ? MoveForward(distance, shift) : -MoveBackward(-distance, shift);
+  }
+  CalcPendingLookups();
+  if (held_.size() != heldBefore) {
+    NotifyDataSetChanged();
+  } else {
+    NotifyScrolled(shift);
+  }
+  return moved;
+}
+
+int TDataSet::MoveForward(int distance, int& shift) {
+  const std::size_t count = static_cast<std::size_t>(BufferCount());
+  int moved = 0;
+  while (moved < distance) {
+    const int inWindow =
+        std::min(distance - moved, static_cast<int>(held_.size() - 1 - currentRecord_));
+    SetCurrent(currentRecord_ + static_cast<std::size_t>(inWindow));
+    moved += inWindow;
+    if (moved == distance) break;
+    const std::size_t want =
+        std::min(static_cast<std::size_t>(distance - moved), std::max(count, kMoveChunk));
+    std::vector<engine::Row> rows =
+        CallEngine([&] { return cursor_->After(held_.back().row->bookmark, want); });
+    const std::size_t got = rows.size();
+    for (engine::Row& row : rows) held_.push_back(MakeHeldRow(std::move(row)));
+    SetCurrent(held_.size() - 1);
+    moved += static_cast<int>(got);
+    if (held_.size() > count) {
+      const std::size_t drop = held_.size() - count;
+      held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
+      SetCurrent(currentRecord_ - drop);
+      shift += static_cast<int>(drop);
+    }
+    if (got < want) {
+      eof_ = true;
+      break;
+    }
+  }
+  return moved;
+}
+
+int TDataSet::MoveBackward(int distance, int& shift) {
+  const std::size_t count = static_cast<std::size_t>(BufferCount());
+  int moved = 0;
+  while (moved < distance) {
+    const int inWindow = std::min(distance - moved, static_cast<int>(currentRecord_));
+    SetCurrent(currentRecord_ - static_cast<std::size_t>(inWindow));
+    moved += inWindow;
+    if (moved == distance) break;
+    const std::size_t want =
+        std::min(static_cast<std::size_t>(distance - moved), std::max(count, kMoveChunk));
+    std::vector<engine::Row> rows =
+        CallEngine([&] { return cursor_->Before(held_.front().row->bookmark, want); });
+    const std::size_t got = rows.size();
+    std::vector<HeldRow> earlier;
+    earlier.reserve(got);
+    for (engine::Row& row : rows) earlier.push_back(MakeHeldRow(std::move(row)));
+    held_.insert(held_.begin(), std::make_move_iterator(earlier.begin()),
+                 std::make_move_iterator(earlier.end()));
+    SetCurrent(0);
+    moved += static_cast<int>(got);
+    shift -= static_cast<int>(got);
+    if (held_.size() > count) held_.resize(count);
+    if (got < want) {
+      bof_ = true;
+      break;
+    }
+  }
+  return moved;
+}
+
+std::optional<engine::Bookmark> TDataSet::Bookmark() const {
+  if (!Active() || held_.empty() || !held_[currentRecord_].row) return std::nullopt;
+  return held_[currentRecord_].row->bookmark;
+}
+
+void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
+  CheckBrowseMode();
+  if (!CallEngine([&] { return cursor_->Fetch(bookmark); })) DatabaseError("Record not found");
+  ReadAround(bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  bof_ = false;
+  eof_ = false;
+  NotifyDataSetChanged();
+}
+
+bool TDataSet::IsSequenced() const {
+  return false;
+}
+std::int64_t TDataSet::RecordCount() const {
+  return -1;
+}
+std::int64_t TDataSet::RecNo() const {
+  return -1;
+}
+
+bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase) {
+  CheckBrowseMode();
+  const TField* field = FieldByName(fieldName);
+  const int column = columns_[FieldIndex(*field)];
+  if (column < 0) return false;
+  const auto index = static_cast<std::size_t>(column);
+  std::optional<engine::Row> row = CallEngine([&] {
+    return partialNoCase ? cursor_->LocatePrefix(index, TField::TextOf(value))
+                         : cursor_->Locate(index, value);
+  });
+  if (!row) return false;
+  ReadAround(row->bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  bof_ = false;
+  eof_ = false;
+  NotifyDataSetChanged();
+  return true;
+}
+
+// --- Editing cycle ---
+
+void TDataSet::UpdateRecord() {
+  if (!IsEditing(state_)) return;
+  for (TDataLink* link : EnabledLinks()) link->UpdateData();
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (!IsEditing(state_)) return;
+  UpdateRecord();
+  if (modified_) {
+    Post();
+  } else {
+    Cancel();
+  }
+}
+
+void TDataSet::Edit() {
+  if (IsEditing(state_)) return;
+  CheckActive();
+  if (IsEmpty()) {
+    Insert();
+    return;
+  }
+  CheckBrowseMode();
+  CheckUpdatable();
+  assigned_.clear();
+  CalcLookups(held_[currentRecord_], false);
+  SetState(TDataSetState::dsEdit);
+  NotifyRecordChanged(nullptr);
+}
+
+void TDataSet::Insert() {
+  CheckBrowseMode();
+  CheckUpdatable();
+  insertAnchor_ = Bookmark();
+  HeldRow fresh;
+  fresh.values.resize(fields_.size());
+  const std::size_t index = held_.empty() ? 0 : currentRecord_;
+  held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
+  // The window keeps its size: the row pushed off its end is read again later.
+  if (held_.size() > static_cast<std::size_t>(BufferCount())) held_.pop_back();
+  SetCurrent(index);
+  assigned_.clear();
+  SetState(TDataSetState::dsInsert);
+  eof_ = false;
+  bof_ = false;
+  NotifyDataSetChanged();
+}
+
+void TDataSet::Append() {
+  CheckBrowseMode();
+  CheckUpdatable();
+  const auto count = static_cast<std::size_t>(BufferCount());
+  std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(count); });
+  insertAnchor_ = rows.empty() ? std::nullopt : std::optional(rows.back().bookmark);
+  // The table's last rows, then the new row: one fewer table row when the window is full.
+  if (rows.size() == count) rows.erase(rows.begin());
+  ReplaceHeld(std::move(rows), 0);
+  HeldRow fresh;
+  fresh.values.resize(fields_.size());
+  held_.push_back(std::move(fresh));
+  SetCurrent(held_.size() - 1);
+  assigned_.clear();
+  SetState(TDataSetState::dsInsert);
+  eof_ = true;
+  bof_ = false;
+  NotifyDataSetChanged();
+}
+
+void TDataSet::Post() {
+  if (!IsEditing(state_)) DatabaseError("Dataset not in edit or insert mode");
+  UpdateRecord();
+  HeldRow& row = held_[currentRecord_];
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (!fields_[i]->IsLookup() && fields_[i]->Required() && engine::IsNull(row.values[i])) {
+      throw platform::EDatabaseError(
+          platform::Format("Field '%s' must have a value", fields_[i]->FieldName().c_str()));
+    }
+  }
+  const std::vector<engine::ColumnInfo>& columns = cursor_->Columns();
+  std::vector<engine::Assignment> assignments;
+  for (TField* field : assigned_) {
+    const std::size_t i = FieldIndex(*field);
+    const auto column = static_cast<std::size_t>(columns_[i]);
+    if (columns[column].updatable) assignments.push_back({column, row.values[i]});
+  }
+  engine::Bookmark saved = 0;
+  if (state_ == TDataSetState::dsInsert) {
+    saved = CallEngine([&] { return cursor_->Insert(assignments); }).bookmark;
+  } else if (!assignments.empty()) {
+    saved = CallEngine([&] { return cursor_->Update(*row.row, assignments); }).bookmark;
+  } else {
+    saved = row.row->bookmark;
+  }
+  assigned_.clear();
+  insertAnchor_.reset();
+  SetState(TDataSetState::dsBrowse);
+  ReadAround(saved, currentRecord_);
+  NotifyDataSetChanged();
+}
+
+void TDataSet::Cancel() {
+  if (!IsEditing(state_)) return;
+  const std::optional<engine::Bookmark> anchor =
+      state_ == TDataSetState::dsInsert ? insertAnchor_ : Bookmark();
+  assigned_.clear();
+  insertAnchor_.reset();
+  SetState(TDataSetState::dsBrowse);
+  if (anchor) {
+    ReadAround(*anchor, currentRecord_);
+  } else {
+    ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
+  }
+  NotifyDataSetChanged();
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (IsEmpty()) DatabaseError("Cannot perform this operation on an empty dataset");
+  const engine::Row original = *held_[currentRecord_].row;
+  CallEngine([&] { cursor_->Delete(original); });
+  assigned_.clear();
+  SetState(TDataSetState::dsBrowse);
+  std::vector<engine::Row> next = CallEngine([&] { return cursor_->After(original.bookmark, 1); });
+  if (next.empty()) next = CallEngine([&] { return cursor_->Before(original.bookmark, 1); });
+  if (next.empty()) {
+    ReplaceHeld({}, 0);
+  } else {
+    ReadAround(next.front().bookmark, currentRecord_);
+  }
+  bof_ = held_.empty();
+  eof_ = held_.empty();
+  NotifyDataSetChanged();
+}
+
+// --- Lookups ---
+
+engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::Value& key,
+                                    const std::string& resultField) {
+  try {
+    if (!Active()) return {};
+    CheckBrowseMode();
+    const TField* keyFieldObject = FieldByName(keyField);
+    const TField* resultFieldObject = FieldByName(resultField);
+    const int resultColumn = columns_[FieldIndex(*resultFieldObject)];
+    if (resultColumn < 0) return {};
+    if (!searchClone_) searchClone_ = cursor_->OpenClone();
+    const std::string sort = LookupSortText(keyField);
+    if (searchClone_->Sort() != sort) searchClone_->SetSort(sort);
+    searchClone_->SetFilter("");
+    const std::optional<std::size_t> found =
+        searchClone_->Find(LookupCriterion(*keyFieldObject, key));
+    if (!found) return {};
+    const engine::Row& row = searchClone_->RowAt(*found);
+    return FieldValueFromColumn(row.values[static_cast<std::size_t>(resultColumn)]);
+  } catch (const std::exception&) {
+    // A lookup that cannot be made shows an empty value; it never reports.
+    return {};
+  }
+}
+
+// --- Links ---
+
+void TDataSet::AttachLink(TDataLink* link) {
+  links_.push_back(link);
+  BufferCountChanged();
+}
+
+void TDataSet::DetachLink(TDataLink* link) {
+  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+  BufferCountChanged();
+}
+
+std::vector<TDataLink*> TDataSet::EnabledLinks() const {
+  std::vector<TDataLink*> links;
+  for (TDataLink* link : links_)
+    if (link->DataSource() && link->DataSource()->Enabled()) links.push_back(link);
+  return links;
+}
+
+void TDataSet::SyncLink(TDataLink& link, int shift) const {
+  const int held = static_cast<int>(held_.size());
+  const int current = static_cast<int>(currentRecord_);
+  int first = link.firstRecord_ - shift;
+  first = std::min(first, current);
+  first = std::max(first, current - link.BufferCount() + 1);
+  first = std::min(first, std::max(0, held - link.BufferCount()));
+  link.firstRecord_ = std::max(first, 0);
+}
+
+void TDataSet::NotifyDataSetChanged() {
+  for (TDataLink* link : EnabledLinks()) {
+    SyncLink(*link, 0);
+    link->DataSetChanged();
+  }
+}
+
+void TDataSet::NotifyScrolled(int shift) {
+  for (TDataLink* link : EnabledLinks()) {
+    const int before = link->firstRecord_;
+    SyncLink(*link, shift);
+    link->DataSetScrolled(link->firstRecord_ + shift - before);
+  }
+}
+
+void TDataSet::NotifyRecordChanged(TField* field) {
+  for (TDataLink* link : EnabledLinks()) link->RecordChanged(field);
+}
+
+void TDataSet::NotifyLayoutChanged() {
+  for (TDataLink* link : EnabledLinks()) link->LayoutChanged();
+}
+
+}  // namespace data
