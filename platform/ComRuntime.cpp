@@ -14,6 +14,8 @@ void CoUninitialize() {
   if (joinCount > 0) --joinCount;
 }
 
-bool IsComJoined() { return joinCount > 0; }
+bool IsComJoined() {
+  return joinCount > 0;
+}
 
 }  // namespace platform

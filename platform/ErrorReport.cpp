@@ -25,9 +25,15 @@ std::string FatalSuffix(std::string_view message) {
   return !message.empty() && message.back() != '.' ? "." : "";
 }
 
-void SetBeforeErrorReport(std::function<void()> hook) { BeforeHook() = std::move(hook); }
-void SetErrorReportCaption(std::string caption) { Caption() = std::move(caption); }
-const std::string& ErrorReportCaption() { return Caption(); }
+void SetBeforeErrorReport(std::function<void()> hook) {
+  BeforeHook() = std::move(hook);
+}
+void SetErrorReportCaption(std::string caption) {
+  Caption() = std::move(caption);
+}
+const std::string& ErrorReportCaption() {
+  return Caption();
+}
 
 void ShowException(const std::exception& error) {
   if (dynamic_cast<const EAbort*>(&error)) return;

@@ -14,7 +14,9 @@ TraceSink& Sink() {
 }
 }  // namespace
 
-void SetTraceSink(TraceSink sink) { Sink() = std::move(sink); }
+void SetTraceSink(TraceSink sink) {
+  Sink() = std::move(sink);
+}
 
 void Trace(std::string_view component, std::string_view event) {
   if (Sink()) Sink()(component, event);
@@ -54,8 +56,8 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 void TComponent::SetSetting(std::string_view name, const DesignValue&) {
   throw EReadError(Format("Error reading %s.%.*s: Property %.*s does not exist", name_.c_str(),
-                          static_cast<int>(name.size()), name.data(),
-                          static_cast<int>(name.size()), name.data()));
+                          static_cast<int>(name.size()), name.data(), static_cast<int>(name.size()),
+                          name.data()));
 }
 
 void TComponent::ReadChild(TComponent& child) {

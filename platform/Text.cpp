@@ -85,9 +85,9 @@ char32_t ToLower(char32_t c) {
     return (c % 2 == 0) ? c + 1 : c;
   }
   if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                 // Cyrillic
-  if (c >= 0x400 && c <= 0x40F) return c + 80;                 // Cyrillic Ѐ..Џ
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;               // full-width Latin
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 80;                // Cyrillic Ѐ..Џ
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;              // full-width Latin
   return c;
 }
 
@@ -187,7 +187,9 @@ int CompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+  return CompareText(a, b) == 0;
+}
 
 std::string Format(const char* format, ...) {
   va_list args;

@@ -1,0 +1,23 @@
+#include "ClassRegistry.h"
+
+#include "platform/Text.h"
+
+namespace platform {
+
+void ClassRegistry::Add(std::string className, Factory factory) {
+  for (auto& entry : classes_) {
+    if (SameText(entry.first, className)) {
+      entry.second = std::move(factory);
+      return;
+    }
+  }
+  classes_.emplace_back(std::move(className), std::move(factory));
+}
+
+const ClassRegistry::Factory* ClassRegistry::Find(std::string_view className) const {
+  for (const auto& entry : classes_)
+    if (SameText(entry.first, className)) return &entry.second;
+  return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+#include "TApplication.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+#include "platform/ComRuntime.h"
+#include "platform/ErrorReport.h"
+#include "platform/FatalError.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramIcon.h"
+#include "platform/QtMessageBox.h"
+#include "platform/TerminationSignals.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The Qt application with the two duties of the loop: an error escaping the handling of an
+// event goes to the error report (the loop goes on), and the quit message sets the
+// terminate flag and ends the loop without closing any window.
+class LoopApplication : public QApplication {
+ public:
+  LoopApplication(int& argc, char** argv, bool& terminated)
+      : QApplication(argc, argv), terminated_(terminated) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      ShowException(error);
+      return true;
+    }
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::Quit) return QApplication::event(event);
+    terminated_ = true;
+    exit(0);
+    return true;
+  }
+
+ private:
+  bool& terminated_;
+};
+
+std::terminate_handler previousTerminate = nullptr;
+MessageBoxHandler previousMessageBoxHandler;
+
+[[noreturn]] void OnTerminate() {
+  if (std::exception_ptr error = std::current_exception(); error && Application)
+    Application->FatalStartUpError(error);
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+QString ApplicationTitle(const QString& programPath) {
+  QString name = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return name;
+  // The first character is one code point, which may take two UTF-16 units.
+  const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+  return name.left(first) + name.mid(first).toLower();
+}
+
+Qt::WindowState StartupShowState(const QStringList& arguments) {
+  Qt::WindowState state = Qt::WindowNoState;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == QLatin1String("-iconic")) {
+      state = Qt::WindowMinimized;
+    } else if (arguments[i] == QLatin1String("-qwindowstate") && i + 1 < arguments.size()) {
+      const QString value = arguments[++i].toLower();
+      if (value == QLatin1String("maximized")) {
+        state = Qt::WindowMaximized;
+      } else if (value == QLatin1String("minimized")) {
+        state = Qt::WindowMinimized;
+      } else {
+        state = Qt::WindowNoState;
+      }
+    }
+  }
+  return state;
+}
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
+  assert(!Application && "one application object per process");
+  Application = this;
+  qt_ = std::make_unique<LoopApplication>(argc, argv, terminated_);
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  showState_ = StartupShowState(QCoreApplication::arguments());
+  const QString path = QCoreApplication::applicationFilePath();
+  moduleName_ = QFileInfo(path).fileName().toStdString();
+  title_ = ApplicationTitle(path).toStdString();
+  QCoreApplication::setApplicationName(QString::fromStdString(title_));
+  QApplication::setWindowIcon(ProgramIcon());
+  previousMessageBoxHandler = SetMessageBoxHandler(ShowQtMessageBox);
+  SetErrorReportCaption(title_);
+  SetBeforeErrorReport([] {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  });
+  signals_ = std::make_unique<TerminationSignals>([this] { Terminate(); });
+  previousTerminate = std::set_terminate(OnTerminate);
+}
+
+TApplication::~TApplication() {
+  FinalCleanUp();
+  std::set_terminate(previousTerminate);
+  SetBeforeErrorReport(nullptr);
+  SetMessageBoxHandler(std::move(previousMessageBoxHandler));
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  comJoined_ = CoInitialize();
+}
+
+void TApplication::FinishFormCreation(TForm& form) {
+  form.AfterConstruction();
+  form.CreateHandle();
+  if (!mainForm_) mainForm_ = &form;
+}
+
+int TApplication::Run() {
+  int exitCode = 0;
+  if (mainForm_) {
+    mainForm_->Show(showState_);
+    terminated_ = false;
+    TerminationSignals::SetLoopRunning(true);
+    exitCode = QApplication::exec();
+    TerminationSignals::SetLoopRunning(false);
+  }
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  mainForm_ = nullptr;
+  DestroyComponents();
+  return exitCode;
+}
+
+void TApplication::Terminate() {
+  QCoreApplication::postEvent(qt_.get(), new QEvent(QEvent::Quit));
+}
+
+void TApplication::FinalCleanUp() {
+  if (cleanedUp_) return;
+  cleanedUp_ = true;
+  mainForm_ = nullptr;
+  DestroyComponents();
+  if (comJoined_) {
+    CoUninitialize();
+    Trace("Application", "leave runtime");
+  }
+  signals_.reset();
+  qt_.reset();
+}
+
+void TApplication::FatalStartUpError(std::exception_ptr error) {
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text = FatalErrorText(e, moduleName_);
+  } catch (...) {
+    text = FatalErrorText("Exception", moduleName_, CodeLocation("Exception", ""), "");
+  }
+  MessageBoxRequest box;
+  box.caption = kFatalErrorCaption;
+  box.text = text;
+  box.icon = MessageIcon::Error;
+  box.buttons = MessageButtons::Ok;
+  box.ownedByApplication = false;
+  try {
+    ShowMessageBox(box);
+  } catch (...) {
+    // The box is the last word; a failing box must not keep the process alive.
+  }
+  FinalCleanUp();
+  std::exit(1);
+}
+
+}  // namespace platform
