@@ -1,0 +1,72 @@
+#include "app/Unit1.h"
+
+#include <string>
+
+#include "platform/ClassRegistry.h"
+#include "ui/TColumn.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const platform::ClassRegistry& Unit1Classes() {
+  static const platform::ClassRegistry classes = [] {
+    platform::ClassRegistry c;
+    c.Add<ui::TDBGrid>("TDBGrid");
+    c.Add<data::TADOConnection>("TADOConnection");
+    c.Add<data::TADOQuery>("TADOQuery");
+    c.Add<data::TWideStringField>("TWideStringField");
+    c.Add<data::TIntegerField>("TIntegerField");
+    c.Add<data::TStringField>("TStringField");
+    c.Add<data::TDataSource>("TDataSource");
+    return c;
+  }();
+  return classes;
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::TComponent* owner) : TForm(owner) {
+  BindHandler("FormCreate", [this] { FormCreate(); });
+  // References first: the loaded steps of LoadDesign may already reach the window (through
+  // Form1) and its components.
+  LoadDesign(kUnit1Design, Unit1Classes());
+  ADOConnection1 = FindAs<data::TADOConnection>("ADOConnection1");
+  ADOQuery1 = FindAs<data::TADOQuery>("ADOQuery1");
+  ADOQuery2 = FindAs<data::TADOQuery>("ADOQuery2");
+  DataSource1 = FindAs<data::TDataSource>("DataSource1");
+  ADOQuery2sale_no = FindAs<data::TWideStringField>("ADOQuery2sale_no");
+  ADOQuery2product_no = FindAs<data::TWideStringField>("ADOQuery2product_no");
+  ADOQuery2product_num = FindAs<data::TIntegerField>("ADOQuery2product_num");
+  ADOQuery2house_no = FindAs<data::TWideStringField>("ADOQuery2house_no");
+  ADOQuery2etc = FindAs<data::TWideStringField>("ADOQuery2etc");
+  DBGrid1 = FindAs<ui::TDBGrid>("DBGrid1");
+  ADOQuery2color = FindAs<data::TStringField>("ADOQuery2color");
+  ADOQuery2suggest_price = FindAs<data::TStringField>("ADOQuery2suggest_price");
+  ADOQuery1product_no = FindAs<data::TWideStringField>("ADOQuery1product_no");
+  ADOQuery1product_kind = FindAs<data::TWideStringField>("ADOQuery1product_kind");
+  ADOQuery1product_item = FindAs<data::TWideStringField>("ADOQuery1product_item");
+  ADOQuery1product_color = FindAs<data::TWideStringField>("ADOQuery1product_color");
+  ADOQuery1product_size = FindAs<data::TWideStringField>("ADOQuery1product_size");
+  ADOQuery1product_picture = FindAs<data::TWideStringField>("ADOQuery1product_picture");
+  ADOQuery1product_unit = FindAs<data::TWideStringField>("ADOQuery1product_unit");
+  ADOQuery1suggest_price = FindAs<data::TIntegerField>("ADOQuery1suggest_price");
+  ADOQuery1modify_date = FindAs<data::TWideStringField>("ADOQuery1modify_date");
+  ADOQuery1etc = FindAs<data::TWideStringField>("ADOQuery1etc");
+}
+
+void TForm1::FormCreate() {
+  platform::TStrings& pickList = DBGrid1->Columns()[0]->PickList();
+  pickList.Clear();
+  // The walk starts wherever the product dataset stands (just opened: its first row) and
+  // leaves it at its end. The three look-ups by name are repeated for every product.
+  while (!ADOQuery1->Eof()) {
+    std::string entry = ADOQuery1->FieldByName("Product_no")->AsString();
+    entry += ',';
+    entry += ADOQuery1->FieldByName("product_color")->AsString();
+    entry += ',';
+    entry += ADOQuery1->FieldByName("suggest_price")->AsString();
+    pickList.Add(std::move(entry));
+    ADOQuery1->Next();
+  }
+}
