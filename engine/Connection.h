@@ -31,6 +31,11 @@ class Connection {
   virtual const std::string& Path() const = 0;
   virtual bool IsReadOnly() const = 0;
 
+  // How long a call waits for a lock another program holds before it fails with the
+  // "locked by another program" error; five seconds until set. Applies to the result sets
+  // this connection has opened too.
+  virtual void SetBusyTimeout(int milliseconds) = 0;
+
   // Runs a command text. Supported: "Select * from <table>" (letter case ignored, blanks and
   // line ends around it allowed), which opens a cursor over that table. Anything else, or a
   // table that does not exist, throws engine::Error.

@@ -1,0 +1,80 @@
+#include "engine/Connection.h"
+
+#include <filesystem>
+
+#include "engine/ConnectionString.h"
+#include "engine/Provider_p.h"
+#include "engine/TextFold.h"
+
+namespace engine {
+namespace detail {
+
+std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const OpenOptions& options) {
+  const FileProbe probe = ProbeFile(path);
+  switch (probe.format) {
+    case FileFormat::Sqlite:
+      return OpenSqliteFile(path, options.readOnly || !probe.writable);
+    case FileFormat::Jet:
+      throw Error("'" + path +
+                  "' is a Microsoft Access (Jet) database file; only SQLite database files can "
+                  "be opened");
+    case FileFormat::Unknown:
+      break;
+  }
+  throw Error("'" + path + "' is not a database file");
+}
+
+}  // namespace detail
+
+namespace {
+
+using Opener = std::unique_ptr<Connection> (*)(const std::string&, const detail::OpenOptions&);
+
+struct ProviderEntry {
+  std::string_view name;
+  Opener open;
+};
+
+constexpr ProviderEntry kProviders[] = {
+    {"Microsoft.Jet.OLEDB.4.0", &detail::OpenJetDataSource},
+};
+
+// "Mode=Read" (or its number, 1) asks for a read-only connection; other modes share the file
+// for reading and writing, which is what the engine always does.
+bool AsksReadOnly(const ConnectionString& settings) {
+  const auto mode = settings.Get("Mode");
+  return mode && (FoldText(*mode) == "read" || *mode == "1");
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
+                                             std::string_view workingDirectory) {
+  const ConnectionString settings = ConnectionString::Parse(connectionString);
+  const auto provider = settings.Get("Provider");
+  if (!provider || provider->empty())
+    throw Error("The connection string names no provider (Provider=...)");
+  const ProviderEntry* entry = nullptr;
+  for (const ProviderEntry& candidate : kProviders) {
+    if (FoldText(candidate.name) == FoldText(*provider)) entry = &candidate;
+  }
+  if (!entry)
+    throw Error("Provider '" + *provider +
+                "' cannot be found; the provider this program supports is "
+                "Microsoft.Jet.OLEDB.4.0");
+  const auto dataSource = settings.Get("Data Source");
+  if (!dataSource || dataSource->empty())
+    throw Error("The connection string names no data source (Data Source=...)");
+  std::string directory(workingDirectory);
+  if (directory.empty()) {
+    std::error_code failure;
+    directory = std::filesystem::current_path(failure).string();
+    if (failure)
+      throw Error("The working directory cannot be determined (" + failure.message() + ")");
+  }
+  detail::OpenOptions options;
+  options.readOnly = AsksReadOnly(settings);
+  return entry->open(ResolveDataSource(*dataSource, directory), options);
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/ConnectionString.h"
+
+#include <filesystem>
+
+#include "engine/Value.h"
+
+namespace engine {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view name) {
+  std::string quoted = "'";
+  quoted += name;
+  quoted += '\'';
+  return quoted;
+}
+
+[[noreturn]] void Invalid(const std::string& why) {
+  throw Error("Invalid connection string: " + why);
+}
+
+}  // namespace
+
+ConnectionString ConnectionString::Parse(std::string_view text) {
+  ConnectionString result;
+  std::size_t pos = 0;
+  const std::size_t n = text.size();
+  while (pos < n) {
+    if (IsBlank(text[pos]) || text[pos] == ';') {
+      ++pos;
+      continue;
+    }
+    const std::size_t keyStart = pos;
+    while (pos < n && text[pos] != '=' && text[pos] != ';') ++pos;
+    const std::string_view key = Trim(text.substr(keyStart, pos - keyStart));
+    if (pos == n || text[pos] == ';') Invalid(Quoted(key) + " has no '='");
+    if (key.empty()) Invalid("a value has no name before '='");
+    ++pos;
+    while (pos < n && IsBlank(text[pos])) ++pos;
+    std::string value;
+    if (pos < n && (text[pos] == '\'' || text[pos] == '"')) {
+      // A quoted value; the quote doubled inside it stands for one quote.
+      const char quote = text[pos++];
+      bool closed = false;
+      while (pos < n) {
+        if (text[pos] != quote) {
+          value.push_back(text[pos++]);
+          continue;
+        }
+        if (pos + 1 < n && text[pos + 1] == quote) {
+          value.push_back(quote);
+          pos += 2;
+          continue;
+        }
+        ++pos;
+        closed = true;
+        break;
+      }
+      if (!closed) Invalid("the value of " + Quoted(key) + " has no closing quote");
+      while (pos < n && IsBlank(text[pos])) ++pos;
+      if (pos < n && text[pos] != ';')
+        Invalid("unexpected text after the quoted value of " + Quoted(key));
+    } else {
+      const std::size_t valueStart = pos;
+      while (pos < n && text[pos] != ';') ++pos;
+      value = std::string(Trim(text.substr(valueStart, pos - valueStart)));
+    }
+    result.pairs_.emplace_back(std::string(key), std::move(value));
+  }
+  return result;
+}
+
+std::optional<std::string> ConnectionString::Get(std::string_view key) const {
+  for (const auto& [name, value] : pairs_) {
+    if (SameKey(name, key)) return value;
+  }
+  return std::nullopt;
+}
+
+std::string ResolveDataSource(std::string_view dataSource, std::string_view workingDirectory) {
+  std::string portable(dataSource);
+  for (char& c : portable) {
+    if (c == '\\') c = '/';
+  }
+  const std::filesystem::path path(portable);
+  if (path.is_absolute() || workingDirectory.empty()) return path.lexically_normal().string();
+  return (std::filesystem::path(workingDirectory) / path).lexically_normal().string();
+}
+
+}  // namespace engine

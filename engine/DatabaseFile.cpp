@@ -1,0 +1,89 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/Provider_p.h"
+#include "engine/Value.h"
+
+namespace engine::detail {
+namespace {
+
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+// Jet 3 and 4 (.mdb) and ACE (.accdb) files name their engine at offset 4.
+constexpr std::string_view kJetMagic{"Standard Jet DB"};
+constexpr std::string_view kAceMagic{"Standard ACE DB"};
+
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string ReadHeader(const std::string& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    if (errno == EACCES || errno == EPERM)
+      throw Error("You do not have permission to read the file " + Quoted(path));
+    throw Error("Could not open the file " + Quoted(path) + " (" + std::strerror(errno) + ")");
+  }
+  std::array<char, 32> buffer{};
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      throw Error("Could not read the file " + Quoted(path) + " (" + std::strerror(errno) + ")");
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return std::string(buffer.data(), filled);
+}
+
+}  // namespace
+
+FileProbe ProbeFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Error("Could not find file " + Quoted(path));
+    if (errno == EACCES)
+      throw Error("You do not have permission to reach the file " + Quoted(path));
+    throw Error("Could not open the file " + Quoted(path) + " (" + std::strerror(errno) + ")");
+  }
+  if (S_ISDIR(status.st_mode)) throw Error(Quoted(path) + " is a folder, not a database file");
+  if (!S_ISREG(status.st_mode)) throw Error(Quoted(path) + " is not a database file");
+  if (status.st_size == 0) throw Error(Quoted(path) + " is an empty file, not a database file");
+
+  const std::string header = ReadHeader(path);
+  FileProbe probe;
+  if (header.compare(0, kSqliteMagic.size(), kSqliteMagic) == 0) {
+    probe.format = FileFormat::Sqlite;
+  } else if (header.size() >= 4 + kJetMagic.size() &&
+             (header.compare(4, kJetMagic.size(), kJetMagic) == 0 ||
+              header.compare(4, kAceMagic.size(), kAceMagic) == 0)) {
+    probe.format = FileFormat::Jet;
+  }
+  // SQLite writes its journal beside the file, so writing needs the folder too.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  probe.writable = ::access(path.c_str(), W_OK) == 0 &&
+                   ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  return probe;
+}
+
+}  // namespace engine::detail

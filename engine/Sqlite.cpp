@@ -1,0 +1,183 @@
+#include "engine/Sqlite_p.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+
+namespace engine::sqlite {
+namespace {
+
+constexpr int kDefaultBusyMilliseconds = 5000;
+
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+}  // namespace
+
+std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
+                            Purpose purpose) {
+  const std::string file = "the database file " + Quoted(path);
+  const std::string cleanDetail = CleanDescription(detail);
+  const char* unsaved = purpose == Purpose::Write ? "; nothing was saved" : "";
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "The database file " + Quoted(path) + " is locked by another program" + unsaved +
+             ". Try again when the other program has finished";
+    case SQLITE_CORRUPT:
+      return "The database file " + Quoted(path) + " is damaged (" + cleanDetail + ")" + unsaved;
+    case SQLITE_NOTADB:
+      return Quoted(path) + " is not a database file";
+    case SQLITE_READONLY:
+      return "The database file " + Quoted(path) + " can only be read" + unsaved;
+    case SQLITE_FULL:
+      return "The disk holding " + file + " is full" + unsaved;
+    case SQLITE_IOERR:
+      return "Could not read or write " + file + " (" + cleanDetail + ")" + unsaved;
+    case SQLITE_CANTOPEN:
+      return "Could not open " + file + " (" + cleanDetail + ")";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "Permission denied for " + file + unsaved;
+    case SQLITE_NOMEM:
+      return "Not enough memory to use " + file + unsaved;
+    default:
+      return cleanDetail.empty() ? "SQLite error " + std::to_string(rc) : cleanDetail;
+  }
+}
+
+void Database::Closer::operator()(sqlite3* handle) const {
+  sqlite3_close_v2(handle);
+}
+
+Database::Database(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
+  sqlite3* handle = nullptr;
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  owner_.reset(handle);
+  handle_ = handle;
+  if (rc != SQLITE_OK) {
+    const std::string detail = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    throw Error(DescribeFailure(rc, detail, path_, Purpose::Open));
+  }
+  sqlite3_extended_result_codes(handle_, 1);
+  SetBusyTimeout(kDefaultBusyMilliseconds);
+  Execute("PRAGMA synchronous=FULL", Purpose::Open);
+}
+
+Database::~Database() {
+  statements_.clear();
+}
+
+void Database::SetBusyTimeout(int milliseconds) {
+  sqlite3_busy_timeout(handle_, milliseconds);
+}
+
+Statement& Database::Prepare(const std::string& sql, Purpose purpose) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return *found->second;
+  auto statement = std::make_unique<Statement>(*this, sql, purpose);
+  Statement& result = *statement;
+  statements_.emplace(sql, std::move(statement));
+  return result;
+}
+
+void Database::Execute(const char* sql, Purpose purpose) {
+  const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, purpose);
+}
+
+void Database::Fail(int rc, Purpose purpose) const {
+  throw Error(DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose));
+}
+
+Statement::Statement(Database& database, const std::string& sql, Purpose purpose)
+    : database_(database), purpose_(purpose) {
+  const int rc = sqlite3_prepare_v3(database.Handle(), sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &handle_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(handle_);
+    handle_ = nullptr;
+    database.Fail(rc, purpose);
+  }
+  assert(handle_ != nullptr && "a statement text must hold a statement");
+}
+
+Statement::~Statement() {
+  sqlite3_finalize(handle_);
+}
+
+void Statement::Bind(int index, const Value& value) {
+  int rc = SQLITE_OK;
+  if (IsNull(value)) {
+    rc = sqlite3_bind_null(handle_, index);
+  } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    rc = sqlite3_bind_int64(handle_, index, *i);
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    rc = sqlite3_bind_double(handle_, index, *d);
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    BindText(index, *s);
+  } else {
+    const Bytes& bytes = std::get<Bytes>(value);
+    // An empty blob must stay a blob: sqlite3_bind_blob with no data would bind null.
+    rc = bytes.empty()
+             ? sqlite3_bind_zeroblob(handle_, index, 0)
+             : sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) database_.Fail(rc, purpose_);
+}
+
+void Statement::BindInt64(int index, std::int64_t value) {
+  const int rc = sqlite3_bind_int64(handle_, index, value);
+  if (rc != SQLITE_OK) database_.Fail(rc, purpose_);
+}
+
+void Statement::BindText(int index, std::string_view text) {
+  const int rc =
+      sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) database_.Fail(rc, purpose_);
+}
+
+bool Statement::Step() {
+  const int rc = sqlite3_step(handle_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  database_.Fail(rc, purpose_);
+}
+
+void Statement::Reset() {
+  sqlite3_reset(handle_);
+  sqlite3_clear_bindings(handle_);
+}
+
+StatementUse::~StatementUse() {
+  statement_.Reset();
+}
+
+WriteTransaction::WriteTransaction(Database& database) : database_(database) {
+  database_.Execute("BEGIN IMMEDIATE", Purpose::Write);
+}
+
+WriteTransaction::~WriteTransaction() {
+  // A failed COMMIT leaves the transaction open; some failures already rolled it back.
+  if (!committed_ && sqlite3_get_autocommit(database_.Handle()) == 0)
+    sqlite3_exec(database_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::Commit() {
+  database_.Execute("COMMIT", Purpose::Write);
+  committed_ = true;
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted.push_back(c);
+    if (c == '"') quoted.push_back('"');
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+}  // namespace engine::sqlite

@@ -1,0 +1,496 @@
+#include "engine/SqliteRecordset_p.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/ColumnKinds.h"
+#include "engine/Criterion.h"
+#include "engine/MemoryClone_p.h"
+#include "engine/TextFold.h"
+
+namespace engine::detail {
+namespace {
+
+using sqlite::Purpose;
+using sqlite::QuoteIdentifier;
+using sqlite::StatementUse;
+
+constexpr std::size_t kFirstChunk = 64;
+constexpr std::size_t kLargestChunk = 4096;
+constexpr std::size_t kScanChunk = 4096;
+constexpr std::size_t kShownTextBytes = 40;
+
+bool IsTextKind(ColumnKind kind) {
+  return kind == ColumnKind::WideString || kind == ColumnKind::String ||
+         kind == ColumnKind::FixedChar || kind == ColumnKind::Memo;
+}
+
+// A stored text as a message shows it: quoted, at most kShownTextBytes, never half a
+// character.
+std::string Shown(std::string_view text) {
+  if (text.size() <= kShownTextBytes) return "'" + std::string(text) + "'";
+  std::size_t cut = kShownTextBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int index) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+  const int bytes = sqlite3_column_bytes(statement, index);
+  return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+[[noreturn]] void BadValue(const std::string& table, const ColumnInfo& column, Bookmark row,
+                           const std::string& what) {
+  throw Error("Table '" + table + "', row " + std::to_string(row) + ": column '" + column.name +
+              "' holds " + what);
+}
+
+// The value at `index` of the current row, checked against the column's kind.
+Value Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
+             Bookmark row) {
+  const bool wholeNumbers = IsInteger32Kind(column.kind);
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+      return Value{};
+    case SQLITE_INTEGER: {
+      const std::int64_t value = sqlite3_column_int64(statement, index);
+      if (wholeNumbers && (value < std::numeric_limits<std::int32_t>::min() ||
+                           value > std::numeric_limits<std::int32_t>::max()))
+        BadValue(table, column, row,
+                 std::to_string(value) + ", which does not fit in a 32-bit integer");
+      if (IsTextKind(column.kind)) return ColumnText(statement, index);
+      return value;
+    }
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_column_double(statement, index);
+      if (wholeNumbers) {
+        if (value != std::trunc(value))
+          BadValue(table, column, row,
+                   ColumnText(statement, index) + ", which is not a whole number");
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
+          BadValue(table, column, row,
+                   ColumnText(statement, index) + ", which does not fit in a 32-bit integer");
+        return static_cast<std::int64_t>(value);
+      }
+      if (IsTextKind(column.kind)) return ColumnText(statement, index);
+      return value;
+    }
+    case SQLITE_TEXT: {
+      std::string text = ColumnText(statement, index);
+      if (wholeNumbers) BadValue(table, column, row, Shown(text) + ", which is not a whole number");
+      return text;
+    }
+    default: {
+      if (wholeNumbers) BadValue(table, column, row, "binary data, which is not a whole number");
+      if (IsTextKind(column.kind)) BadValue(table, column, row, "binary data, not text");
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+      return data ? Bytes(data, data + size) : Bytes();
+    }
+  }
+}
+
+Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape) {
+  Row row;
+  row.bookmark = sqlite3_column_int64(statement, 0);
+  row.values.reserve(shape.columns.size());
+  for (std::size_t i = 0; i < shape.columns.size(); ++i)
+    row.values.push_back(
+        Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, row.bookmark));
+  return row;
+}
+
+bool SameAsciiName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && FoldText(a) == FoldText(b);
+}
+
+bool LessBookmark(const Row& row, Bookmark bookmark) {
+  return row.bookmark < bookmark;
+}
+
+std::string SelectList(const TableShape& shape) {
+  std::string list = shape.rowid;
+  for (const ColumnInfo& column : shape.columns) list += ", " + QuoteIdentifier(column.name);
+  return "SELECT " + list + " FROM " + QuoteIdentifier(shape.name);
+}
+
+}  // namespace
+
+TableShape ReadTableShape(sqlite::Database& database, const std::string& requested) {
+  TableShape shape;
+  {
+    StatementUse find(database.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                       "name = ?1 COLLATE NOCASE ORDER BY name LIMIT 1",
+                                       Purpose::Read),
+                      Purpose::Read);
+    find->BindText(1, requested);
+    if (!find->Step())
+      throw Error("The table '" + requested + "' does not exist in the database file '" +
+                  database.Path() + "'");
+    shape.name = ColumnText(find->Handle(), 0);
+  }
+  {
+    // hidden: 1 for the hidden columns of virtual tables, 2 and 3 for generated columns.
+    StatementUse columns(
+        database.Prepare("SELECT name, type, hidden FROM pragma_table_xinfo(?1)", Purpose::Read),
+        Purpose::Read);
+    columns->BindText(1, shape.name);
+    while (columns->Step()) {
+      const int hidden = sqlite3_column_int(columns->Handle(), 2);
+      if (hidden == 1) continue;
+      ColumnInfo column;
+      column.name = ColumnText(columns->Handle(), 0);
+      column.declaredType = ColumnText(columns->Handle(), 1);
+      const DeclaredKind kind = KindFromDeclaredType(column.declaredType);
+      column.kind = kind.kind;
+      column.size = kind.size;
+      column.updatable = !database.IsReadOnly() && hidden == 0;
+      shape.columns.push_back(std::move(column));
+    }
+  }
+  for (std::string_view name : {"rowid", "_rowid_", "oid"}) {
+    const bool taken =
+        std::any_of(shape.columns.begin(), shape.columns.end(),
+                    [&](const ColumnInfo& c) { return SameAsciiName(c.name, name); });
+    if (!taken) {
+      shape.rowid = name;
+      break;
+    }
+  }
+  const std::string cannotOpen = "The table '" + shape.name + "' cannot be opened: ";
+  if (shape.rowid.empty())
+    throw Error(cannotOpen + "its columns named rowid, _rowid_ and oid hide the row identity");
+  sqlite3_stmt* probe = nullptr;
+  const std::string probeSql =
+      "SELECT " + shape.rowid + " FROM " + QuoteIdentifier(shape.name) + " LIMIT 0";
+  const int rc = sqlite3_prepare_v2(database.Handle(), probeSql.c_str(), -1, &probe, nullptr);
+  sqlite3_finalize(probe);
+  if (rc != SQLITE_OK)
+    throw Error(cannotOpen + "it is a WITHOUT ROWID table, whose rows have no stable identity");
+  return shape;
+}
+
+SqliteRecordset::SqliteRecordset(std::shared_ptr<sqlite::Database> database, TableShape shape)
+    : database_(std::move(database)), shape_(std::move(shape)), chunk_(kFirstChunk) {
+  select_ = SelectList(shape_);
+  const std::string& id = shape_.rowid;
+  sqlFirst_ = select_ + " ORDER BY " + id + " LIMIT ?2";
+  sqlLast_ = select_ + " ORDER BY " + id + " DESC LIMIT ?2";
+  sqlAfter_ = select_ + " WHERE " + id + " > ?1 ORDER BY " + id + " LIMIT ?2";
+  sqlBefore_ = select_ + " WHERE " + id + " < ?1 ORDER BY " + id + " DESC LIMIT ?2";
+  sqlFetch_ = select_ + " WHERE " + id + " = ?1";
+  sqlExists_ = "SELECT 1 FROM " + QuoteIdentifier(shape_.name) + " WHERE " + id + " = ?1";
+}
+
+SqliteRecordset::Chunk SqliteRecordset::ReadChunk(const std::string& sql,
+                                                  std::optional<Bookmark> bookmark,
+                                                  std::size_t limit, std::size_t needed,
+                                                  bool descending) {
+  StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+  if (bookmark) use->BindInt64(1, *bookmark);
+  use->BindInt64(2, static_cast<std::int64_t>(limit));
+  Chunk chunk;
+  bool cut = false;
+  while (use->Step()) {
+    try {
+      chunk.rows.push_back(DecodeRow(use->Handle(), shape_));
+    } catch (const Error&) {
+      // A bad row that was not asked for must not fail the rows that were.
+      if (chunk.rows.size() < needed) throw;
+      cut = true;
+      break;
+    }
+  }
+  chunk.reachedEnd = !cut && chunk.rows.size() < limit;
+  if (descending) std::reverse(chunk.rows.begin(), chunk.rows.end());
+  return chunk;
+}
+
+void SqliteRecordset::KeepForward(Chunk chunk, std::optional<Bookmark> from) {
+  readAhead_.valid = true;
+  readAhead_.from = from;
+  readAhead_.to = chunk.reachedEnd || chunk.rows.empty()
+                      ? std::nullopt
+                      : std::optional<Bookmark>(chunk.rows.back().bookmark);
+  readAhead_.rows = std::move(chunk.rows);
+}
+
+void SqliteRecordset::KeepBackward(Chunk chunk, std::optional<Bookmark> to) {
+  readAhead_.valid = true;
+  readAhead_.to = to;
+  readAhead_.from = chunk.reachedEnd || chunk.rows.empty()
+                        ? std::nullopt
+                        : std::optional<Bookmark>(chunk.rows.front().bookmark);
+  readAhead_.rows = std::move(chunk.rows);
+}
+
+std::size_t SqliteRecordset::ChunkFor(std::size_t count, bool continuing) {
+  chunk_ = continuing ? std::min(chunk_ * 2, kLargestChunk) : kFirstChunk;
+  return std::max(count, chunk_);
+}
+
+std::vector<Row> SqliteRecordset::First(std::size_t count) {
+  if (count == 0) return {};
+  const std::size_t limit = ChunkFor(count, false);
+  KeepForward(ReadChunk(sqlFirst_, std::nullopt, limit, count, false), std::nullopt);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+}
+
+std::vector<Row> SqliteRecordset::Last(std::size_t count) {
+  if (count == 0) return {};
+  const std::size_t limit = ChunkFor(count, false);
+  KeepBackward(ReadChunk(sqlLast_, std::nullopt, limit, count, true), std::nullopt);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+}
+
+std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
+  if (count == 0 || bookmark == std::numeric_limits<Bookmark>::max()) return {};
+  const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
+  if (covered) {
+    const auto begin =
+        std::upper_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark,
+                         [](Bookmark b, const Row& row) { return b < row.bookmark; });
+    const auto available = static_cast<std::size_t>(readAhead_.rows.end() - begin);
+    if (available >= count || !readAhead_.to) {
+      const std::size_t served = std::min(count, available);
+      return {begin, begin + static_cast<std::ptrdiff_t>(served)};
+    }
+  }
+  const bool continuing = covered && readAhead_.to && bookmark <= *readAhead_.to;
+  const std::size_t limit = ChunkFor(count, continuing);
+  KeepForward(ReadChunk(sqlAfter_, bookmark, limit, count, false), bookmark + 1);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+}
+
+std::vector<Row> SqliteRecordset::Before(Bookmark bookmark, std::size_t count) {
+  if (count == 0 || bookmark == std::numeric_limits<Bookmark>::min()) return {};
+  const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
+  if (covered) {
+    const auto end =
+        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
+    const auto available = static_cast<std::size_t>(end - readAhead_.rows.begin());
+    if (available >= count || !readAhead_.from) {
+      const std::size_t served = std::min(count, available);
+      return {end - static_cast<std::ptrdiff_t>(served), end};
+    }
+  }
+  const bool continuing = covered && readAhead_.from && bookmark >= *readAhead_.from;
+  const std::size_t limit = ChunkFor(count, continuing);
+  KeepBackward(ReadChunk(sqlBefore_, bookmark, limit, count, true), bookmark - 1);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+}
+
+std::optional<Row> SqliteRecordset::FetchFor(Bookmark bookmark, Purpose purpose) {
+  StatementUse use(database_->Prepare(sqlFetch_, purpose), purpose);
+  use->BindInt64(1, bookmark);
+  if (!use->Step()) return std::nullopt;
+  return DecodeRow(use->Handle(), shape_);
+}
+
+std::optional<Row> SqliteRecordset::Fetch(Bookmark bookmark) {
+  std::optional<Row> row = FetchFor(bookmark, Purpose::Read);
+  // Keep the read-ahead chunk true to what was just read.
+  if (readAhead_.valid) {
+    auto found =
+        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
+    if (found != readAhead_.rows.end() && found->bookmark == bookmark) {
+      if (row)
+        *found = *row;
+      else
+        readAhead_.rows.erase(found);
+    } else if (row && (!readAhead_.from || *readAhead_.from <= bookmark) &&
+               (!readAhead_.to || bookmark <= *readAhead_.to)) {
+      readAhead_.rows.insert(found, *row);
+    }
+  }
+  return row;
+}
+
+template <typename Test>
+std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
+  assert(column < shape_.columns.size() && "Scan: column index out of range");
+  const ColumnInfo& info = shape_.columns.at(column);
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
+                          " LIMIT ?2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  for (;;) {
+    std::optional<Bookmark> match;
+    std::size_t read = 0;
+    Bookmark last = from;
+    {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindInt64(1, from);
+      use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
+      while (use->Step()) {
+        ++read;
+        last = sqlite3_column_int64(use->Handle(), 0);
+        if (test(Decode(use->Handle(), 1, info, shape_.name, last))) {
+          match = last;
+          break;
+        }
+      }
+    }
+    // A match deleted since the scan read it is passed over.
+    if (match) {
+      if (auto row = FetchFor(*match, Purpose::Read)) return row;
+    } else if (read < kScanChunk) {
+      return std::nullopt;
+    }
+    if (last == std::numeric_limits<Bookmark>::max()) return std::nullopt;
+    from = last + 1;
+  }
+}
+
+std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
+  return Scan(column, [prefix](const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return StartsWithFolded(*text, prefix);
+    if (const auto* number = std::get_if<std::int64_t>(&value))
+      return StartsWithFolded(std::to_string(*number), prefix);
+    return false;
+  });
+}
+
+std::optional<Row> SqliteRecordset::Locate(std::size_t column, const Value& value) {
+  return Scan(column,
+              [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
+}
+
+void SqliteRecordset::CheckWritable(const std::vector<Assignment>& values,
+                                    const char* unsaved) const {
+  if (database_->IsReadOnly())
+    throw Error("The database file '" + database_->Path() + "' is open read-only" + unsaved);
+  for (const Assignment& assignment : values) {
+    assert(assignment.column < shape_.columns.size() && "Assignment: column index out of range");
+    const ColumnInfo& column = shape_.columns.at(assignment.column);
+    if (!column.updatable)
+      throw Error("The column '" + column.name + "' of table '" + shape_.name +
+                  "' cannot be written" + unsaved);
+  }
+}
+
+void SqliteRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
+  bool exists = false;
+  {
+    StatementUse use(database_->Prepare(sqlExists_, Purpose::Write), Purpose::Write);
+    use->BindInt64(1, bookmark);
+    exists = use->Step();
+  }
+  throw Error(std::string("Another program ") + (exists ? "changed" : "deleted") +
+              " this row of '" + shape_.name + "' since it was read" + unsaved);
+}
+
+Row SqliteRecordset::ReadBack(Bookmark bookmark) {
+  std::optional<Row> row;
+  try {
+    row = FetchFor(bookmark, Purpose::Write);
+  } catch (const Error& error) {
+    // A value the table accepted but the cursor could not read back is not kept.
+    throw Error(std::string(error.what()) + "; nothing was saved");
+  }
+  if (!row) Conflict(bookmark, "; nothing was saved");
+  return *row;
+}
+
+Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
+  static constexpr const char* kUnsaved = "; nothing was saved";
+  CheckWritable(values, kUnsaved);
+  std::string sql = "INSERT INTO " + QuoteIdentifier(shape_.name);
+  if (values.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, parameters;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      names += (i ? ", " : "") + QuoteIdentifier(shape_.columns[values[i].column].name);
+      parameters += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    sql += " (" + names + ") VALUES (" + parameters + ")";
+  }
+  sqlite::WriteTransaction transaction(*database_);
+  {
+    StatementUse use(database_->Prepare(sql, Purpose::Write), Purpose::Write);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      use->Bind(static_cast<int>(i + 1), values[i].value);
+    use->Step();
+  }
+  Row row = ReadBack(sqlite3_last_insert_rowid(database_->Handle()));
+  transaction.Commit();
+  readAhead_.valid = false;
+  return row;
+}
+
+Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& values) {
+  static constexpr const char* kUnsaved = "; nothing was saved";
+  CheckWritable(values, kUnsaved);
+  assert(original.values.size() == shape_.columns.size() && "Update: row of another table");
+  sqlite::WriteTransaction transaction(*database_);
+  if (!values.empty()) {
+    const int count = static_cast<int>(values.size());
+    std::string sql = "UPDATE " + QuoteIdentifier(shape_.name) + " SET ";
+    std::string where = " WHERE " + shape_.rowid + " = ?" + std::to_string(count + 1);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = QuoteIdentifier(shape_.columns[values[i].column].name);
+      sql += (i ? ", " : "") + name + " = ?" + std::to_string(i + 1);
+      where += " AND " + name + " IS ?" + std::to_string(count + 2 + i);
+    }
+    StatementUse use(database_->Prepare(sql + where, Purpose::Write), Purpose::Write);
+    for (int i = 0; i < count; ++i) {
+      use->Bind(i + 1, values[i].value);
+      use->Bind(count + 2 + i, original.values.at(values[i].column));
+    }
+    use->BindInt64(count + 1, original.bookmark);
+    use->Step();
+    if (sqlite3_changes(database_->Handle()) == 0) Conflict(original.bookmark, kUnsaved);
+  }
+  Row row = ReadBack(original.bookmark);
+  transaction.Commit();
+  readAhead_.valid = false;
+  return row;
+}
+
+void SqliteRecordset::Delete(const Row& original) {
+  static constexpr const char* kUndeleted = "; nothing was deleted";
+  CheckWritable({}, kUndeleted);
+  assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
+  std::string sql =
+      "DELETE FROM " + QuoteIdentifier(shape_.name) + " WHERE " + shape_.rowid + " = ?1";
+  for (std::size_t i = 0; i < shape_.columns.size(); ++i)
+    sql += " AND " + QuoteIdentifier(shape_.columns[i].name) + " IS ?" + std::to_string(i + 2);
+  sqlite::WriteTransaction transaction(*database_);
+  {
+    StatementUse use(database_->Prepare(sql, Purpose::Write), Purpose::Write);
+    use->BindInt64(1, original.bookmark);
+    for (std::size_t i = 0; i < shape_.columns.size(); ++i)
+      use->Bind(static_cast<int>(i + 2), original.values.at(i));
+    use->Step();
+  }
+  if (sqlite3_changes(database_->Handle()) == 0) Conflict(original.bookmark, kUndeleted);
+  transaction.Commit();
+  readAhead_.valid = false;
+}
+
+std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
+  std::vector<Row> rows;
+  {
+    StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
+                     Purpose::Read);
+    while (use->Step()) rows.push_back(DecodeRow(use->Handle(), shape_));
+  }
+  std::vector<ColumnInfo> columns = shape_.columns;
+  for (ColumnInfo& column : columns) column.updatable = false;
+  return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));
+}
+
+}  // namespace engine::detail

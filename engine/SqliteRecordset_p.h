@@ -1,0 +1,92 @@
+// The SQLite provider's cursor over one table (private to engine/).
+//
+// Invariants:
+//  1. The cursor holds no rows of the table but the read-ahead chunk: every table row whose
+//     rowid lies in [from, to] (a missing bound is the table's end), as read at one moment.
+//  2. First, Last and Fetch always read the file; After and Before are served from the chunk
+//     when it covers them, else read a new chunk that grows while a walk goes on in one
+//     direction and starts small again after a jump.
+//  3. Every save of this cursor empties the chunk, so rows read after a save are the file's.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Recordset.h"
+#include "engine/Sqlite_p.h"
+
+namespace engine::detail {
+
+// A table as the cursor reads it.
+struct TableShape {
+  std::string name;   // as the schema spells it
+  std::string rowid;  // the name that reaches the rowid: rowid, _rowid_ or oid
+  std::vector<ColumnInfo> columns;
+};
+
+// The shape of the table named `requested` (letter case ignored). Throws engine::Error for a
+// table that does not exist, and for one without a rowid.
+TableShape ReadTableShape(sqlite::Database& database, const std::string& requested);
+
+class SqliteRecordset : public Recordset {
+ public:
+  SqliteRecordset(std::shared_ptr<sqlite::Database> database, TableShape shape);
+
+  const std::string& TableName() const override { return shape_.name; }
+  const std::vector<ColumnInfo>& Columns() const override { return shape_.columns; }
+  bool IsUpdatable() const override { return !database_->IsReadOnly(); }
+
+  std::vector<Row> First(std::size_t count) override;
+  std::vector<Row> Last(std::size_t count) override;
+  std::vector<Row> After(Bookmark bookmark, std::size_t count) override;
+  std::vector<Row> Before(Bookmark bookmark, std::size_t count) override;
+  std::optional<Row> Fetch(Bookmark bookmark) override;
+  std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
+  std::optional<Row> Locate(std::size_t column, const Value& value) override;
+
+  Row Insert(const std::vector<Assignment>& values) override;
+  Row Update(const Row& original, const std::vector<Assignment>& values) override;
+  void Delete(const Row& original) override;
+
+  std::unique_ptr<Clone> OpenClone() override;
+
+ private:
+  struct ReadAhead {
+    bool valid = false;
+    std::optional<Bookmark> from;  // nothing: from the table's first row
+    std::optional<Bookmark> to;    // nothing: to the table's last row
+    std::vector<Row> rows;
+  };
+
+  struct Chunk {
+    std::vector<Row> rows;    // in bookmark order
+    bool reachedEnd = false;  // no row lies beyond them in the direction read
+  };
+  // Reads up to `limit` rows with `sql` (its parameters: an optional bookmark, then the
+  // limit), in the statement's direction. A row whose values do not fit their columns ends
+  // the chunk early when the `needed` rows before it were read; else it fails the read.
+  Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
+                  std::size_t needed, bool descending);
+  // Keeps `chunk` as the read-ahead, read forward from `from` or backward to `to`.
+  void KeepForward(Chunk chunk, std::optional<Bookmark> from);
+  void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
+  std::size_t ChunkFor(std::size_t count, bool continuing);
+  // Scans `column` in chunks from the first row for the first value `test` accepts.
+  template <typename Test>
+  std::optional<Row> Scan(std::size_t column, Test test);
+  std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
+  void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
+  [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+  Row ReadBack(Bookmark bookmark);
+
+  std::shared_ptr<sqlite::Database> database_;
+  TableShape shape_;
+  std::string select_;  // SELECT <rowid>, "a", "b" FROM "t"
+  std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_;
+  ReadAhead readAhead_;
+  std::size_t chunk_;
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,123 @@
+// RAII wrappers over the SQLite C API and the translation of its failures into engine::Error
+// (private to engine/). Every handle is owned by exactly one object; a Database outlives the
+// statements it caches because it finalizes them before it closes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/Value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine::sqlite {
+
+// What the failing call was doing; it decides how a failure is worded.
+enum class Purpose { Open, Read, Write };
+
+// The message for SQLite result code `rc` (with `detail`, SQLite's own description) on the
+// file `path`.
+std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
+                            Purpose purpose);
+
+class Statement;
+
+class Database {
+ public:
+  // Opens the existing file `path` (never creates it), read-only when `readOnly` is set, with
+  // a busy wait of five seconds and durable commits (synchronous=FULL). Throws engine::Error
+  // naming the file.
+  Database(const std::string& path, bool readOnly);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* Handle() const { return handle_; }
+  const std::string& Path() const { return path_; }
+  bool IsReadOnly() const { return readOnly_; }
+  void SetBusyTimeout(int milliseconds);
+
+  // A prepared statement for `sql`, prepared once and cached for the life of the database.
+  // The caller uses it through a StatementUse, so it is reset before anyone else uses it.
+  // `purpose` words a failure to prepare.
+  Statement& Prepare(const std::string& sql, Purpose purpose);
+  // Runs statements that bind nothing and return no rows.
+  void Execute(const char* sql, Purpose purpose);
+  // Throws engine::Error for the last failure `rc` on this database.
+  [[noreturn]] void Fail(int rc, Purpose purpose) const;
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* handle) const;
+  };
+  std::unique_ptr<sqlite3, Closer> owner_;
+  sqlite3* handle_ = nullptr;
+  std::string path_;
+  bool readOnly_ = false;
+  // Declared after owner_ so the statements are finalized before the database closes.
+  std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+class Statement {
+ public:
+  Statement(Database& database, const std::string& sql, Purpose purpose);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  sqlite3_stmt* Handle() const { return handle_; }
+  // How the failures of the coming steps are worded.
+  void SetPurpose(Purpose purpose) { purpose_ = purpose; }
+  // Binds `value` to the 1-based parameter `index`.
+  void Bind(int index, const Value& value);
+  void BindInt64(int index, std::int64_t value);
+  void BindText(int index, std::string_view text);
+  // Steps once: true when a row is ready, false when done. Throws on failure.
+  bool Step();
+  void Reset();
+
+ private:
+  Database& database_;
+  sqlite3_stmt* handle_ = nullptr;
+  Purpose purpose_;
+};
+
+// Scope of one use of a cached statement: resets it and clears its bindings at the end, so a
+// cached statement never holds a read lock or a stale value after its use.
+class StatementUse {
+ public:
+  StatementUse(Statement& statement, Purpose purpose) : statement_(statement) {
+    statement_.SetPurpose(purpose);
+  }
+  ~StatementUse();
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+  Statement* operator->() const { return &statement_; }
+  Statement& operator*() const { return statement_; }
+
+ private:
+  Statement& statement_;
+};
+
+// One write transaction (BEGIN IMMEDIATE). Rolled back when it ends without Commit, so a
+// failed save leaves the table as it was.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Database& database);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void Commit();
+
+ private:
+  Database& database_;
+  bool committed_ = false;
+};
+
+// "name" with any '"' doubled: an identifier that SQL cannot read as anything else.
+std::string QuoteIdentifier(std::string_view name);
+
+}  // namespace engine::sqlite

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Fixture.h"
+#include "engine/Connection.h"
+#include "engine/Criterion.h"
+
+namespace {
+
+using engine::Value;
+using enginetest::ConnectionStringFor;
+using enginetest::RawDb;
+using enginetest::TempDir;
+
+class CloneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("db2.mdb");
+    RawDb(path_).Exec(
+        "CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(20), "
+        "suggest_price INTEGER, [product size] TEXT);"
+        "INSERT INTO product100 VALUES "
+        "('P-02', 'Red', 1500, 'M'),"                           // 1
+        "('p-01', 'Blue', -5, 'S'),"                            // 2
+        "('O''Brien', 'Grün', NULL, 'L'),"                      // 3
+        "('P-01', 'Green', 900, 'M'),"                          // 4
+        "(NULL, 'Null number', 10, NULL),"                      // 5
+        "('x''); DROP TABLE Sale110; --', 'Hostile', 1, 'S'),"  // 6
+        "('10', 'Ten', 10, 'XL'),"                              // 7
+        "('a#b', 'Hash', 2, 'S');"                              // 8
+        "CREATE TABLE Sale110 (sale_no VARCHAR(14));");
+    connection_ = engine::Connection::Open(ConnectionStringFor(path_));
+    clone_ = connection_->Execute("Select * from product100")->OpenClone();
+  }
+
+  std::vector<engine::Bookmark> Order() const {
+    std::vector<engine::Bookmark> order;
+    for (std::size_t i = 0; i < clone_->RowCount(); ++i) order.push_back(clone_->RowAt(i).bookmark);
+    return order;
+  }
+
+  // The bookmark of the row Find returns, or 0.
+  engine::Bookmark Found(const std::string& criterion) const {
+    const auto position = clone_->Find(criterion);
+    return position ? clone_->RowAt(*position).bookmark : 0;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<engine::Connection> connection_;
+  std::unique_ptr<engine::Clone> clone_;
+};
+
+TEST_F(CloneTest, HoldsEveryRowInBookmarkOrderReadOnly) {
+  EXPECT_EQ(clone_->RowCount(), 8u);
+  EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(clone_->Sort(), "");
+  for (const auto& column : clone_->Columns()) EXPECT_FALSE(column.updatable) << column.name;
+  RawDb(path_).Exec("DELETE FROM product100; INSERT INTO product100 VALUES ('N', 'n', 1, 'S');");
+  EXPECT_EQ(clone_->RowCount(), 8u) << "a clone is a static copy";
+  EXPECT_EQ(clone_->RowAt(0).values[0], Value(std::string("P-02")));
+}
+
+TEST_F(CloneTest, SortsStablyWithoutRegardToCase) {
+  clone_->SetSort("product_no");
+  EXPECT_EQ(clone_->Sort(), "product_no");
+  // null; then texts: "10", "a#b", "O'Brien", "p-01" = "P-01" (bookmark order), "P-02", "x')..."
+  EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{5, 7, 8, 3, 2, 4, 1, 6}));
+  clone_->SetSort("suggest_price DESC, product_no");
+  EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{1, 4, 5, 7, 8, 6, 2, 3}));
+  clone_->SetSort("[product size],product_no");
+  EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{5, 3, 4, 1, 8, 2, 6, 7}));
+  clone_->SetSort("");
+  EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{1, 2, 3, 4, 5, 6, 7, 8}));
+  try {
+    clone_->SetSort("colour");
+    ADD_FAILURE() << "sorted by a column that does not exist";
+  } catch (const engine::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "Cannot sort by 'colour': the table 'product100' has no such column");
+  }
+  EXPECT_EQ(clone_->Sort(), "");
+}
+
+TEST_F(CloneTest, FindsTheFirstMatchInTheSortOrder) {
+  clone_->SetSort("product_no");
+  clone_->SetFilter("");
+  const struct {
+    const char* criterion;
+    engine::Bookmark found;
+  } cases[] = {
+      {"(product_no='P-01')", 2},  // p-01 and P-01 are equal; p-01 comes first
+      {"(product_no='p-02')", 1},     {"(product_no=#O'Brien#)", 3},
+      {"(product_no='O''Brien')", 3}, {"(product_no=#x'); DROP TABLE Sale110; --#)", 6},
+      {"(product_no=#a#b#)", 8},      {"(product_no='10')", 7},
+      {"(product_no=10)", 7},         {"(product_no='P-0')", 0},
+      {"(product_no='')", 0},         {"(product_no=Null)", 0},
+      {"(PRODUCT_NO='P-02')", 1},     {"(product_color='grün')", 3},
+      {"(suggest_price=10)", 5},      {"(suggest_price>1000)", 1},
+      {"(product_no LIKE 'p%')", 2},  {"(product_no<>'10')", 8},
+      {"([product size]='xl')", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    EXPECT_EQ(Found(c.criterion), c.found);
+  }
+  RawDb check(path_);
+  EXPECT_EQ(check.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Sale110'"), "1");
+}
+
+TEST_F(CloneTest, RefusesWhatItCannotDo) {
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[&] { clone_->Find("(product_no='P-01'"); },
+       "Invalid criterion: a closing parenthesis is missing in '(product_no='P-01''"},
+      {[&] { clone_->Find("(colour='Red')"); },
+       "Invalid criterion: there is no column 'colour' in '(colour='Red')'"},
+      {[&] { clone_->SetFilter("product_no='P-01'"); },
+       "Only an empty filter is supported, not 'product_no='P-01''"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error for: " << c.message;
+    } catch (const engine::Error& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+// The search by halving must find what a scan from the first row finds, for every key: on a
+// text column, and on a column without a declared type that holds numbers and texts.
+TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  {
+    RawDb db(path);
+    db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), k);");
+    db.Exec("BEGIN");
+    std::mt19937 random(7);
+    const char* shapes[] = {"'P-%d'", "'p-%d'", "'%d'", "'Ü-%d'", "%d", "%d.0"};
+    for (int i = 0; i < 2000; ++i) {
+      char value[32];
+      std::snprintf(value, sizeof value, shapes[random() % 6], static_cast<int>(random() % 1500));
+      const std::string v = random() % 50 == 0 ? "NULL" : value;
+      db.Exec("INSERT INTO product100 VALUES (" + v + ", " + v + ")");
+    }
+    db.Exec("COMMIT");
+  }
+  auto connection = engine::Connection::Open(ConnectionStringFor(path));
+  auto clone = connection->Execute("Select * from product100")->OpenClone();
+  for (const std::string column : {"product_no", "k"}) {
+    clone->SetSort(column);
+    const std::size_t index = column == "k" ? 1 : 0;
+    for (int key = 0; key < 1600; key += 41) {
+      const std::string number = std::to_string(key);
+      for (const std::string& literal :
+           {"'P-" + number + "'", "'u-" + number + "'", "'ü-" + number + "'", "'" + number + "'",
+            number, number + ".0", "'" + number + ".0'"}) {
+        const std::string criterion = "(" + column + "=" + literal + ")";
+        const auto parsed = engine::Criterion::Parse(criterion);
+        std::optional<std::size_t> scanned;
+        for (std::size_t i = 0; i < clone->RowCount() && !scanned; ++i) {
+          if (engine::Matches(clone->RowAt(i).values[index], parsed.op, parsed.literal))
+            scanned = i;
+        }
+        ASSERT_EQ(clone->Find(criterion), scanned) << criterion;
+      }
+    }
+  }
+}
+
+}  // namespace

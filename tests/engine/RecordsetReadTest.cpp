@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Fixture.h"
+#include "engine/Connection.h"
+
+namespace {
+
+using engine::Bookmark;
+using engine::ColumnKind;
+using engine::Row;
+using enginetest::ConnectionStringFor;
+using enginetest::RawDb;
+using enginetest::TempDir;
+
+std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const engine::Error& error) {
+    return error.what();
+  }
+  return "<no error>";
+}
+
+// A table of 1000 rows with gaps in its rowids, more than several read-ahead chunks.
+class RecordsetRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("db2.mdb");
+    RawDb db(path_);
+    db.Exec(
+        "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), "
+        "product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100));"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+        "INSERT INTO Sale110 SELECT printf('S%05d', i), printf('P-%02d', i % 50), i, "
+        "'H1', NULL FROM n;"
+        "DELETE FROM Sale110 WHERE rowid % 4 = 0 AND rowid < 1200;");
+    for (const std::string& id : db.Rows("SELECT rowid FROM Sale110 ORDER BY rowid"))
+      expected_.push_back(std::stoll(id));
+    connection_ = engine::Connection::Open(ConnectionStringFor(path_));
+    rows_ = connection_->Execute("Select * from Sale110\r\n");
+  }
+
+  static std::vector<Bookmark> Bookmarks(const std::vector<Row>& rows) {
+    std::vector<Bookmark> result;
+    for (const Row& row : rows) result.push_back(row.bookmark);
+    return result;
+  }
+
+  std::vector<Bookmark> Expected(std::size_t from, std::size_t count) const {
+    const std::size_t end = std::min(expected_.size(), from + count);
+    return {expected_.begin() + static_cast<std::ptrdiff_t>(from),
+            expected_.begin() + static_cast<std::ptrdiff_t>(end)};
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::vector<Bookmark> expected_;
+  std::unique_ptr<engine::Connection> connection_;
+  std::unique_ptr<engine::Recordset> rows_;
+};
+
+TEST_F(RecordsetRead, DescribesTheTable) {
+  EXPECT_EQ(rows_->TableName(), "Sale110");
+  EXPECT_TRUE(rows_->IsUpdatable());
+  const auto& columns = rows_->Columns();
+  ASSERT_EQ(columns.size(), 5u);
+  EXPECT_EQ(columns[0].name, "sale_no");
+  EXPECT_EQ(columns[0].declaredType, "VARCHAR(14)");
+  EXPECT_EQ(columns[0].kind, ColumnKind::WideString);
+  EXPECT_EQ(columns[0].size, 14);
+  EXPECT_EQ(columns[2].name, "product_num");
+  EXPECT_EQ(columns[2].kind, ColumnKind::Integer);
+  for (const auto& column : columns) EXPECT_TRUE(column.updatable) << column.name;
+}
+
+TEST_F(RecordsetRead, WalksForwardOneRowAtATime) {
+  std::vector<Bookmark> seen;
+  for (auto rows = rows_->First(1); !rows.empty(); rows = rows_->After(rows[0].bookmark, 1))
+    seen.push_back(rows[0].bookmark);
+  EXPECT_EQ(seen, expected_);
+}
+
+TEST_F(RecordsetRead, WalksBackwardOneRowAtATime) {
+  std::vector<Bookmark> seen;
+  for (auto rows = rows_->Last(1); !rows.empty(); rows = rows_->Before(rows[0].bookmark, 1))
+    seen.push_back(rows[0].bookmark);
+  std::reverse(seen.begin(), seen.end());
+  EXPECT_EQ(seen, expected_);
+}
+
+TEST_F(RecordsetRead, ReadsWindowsAcrossChunkBoundariesInBothDirections) {
+  EXPECT_EQ(Bookmarks(rows_->First(25)), Expected(0, 25));
+  EXPECT_EQ(Bookmarks(rows_->Last(25)), Expected(expected_.size() - 25, 25));
+  EXPECT_EQ(Bookmarks(rows_->First(5000)), expected_);
+  EXPECT_EQ(Bookmarks(rows_->Last(5000)), expected_);
+  for (std::size_t start : {0, 50, 60, 63, 64, 100, 127, 128, 500, 900}) {
+    SCOPED_TRACE(start);
+    for (std::size_t count : {1, 10, 64, 200}) {
+      EXPECT_EQ(Bookmarks(rows_->After(expected_[start], count)), Expected(start + 1, count));
+      const std::size_t first = start >= count ? start - count : 0;
+      EXPECT_EQ(Bookmarks(rows_->Before(expected_[start], count)), Expected(first, start - first));
+    }
+  }
+  // Back and forth around one row, as a grid scrolling up and down does.
+  const Bookmark middle = expected_[400];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Bookmarks(rows_->Before(middle, 20)), Expected(380, 20));
+    EXPECT_EQ(Bookmarks(rows_->After(middle, 20)), Expected(401, 20));
+  }
+  // A bookmark that is not a row (a gap) still orders the rows around it.
+  EXPECT_EQ(Bookmarks(rows_->After(4, 2)), (std::vector<Bookmark>{5, 6}));
+  EXPECT_EQ(Bookmarks(rows_->Before(4, 2)), (std::vector<Bookmark>{2, 3}));
+}
+
+TEST_F(RecordsetRead, StopsAtTheEnds) {
+  EXPECT_TRUE(rows_->After(expected_.back(), 5).empty());
+  EXPECT_TRUE(rows_->Before(expected_.front(), 5).empty());
+  EXPECT_EQ(Bookmarks(rows_->After(expected_[expected_.size() - 3], 10)),
+            Expected(expected_.size() - 2, 2));
+  EXPECT_TRUE(rows_->First(0).empty());
+  EXPECT_TRUE(rows_->After(std::numeric_limits<Bookmark>::max(), 1).empty());
+  EXPECT_TRUE(rows_->Before(std::numeric_limits<Bookmark>::min(), 1).empty());
+}
+
+TEST_F(RecordsetRead, ReadsValuesAsStored) {
+  const auto rows = rows_->First(1);
+  ASSERT_EQ(rows.size(), 1u);
+  const std::vector<engine::Value> expected = {std::string("S00001"), std::string("P-01"),
+                                               std::int64_t{1}, std::string("H1"), engine::Value{}};
+  EXPECT_EQ(rows[0].values, expected);
+}
+
+TEST_F(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
+  const Bookmark target = expected_[10];
+  rows_->First(100);
+  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'changed' WHERE rowid = " + std::to_string(target));
+  const auto row = rows_->Fetch(target);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->values[4], engine::Value(std::string("changed")));
+  EXPECT_EQ(rows_->After(expected_[9], 1).at(0).values[4], engine::Value(std::string("changed")));
+  RawDb(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(target));
+  EXPECT_FALSE(rows_->Fetch(target));
+  EXPECT_EQ(Bookmarks(rows_->After(expected_[9], 1)), Expected(11, 1));
+  EXPECT_EQ(Bookmarks(rows_->First(1000)).size(), expected_.size() - 1);
+}
+
+TEST_F(RecordsetRead, LocatesRowsWithoutRegardToCase) {
+  // Rows beyond the first scan chunk too.
+  RawDb(path_).Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "INSERT INTO Sale110 (sale_no, product_no) SELECT printf('T%05d', i), 'Q' FROM n;"
+      "INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES ('Z1', 'Grün-7', 99999);");
+  const auto found = rows_->Locate(1, std::string("GRÜN-7"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->values[0], engine::Value(std::string("Z1")));
+  const auto prefix = rows_->LocatePrefix(1, "grü");
+  ASSERT_TRUE(prefix);
+  EXPECT_EQ(prefix->bookmark, found->bookmark);
+  const auto number = rows_->Locate(2, std::string("99999"));
+  ASSERT_TRUE(number);
+  EXPECT_EQ(number->bookmark, found->bookmark);
+  EXPECT_EQ(rows_->LocatePrefix(2, "9999")->bookmark, found->bookmark);
+  EXPECT_EQ(rows_->Locate(1, std::string("p-01"))->bookmark, expected_[0]);
+  EXPECT_EQ(rows_->LocatePrefix(4, ""), std::nullopt);  // etc holds only nulls
+  EXPECT_EQ(rows_->Locate(1, std::string("nothing")), std::nullopt);
+  EXPECT_EQ(rows_->Locate(4, engine::Value{}), std::nullopt);
+}
+
+class RecordsetCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("db2.mdb");
+    RawDb db(path_);
+    db.Exec(
+        "CREATE TABLE product100 (product_no VARCHAR(12));"
+        "CREATE TABLE keyed (k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID;"
+        "CREATE VIEW products AS SELECT * FROM product100;"
+        "CREATE TABLE \"odd \"\"name\" (a TEXT);"
+        "CREATE TABLE hidden (rowid TEXT, _rowid_ TEXT, oid TEXT);"
+        "CREATE TABLE shadow (rowid TEXT, v TEXT);"
+        "INSERT INTO shadow VALUES ('not the rowid', 'x');");
+    connection_ = engine::Connection::Open(ConnectionStringFor(path_));
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<engine::Connection> connection_;
+};
+
+TEST_F(RecordsetCommand, AcceptsSelectAllInItsSpellings) {
+  for (const char* command :
+       {"Select * from product100\r\n", "SELECT * FROM PRODUCT100",
+        "  select  *  from\r\n"
+        "product100 ;  ",
+        "select*from product100", "Select * from [product100]", "Select * from \"Product100\""}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(connection_->Execute(command)->TableName(), "product100");
+  }
+  EXPECT_EQ(connection_->Execute("Select * from [odd \"name]")->TableName(), "odd \"name");
+}
+
+TEST_F(RecordsetCommand, RejectsOtherCommandsAndMissingTables) {
+  const struct {
+    const char* command;
+    std::string message;
+  } cases[] = {
+      {"Select product_no from product100",
+       "The command 'Select product_no from product100' is not supported; only 'Select * "
+       "from <table>' can be run"},
+      {"Delete from product100\r\n",
+       "The command 'Delete from product100' is not supported; only 'Select * from <table>' "
+       "can be run"},
+      {"Select * from product100 where 1=1",
+       "The command 'Select * from product100 where 1=1' is not supported; only 'Select * "
+       "from <table>' can be run"},
+      {"Select * from a; drop table product100",
+       "The command 'Select * from a; drop table product100' is not supported; only 'Select * "
+       "from <table>' can be run"},
+      {"", "The command '' is not supported; only 'Select * from <table>' can be run"},
+      {"Select * from nosuch",
+       "The table 'nosuch' does not exist in the database file '" + path_ + "'"},
+      {"Select * from products",
+       "The table 'products' does not exist in the database file '" + path_ + "'"},
+      {"Select * from keyed",
+       "The table 'keyed' cannot be opened: it is a WITHOUT ROWID table, whose rows have no "
+       "stable identity"},
+      {"Select * from hidden",
+       "The table 'hidden' cannot be opened: its columns named rowid, _rowid_ and oid hide "
+       "the row identity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(ErrorOf([&] { connection_->Execute(c.command); }), c.message);
+  }
+}
+
+TEST_F(RecordsetCommand, ReachesTheRowidBehindAColumnNamedRowid) {
+  auto rows = connection_->Execute("Select * from shadow");
+  const auto first = rows->First(1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].bookmark, 1);
+  EXPECT_EQ(first[0].values[0], engine::Value(std::string("not the rowid")));
+}
+
+struct BadValueCase {
+  const char* name;
+  const char* declared;
+  std::string stored;  // SQL expression
+  std::string message;
+};
+
+TEST(RecordsetValues, ReportsAStoredValueThatDoesNotFitItsColumn) {
+  const BadValueCase cases[] = {
+      {"text in INTEGER", "INTEGER", "'abc'",
+       "Table 'Sale110', row 2: column 'v' holds 'abc', which is not a whole number"},
+      {"beyond 32 bits", "INTEGER", "5000000000",
+       "Table 'Sale110', row 2: column 'v' holds 5000000000, which does not fit in a 32-bit "
+       "integer"},
+      {"below 32 bits", "INT", "-2147483649",
+       "Table 'Sale110', row 2: column 'v' holds -2147483649, which does not fit in a 32-bit "
+       "integer"},
+      {"fraction", "INTEGER", "2.5",
+       "Table 'Sale110', row 2: column 'v' holds 2.5, which is not a whole number"},
+      {"bytes in SMALLINT", "SMALLINT", "X'0102'",
+       "Table 'Sale110', row 2: column 'v' holds binary data, which is not a whole number"},
+      {"bytes in VARCHAR", "VARCHAR(10)", "X'0102'",
+       "Table 'Sale110', row 2: column 'v' holds binary data, not text"},
+      {"long text shown cut", "INTEGER", "'" + std::string(50, 'x') + "'",
+       "Table 'Sale110', row 2: column 'v' holds '" + std::string(40, 'x') +
+           "...', which is not a whole number"},
+  };
+  for (const BadValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("db2.mdb");
+    RawDb(path).Exec(std::string("CREATE TABLE Sale110 (k TEXT, v ") + c.declared +
+                     "); INSERT INTO Sale110 VALUES ('fine', 1), ('bad', " + c.stored +
+                     "), ('after', 3);");
+    auto connection = engine::Connection::Open(ConnectionStringFor(path));
+    auto rows = connection->Execute("Select * from Sale110");
+    EXPECT_EQ(rows->First(1).size(), 1u);
+    EXPECT_EQ(ErrorOf([&] { rows->First(3); }), c.message);
+    EXPECT_EQ(ErrorOf([&] { rows->Fetch(2); }), c.message);
+    EXPECT_EQ(ErrorOf([&] { rows->OpenClone(); }), c.message);
+    EXPECT_EQ(rows->After(2, 1).size(), 1u);
+  }
+}
+
+TEST(RecordsetValues, ReadsTheValuesThatFit) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  RawDb(path).Exec(
+      "CREATE TABLE t (i INTEGER, w TINYINT, n NUMERIC(5,0), s VARCHAR(5), r REAL, b BLOB, "
+      "x);"
+      "INSERT INTO t VALUES (2147483647, 255, 12345, CAST(X'610062' AS TEXT), 1.5, X'00FF', "
+      "'any');"
+      "INSERT INTO t VALUES (-2147483648, NULL, 7.0, '', NULL, X'', 42);");
+  auto connection = engine::Connection::Open(ConnectionStringFor(path));
+  auto rows = connection->Execute("Select * from t")->First(2);
+  ASSERT_EQ(rows.size(), 2u);
+  using engine::Value;
+  EXPECT_EQ(rows[0].values, (std::vector<Value>{std::int64_t{2147483647}, std::int64_t{255},
+                                                std::int64_t{12345}, std::string("a\0b", 3), 1.5,
+                                                engine::Bytes{0, 0xFF}, std::string("any")}));
+  EXPECT_EQ(rows[1].values,
+            (std::vector<Value>{std::int64_t{-2147483648LL}, Value{}, std::int64_t{7},
+                                std::string(), Value{}, engine::Bytes{}, std::int64_t{42}}));
+}
+
+TEST(RecordsetValues, AnEmptyTableHasNoRows) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  RawDb(path).Exec("CREATE TABLE product100 (product_no VARCHAR(12));");
+  auto connection = engine::Connection::Open(ConnectionStringFor(path));
+  auto rows = connection->Execute("Select * from product100");
+  EXPECT_TRUE(rows->First(10).empty());
+  EXPECT_TRUE(rows->Last(10).empty());
+  EXPECT_TRUE(rows->After(0, 10).empty());
+  EXPECT_FALSE(rows->LocatePrefix(0, ""));
+  EXPECT_EQ(rows->OpenClone()->RowCount(), 0u);
+}
+
+TEST(RecordsetValues, ResultSetsOutliveTheirConnection) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  RawDb(path).Exec("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x');");
+  auto connection = engine::Connection::Open(ConnectionStringFor(path));
+  auto rows = connection->Execute("Select * from t");
+  connection.reset();
+  EXPECT_EQ(rows->First(5).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Fixture.h"
+#include "engine/Connection.h"
+
+namespace {
+
+using engine::Row;
+using engine::Value;
+using enginetest::ConnectionStringFor;
+using enginetest::RawDb;
+using enginetest::TempDir;
+
+Value Text(const char* text) {
+  return std::string(text);
+}
+Value Int(std::int64_t number) {
+  return number;
+}
+
+// Sale110 with three rows; product_num must not be negative and sale_no is required.
+class RecordsetWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("db2.mdb");
+    RawDb(path_).Exec(
+        "CREATE TABLE Sale110 (sale_no VARCHAR(14) NOT NULL UNIQUE, product_no VARCHAR(15), "
+        "product_num INTEGER CHECK (product_num >= 0), house_no VARCHAR(10) DEFAULT 'H0', "
+        "etc VARCHAR(100));"
+        "INSERT INTO Sale110 VALUES ('S1', 'P-01', 1, 'H1', NULL), ('S2', 'P-02', 2, 'H2', 'x'),"
+        " ('S3', 'P-03', 3, 'H3', NULL);");
+    connection_ = engine::Connection::Open(ConnectionStringFor(path_));
+    connection_->SetBusyTimeout(50);
+    rows_ = connection_->Execute("Select * from Sale110");
+  }
+
+  // What the file holds, read through another connection.
+  std::vector<std::string> FileRows() {
+    return RawDb(path_).Rows("SELECT rowid, * FROM Sale110 ORDER BY rowid");
+  }
+
+  Row RowAt(engine::Bookmark bookmark) { return *rows_->Fetch(bookmark); }
+
+  std::string ErrorOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const engine::Error& error) {
+      return error.what();
+    }
+    return "<no error>";
+  }
+
+  const std::vector<std::string> kInitial = {"1|S1|P-01|1|H1|NULL", "2|S2|P-02|2|H2|x",
+                                             "3|S3|P-03|3|H3|NULL"};
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<engine::Connection> connection_;
+  std::unique_ptr<engine::Recordset> rows_;
+};
+
+TEST_F(RecordsetWrite, InsertWritesTheAssignedColumnsAndTheDefaults) {
+  const Row added = rows_->Insert({{1, Text("P-09")}, {0, Text("S4")}, {2, Int(9)}});
+  EXPECT_EQ(added.bookmark, 4);
+  EXPECT_EQ(added.values,
+            (std::vector<Value>{Text("S4"), Text("P-09"), Int(9), Text("H0"), Value{}}));
+  EXPECT_EQ(FileRows().back(), "4|S4|P-09|9|H0|NULL");
+  EXPECT_EQ(rows_->Last(1).at(0).bookmark, 4) << "the cursor reads the new row";
+  EXPECT_EQ(rows_->After(3, 1).at(0).bookmark, 4);
+}
+
+TEST_F(RecordsetWrite, UpdateWritesOnlyTheAssignedColumns) {
+  rows_->First(10);
+  const Row updated = rows_->Update(RowAt(2), {{1, Text("P-07")}, {4, Value{}}});
+  EXPECT_EQ(updated.values,
+            (std::vector<Value>{Text("S2"), Text("P-07"), Int(2), Text("H2"), Value{}}));
+  EXPECT_EQ(FileRows()[1], "2|S2|P-07|2|H2|NULL");
+  EXPECT_EQ(rows_->After(1, 1).at(0).values[1], Text("P-07"));
+}
+
+TEST_F(RecordsetWrite, UpdateWithNothingAssignedWritesNothing) {
+  const Row same = rows_->Update(RowAt(1), {});
+  EXPECT_EQ(same.values[0], Text("S1"));
+  EXPECT_EQ(FileRows(), kInitial);
+}
+
+TEST_F(RecordsetWrite, DeleteRemovesTheRow) {
+  rows_->First(10);
+  rows_->Delete(RowAt(2));
+  EXPECT_EQ(FileRows(), (std::vector<std::string>{kInitial[0], kInitial[2]}));
+  EXPECT_EQ(rows_->After(1, 1).at(0).bookmark, 3);
+  EXPECT_FALSE(rows_->Fetch(2));
+}
+
+TEST_F(RecordsetWrite, AChangeByAnotherProgramToAColumnNotWrittenIsKept) {
+  const Row original = RowAt(2);
+  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'other' WHERE rowid = 2");
+  const Row updated = rows_->Update(original, {{2, Int(5)}});
+  EXPECT_EQ(updated.values[4], Text("other"));
+  EXPECT_EQ(FileRows()[1], "2|S2|P-02|5|H2|other");
+}
+
+TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
+  const struct {
+    const char* name;
+    const char* otherProgram;
+    bool remove;
+    std::string message;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"row changed before update",
+       "UPDATE Sale110 SET product_no = 'P-99' WHERE rowid = 2",
+       false,
+       "Another program changed this row of 'Sale110' since it was read; nothing was saved",
+       {kInitial[0], "2|S2|P-99|2|H2|x", kInitial[2]}},
+      {"row deleted before update",
+       "DELETE FROM Sale110 WHERE rowid = 2",
+       false,
+       "Another program deleted this row of 'Sale110' since it was read; nothing was saved",
+       {kInitial[0], kInitial[2]}},
+      {"row changed before delete",
+       "UPDATE Sale110 SET etc = 'y' WHERE rowid = 2",
+       true,
+       "Another program changed this row of 'Sale110' since it was read; nothing was deleted",
+       {kInitial[0], "2|S2|P-02|2|H2|y", kInitial[2]}},
+      {"row deleted before delete",
+       "DELETE FROM Sale110 WHERE rowid = 2",
+       true,
+       "Another program deleted this row of 'Sale110' since it was read; nothing was deleted",
+       {kInitial[0], kInitial[2]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rows_.reset();
+    connection_.reset();
+    std::filesystem::remove(path_);
+    SetUp();
+    const Row original = RowAt(2);
+    RawDb(path_).Exec(c.otherProgram);
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.remove)
+                  rows_->Delete(original);
+                else
+                  rows_->Update(original, {{1, Text("P-50")}});
+              }),
+              c.message);
+    EXPECT_EQ(FileRows(), c.after);
+  }
+}
+
+TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
+  const std::string locked = "The database file '" + path_ +
+                             "' is locked by another program; nothing was saved. Try again when "
+                             "the other program has finished";
+  const Row original = RowAt(1);
+  {
+    RawDb other(path_);
+    other.Exec("BEGIN IMMEDIATE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
+    EXPECT_EQ(ErrorOf([&] { rows_->Update(original, {{2, Int(8)}}); }), locked);
+    EXPECT_EQ(ErrorOf([&] { rows_->Insert({{0, Text("S9")}}); }), locked);
+    EXPECT_EQ(ErrorOf([&] { rows_->Delete(original); }),
+              "The database file '" + path_ +
+                  "' is locked by another program; nothing was saved. Try again when the other "
+                  "program has finished");
+    other.Exec("ROLLBACK;");
+  }
+  EXPECT_EQ(FileRows(), kInitial);
+  rows_->Update(original, {{2, Int(8)}});
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+}
+
+TEST_F(RecordsetWrite, AnExclusiveLockHeldByAnotherProgramFailsAReadAfterTheWait) {
+  RawDb other(path_);
+  other.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
+  EXPECT_EQ(ErrorOf([&] { rows_->First(10); }),
+            "The database file '" + path_ +
+                "' is locked by another program. Try again when the other program has finished");
+  other.Exec("COMMIT;");
+  EXPECT_EQ(rows_->First(10).size(), 3u);
+}
+
+TEST_F(RecordsetWrite, ConstraintFailuresGiveSQLitesMessageAndLeaveTheTable) {
+  const Row original = RowAt(1);
+  const struct {
+    const char* name;
+    std::function<void()> save;
+    const char* message;
+  } cases[] = {
+      {"CHECK on update",
+       [&] {
+         rows_->Update(original, {{2, Int(-1)}});
+       },
+       "CHECK constraint failed: product_num >= 0"},
+      {"CHECK on insert",
+       [&] {
+         rows_->Insert({{0, Text("S8")}, {2, Int(-4)}});
+       },
+       "CHECK constraint failed: product_num >= 0"},
+      {"NOT NULL",
+       [&] {
+         rows_->Insert({{1, Text("P-01")}});
+       },
+       "NOT NULL constraint failed: Sale110.sale_no"},
+      {"UNIQUE",
+       [&] {
+         rows_->Update(original, {{0, Text("S2")}});
+       },
+       "UNIQUE constraint failed: Sale110.sale_no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.save), c.message);
+    EXPECT_EQ(FileRows(), kInitial);
+  }
+  // The connection is usable afterwards: no transaction was left open.
+  rows_->Update(original, {{2, Int(4)}});
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|4|H1|NULL");
+}
+
+TEST_F(RecordsetWrite, AValueTheCursorCouldNotReadBackIsNotSaved) {
+  EXPECT_EQ(ErrorOf([&] {
+              rows_->Insert({{0, Text("S7")}, {2, Text("many")}});
+            }),
+            "Table 'Sale110', row 4: column 'product_num' holds 'many', which is not a whole "
+            "number; nothing was saved");
+  EXPECT_EQ(ErrorOf([&] {
+              rows_->Update(RowAt(1), {{2, Int(5000000000)}});
+            }),
+            "Table 'Sale110', row 1: column 'product_num' holds 5000000000, which does not fit "
+            "in a 32-bit integer; nothing was saved");
+  EXPECT_EQ(FileRows(), kInitial);
+}
+
+TEST_F(RecordsetWrite, ValuesAreBoundNeverPastedIntoSql) {
+  const char* hostile = "x'); DROP TABLE Sale110; --";
+  const Row added = rows_->Insert({{0, Text(hostile)}, {4, Text("a\"b")}});
+  EXPECT_EQ(added.values[0], Text(hostile));
+  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM Sale110"), "4");
+  rows_->Update(added, {{1, Text("'; DELETE FROM Sale110; --")}});
+  EXPECT_EQ(RawDb(path_).Value("SELECT product_no FROM Sale110 WHERE rowid = 4"),
+            "'; DELETE FROM Sale110; --");
+}
+
+TEST_F(RecordsetWrite, ColumnAndTableNamesAreQuoted) {
+  RawDb(path_).Exec("CREATE TABLE \"my table\" (\"a \"\"b\" TEXT, [select] INTEGER);");
+  auto rows = connection_->Execute("Select * from [my table]");
+  const Row added = rows->Insert({{0, Text("v")}, {1, Int(1)}});
+  const Row updated = rows->Update(added, {{0, Text("w")}, {1, Int(2)}});
+  EXPECT_EQ(updated.values, (std::vector<Value>{Text("w"), Int(2)}));
+  rows->Delete(updated);
+  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM \"my table\""), "0");
+}
+
+TEST_F(RecordsetWrite, RowsWithRealsAndBytesAreFoundByTheirOriginalValues) {
+  RawDb(path_).Exec(
+      "CREATE TABLE m (r REAL, b BLOB, t TEXT);"
+      "INSERT INTO m VALUES (0.1, X'00FF', ''), (NULL, X'', NULL);");
+  auto rows = connection_->Execute("Select * from m");
+  const auto read = rows->First(2);
+  ASSERT_EQ(read.size(), 2u);
+  rows->Delete(read[0]);
+  rows->Delete(read[1]);
+  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM m"), "0");
+}
+
+}  // namespace
