@@ -45,7 +45,7 @@ TADOQuery::~TADOQuery() {
 
 void TADOQuery::SetConnection(TADOConnection* connection) {
   if (connection == connection_) return;
-  Close();
+  if (Active()) Close();
   if (connection_) std::erase(connection_->dataSets_, this);
   connection_ = connection;
   if (connection_) connection_->dataSets_.push_back(this);

@@ -1,0 +1,271 @@
+#include "DataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Exceptions.h"
+
+namespace datatest {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("data_tests_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Sqlite::Sqlite(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_close(db_);
+    throw std::runtime_error(message);
+  }
+}
+
+Sqlite::~Sqlite() {
+  sqlite3_close(db_);
+}
+
+void Sqlite::Exec(const std::string& sql) {
+  Exec(sql, {});
+}
+
+void Sqlite::Exec(const std::string& sql, const std::vector<std::string>& parameters) {
+  sqlite3_stmt* statement = nullptr;
+  const char* rest = sql.c_str();
+  while (*rest) {
+    if (sqlite3_prepare_v2(db_, rest, -1, &statement, &rest) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    if (!statement) continue;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].data(),
+                        static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
+    }
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+  }
+}
+
+std::vector<std::vector<std::string>> Sqlite::Rows(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  std::vector<std::vector<std::string>> rows;
+  int step;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+        row.emplace_back("<null>");
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        row.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+  return rows;
+}
+
+void CreateTables(Sqlite& db) {
+  db.Exec(
+      "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
+      " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
+      " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
+      " modify_date VARCHAR(10), etc VARCHAR(100));"
+      "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15),"
+      " product_num INTEGER CHECK (product_num IS NULL OR product_num >= 0),"
+      " house_no VARCHAR(10) DEFAULT 'H-0', etc VARCHAR(100));");
+}
+
+void AddStandardProducts(Sqlite& db) {
+  db.Exec(
+      "INSERT INTO product100 (product_no, product_color, suggest_price) VALUES"
+      " ('P-01', 'red', 1500), ('P-02', 'blue', -5), ('P-03', NULL, NULL),"
+      " ('P-04', 'a colour of forty bytes, well past 30', 1),"
+      " ('O''Brien', 'green', 7);");
+}
+
+void AddStandardSales(Sqlite& db) {
+  db.Exec(
+      "INSERT INTO Sale110 (sale_no, product_no, product_num, house_no, etc) VALUES"
+      " ('S-1', 'P-01', 2, 'H-1', 'first'), ('S-2', 'P-02', 1, 'H-2', NULL),"
+      " ('S-3', 'X-99', 3, NULL, NULL), ('S-4', NULL, NULL, NULL, NULL);");
+}
+
+std::string StandardDatabase(const TempDir& dir) {
+  const std::string path = dir.File("db2.mdb");
+  Sqlite db(path);
+  CreateTables(db);
+  AddStandardProducts(db);
+  AddStandardSales(db);
+  return path;
+}
+
+std::string ConnectionStringFor(const std::string& path) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
+}
+
+platform::DesignValue Text(std::string text) {
+  platform::DesignValue value;
+  value.kind = platform::DesignValue::Kind::Text;
+  value.text = std::move(text);
+  return value;
+}
+
+platform::DesignValue Number(std::int64_t number) {
+  platform::DesignValue value;
+  value.kind = platform::DesignValue::Kind::Number;
+  value.number = number;
+  return value;
+}
+
+platform::DesignValue Identifier(std::string identifier) {
+  platform::DesignValue value;
+  value.kind = platform::DesignValue::Kind::Identifier;
+  value.text = std::move(identifier);
+  return value;
+}
+
+platform::DesignValue Lines(std::vector<std::string> lines) {
+  platform::DesignValue value;
+  value.kind = platform::DesignValue::Kind::Lines;
+  value.lines = std::move(lines);
+  return value;
+}
+
+namespace {
+
+template <class Field>
+Field* AddField(platform::TComponent& root, data::TDataSet& dataSet, const std::string& name,
+                int size) {
+  auto* field = new Field(&root);
+  field->SetName(dataSet.Name() + name);
+  field->SetSetting("FieldName", Text(name));
+  if (size > 0) field->SetSetting("Size", Number(size));
+  dataSet.ReadChild(*field);
+  return field;
+}
+
+data::TField* AddLookup(platform::TComponent& root, data::TDataSet& dataSet,
+                        const std::string& name, const std::string& resultField) {
+  auto* field = new data::TStringField(&root);
+  field->SetName(dataSet.Name() + name);
+  field->SetSetting("FieldKind", Identifier("fkLookup"));
+  field->SetSetting("FieldName", Text(name));
+  field->SetSetting("LookupDataSet", Identifier("ADOQuery1"));
+  field->SetSetting("LookupKeyFields", Text("product_no"));
+  field->SetSetting("LookupResultField", Text(resultField));
+  field->SetSetting("KeyFields", Text("product_no"));
+  field->SetSetting("Size", Number(30));
+  dataSet.ReadChild(*field);
+  return field;
+}
+
+data::TADOQuery* AddQuery(platform::TComponent& root, const std::string& name,
+                          const std::string& statement) {
+  auto* query = new data::TADOQuery(&root);
+  query->SetName(name);
+  query->SetSetting("Active", Identifier("True"));
+  query->SetSetting("Connection", Identifier("ADOConnection1"));
+  query->SetSetting("CursorType", Identifier("ctStatic"));
+  query->SetSetting("SQL", Lines({statement}));
+  return query;
+}
+
+}  // namespace
+
+SalesForm::SalesForm(const std::string& databasePath, bool load) {
+  root.SetName("Form1");
+  connection = new data::TADOConnection(&root);
+  connection->SetName("ADOConnection1");
+  connection->SetSetting("Connected", Identifier("True"));
+  connection->SetSetting("ConnectionString", Text(ConnectionStringFor(databasePath)));
+  connection->SetSetting("LoginPrompt", Identifier("False"));
+  connection->SetSetting("Mode", Identifier("cmShareDenyNone"));
+  connection->SetSetting("Provider", Text("Microsoft.Jet.OLEDB.4.0"));
+
+  products = AddQuery(root, "ADOQuery1", "Select * from product100");
+  const std::pair<const char*, int> productColumns[] = {
+      {"product_no", 12},   {"product_kind", 1},      {"product_item", 1}, {"product_color", 0},
+      {"product_size", 10}, {"product_picture", 100}, {"product_unit", 10}};
+  for (const auto& [name, size] : productColumns)
+    productFields.push_back(AddField<data::TWideStringField>(root, *products, name, size));
+  productFields.push_back(AddField<data::TIntegerField>(root, *products, "suggest_price", 0));
+  productFields.push_back(AddField<data::TWideStringField>(root, *products, "modify_date", 10));
+  productFields.push_back(AddField<data::TWideStringField>(root, *products, "etc", 100));
+
+  sales = AddQuery(root, "ADOQuery2", "Select * from Sale110");
+  saleNo = AddField<data::TWideStringField>(root, *sales, "sale_no", 14);
+  saleProductNo = AddField<data::TWideStringField>(root, *sales, "product_no", 15);
+  productNum = AddField<data::TIntegerField>(root, *sales, "product_num", 0);
+  houseNo = AddField<data::TWideStringField>(root, *sales, "house_no", 10);
+  saleEtc = AddField<data::TWideStringField>(root, *sales, "etc", 100);
+  color = AddLookup(root, *sales, "color", "product_color");
+  price = AddLookup(root, *sales, "suggest_price", "suggest_price");
+
+  source = new data::TDataSource(&root);
+  source->SetName("DataSource1");
+  source->SetSetting("DataSet", Identifier("ADOQuery2"));
+
+  for (platform::TComponent* component : root.Components()) component->ResolveReferences(root);
+  if (load) Load();
+}
+
+void SalesForm::Load() {
+  connection->Loaded();
+  for (data::TField* field : productFields) field->Loaded();
+  products->Loaded();
+  for (data::TField* field : {saleNo, saleProductNo, productNum, houseNo, saleEtc, color, price})
+    field->Loaded();
+  sales->Loaded();
+  source->Loaded();
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
+    texts.push_back(box.text);
+    return platform::MessageAnswer::Ok;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+  platform::SetMessageBoxHandler(previous_);
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+std::vector<std::string> Column(data::TDataSet& dataSet, const std::string& fieldName) {
+  std::vector<std::string> values;
+  dataSet.First();
+  while (!dataSet.Eof()) {
+    values.push_back(dataSet.FieldByName(fieldName)->AsString());
+    dataSet.Next();
+  }
+  return values;
+}
+
+}  // namespace datatest

@@ -1,0 +1,142 @@
+// Shared pieces of the data layer's tests: SQLite files built by code in a temporary
+// directory, a second SQLite connection playing "another program", the main window's
+// connection, datasets and fields built in code, a link that records what the dataset tells
+// its views, and a scripted answerer for message boxes.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/TADOConnection.h"
+#include "data/TADOQuery.h"
+#include "data/TDataSource.h"
+#include "data/TField.h"
+#include "platform/MessageBox.h"
+#include "platform/TComponent.h"
+
+namespace datatest {
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A direct SQLite connection: builds fixtures and reads the file back independently of the
+// engine. Every failure throws std::runtime_error with SQLite's message.
+class Sqlite {
+ public:
+  explicit Sqlite(const std::string& path);
+  ~Sqlite();
+  Sqlite(const Sqlite&) = delete;
+  Sqlite& operator=(const Sqlite&) = delete;
+
+  void Exec(const std::string& sql);
+  // Runs `sql` with text parameters bound in order.
+  void Exec(const std::string& sql, const std::vector<std::string>& parameters);
+  // Every row of `sql`, each value as text, null as "<null>".
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The two tables with the columns the design binds. The sales table checks that product_num
+// is not negative and gives house_no the default 'H-0'.
+void CreateTables(Sqlite& db);
+// Products P-01 red 1500, P-02 blue -5, P-03 with no colour and no price, P-04 with a colour
+// of 40 bytes, O'Brien (a key with an apostrophe) green 7.
+void AddStandardProducts(Sqlite& db);
+// Sales S-1 (P-01, 2), S-2 (P-02, 1), S-3 (X-99, matches no product), S-4 (null product).
+void AddStandardSales(Sqlite& db);
+// A database file with the tables, the standard products and the standard sales.
+std::string StandardDatabase(const TempDir& dir);
+
+std::string ConnectionStringFor(const std::string& path);
+
+// Design values as the design reader would hand them over.
+platform::DesignValue Text(std::string text);
+platform::DesignValue Number(std::int64_t number);
+platform::DesignValue Identifier(std::string identifier);
+platform::DesignValue Lines(std::vector<std::string> lines);
+
+// The main window's data components, built in design order and given the design's settings.
+class SalesForm {
+ public:
+  // Creates the components for `databasePath`; with `load`, runs their loaded steps in the
+  // main window's order, which opens the connection and both datasets.
+  explicit SalesForm(const std::string& databasePath, bool load = true);
+  void Load();
+
+  platform::TComponent root{nullptr};
+  data::TADOConnection* connection = nullptr;
+  data::TADOQuery* products = nullptr;
+  data::TADOQuery* sales = nullptr;
+  data::TDataSource* source = nullptr;
+  data::TField* saleNo = nullptr;
+  data::TField* saleProductNo = nullptr;
+  data::TField* productNum = nullptr;
+  data::TField* houseNo = nullptr;
+  data::TField* saleEtc = nullptr;
+  data::TField* color = nullptr;
+  data::TField* price = nullptr;
+  std::vector<data::TField*> productFields;
+};
+
+// Records every notification as a short text: "active", "editing", "changed",
+// "scrolled N", "record <field>" ("record *" for the whole row), "update", "layout".
+class RecordingLink : public data::TDataLink {
+ public:
+  std::vector<std::string> events;
+  // Runs on UpdateData, as a view's pending input would be handed over.
+  std::function<void()> pendingInput;
+
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+  void ActiveChanged() override { events.push_back("active"); }
+  void EditingChanged() override { events.push_back("editing"); }
+  void DataSetChanged() override { events.push_back("changed"); }
+  void DataSetScrolled(int distance) override {
+    events.push_back("scrolled " + std::to_string(distance));
+  }
+  void RecordChanged(data::TField* field) override {
+    events.push_back("record " + (field ? field->FieldName() : std::string("*")));
+  }
+  void UpdateData() override {
+    events.push_back("update");
+    if (pendingInput) pendingInput();
+  }
+  void LayoutChanged() override { events.push_back("layout"); }
+};
+
+// Installs an answerer that records every message box's text and answers Ok; the previous
+// answerer (which fails the test on any box) comes back on destruction.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  std::vector<std::string> texts;
+
+ private:
+  platform::MessageBoxHandler previous_;
+};
+
+// The text of the error `action` raises, or "" when it raises none.
+std::string ErrorOf(const std::function<void()>& action);
+
+// The values of a field over every row of the dataset, from the first row on.
+std::vector<std::string> Column(data::TDataSet& dataSet, const std::string& fieldName);
+
+}  // namespace datatest

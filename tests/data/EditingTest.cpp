@@ -1,0 +1,343 @@
+// The editing cycle of the sales dataset: begin editing, insert, append, post, cancel,
+// delete, settling before a move, closing; what the views are told; what the file holds.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DataFixture.h"
+
+namespace datatest {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using Texts = std::vector<std::string>;
+
+class EditingTest : public testing::Test {
+ protected:
+  EditingTest() {
+    link.SetBufferCount(10);
+    link.SetDataSource(form.source);
+    link.Take();
+  }
+
+  // sale_no, product_no, product_num, house_no, etc of every row in the file, in rowid order.
+  Rows FileRows() {
+    return Sqlite(path).Rows(
+        "SELECT sale_no, product_no, product_num, house_no, etc FROM Sale110 ORDER BY rowid");
+  }
+  Texts FileSaleNos() {
+    Texts saleNos;
+    for (const auto& row : FileRows()) saleNos.push_back(row[0]);
+    return saleNos;
+  }
+  // The sale_no of every held row, "<new>" for an unsaved new row's null.
+  Texts HeldSaleNos() {
+    Texts saleNos;
+    const int active = link.ActiveRecord();
+    for (int i = 0; i < link.RecordCount(); ++i) {
+      link.SetActiveRecord(i);
+      saleNos.push_back(form.saleNo->IsNull() ? "<new>" : form.saleNo->AsString());
+    }
+    link.SetActiveRecord(active);
+    return saleNos;
+  }
+  data::TDataSetState State() const { return form.sales->State(); }
+
+  TempDir dir;
+  std::string path = StandardDatabase(dir);
+  SalesForm form{path};
+  RecordingLink link;
+  data::TADOQuery& sales = *form.sales;
+};
+
+TEST_F(EditingTest, EditBeginsEditingOnceAndTellsTheViews) {
+  sales.Edit();
+  EXPECT_EQ(State(), data::TDataSetState::dsEdit);
+  EXPECT_FALSE(sales.Modified());
+  EXPECT_EQ(link.Take(), (Texts{"editing", "record *"}));
+  sales.Edit();
+  EXPECT_TRUE(link.Take().empty());
+  form.houseNo->SetAsString("H-9");
+  EXPECT_TRUE(sales.Modified());
+  EXPECT_EQ(sales.AssignedFields(), (std::vector<data::TField*>{form.houseNo}));
+}
+
+TEST_F(EditingTest, EditOnAnEmptyTableInserts) {
+  Sqlite(path).Exec("DELETE FROM Sale110");
+  sales.Close();
+  sales.Open();
+  ASSERT_TRUE(sales.IsEmpty());
+  link.Take();
+  sales.Edit();
+  EXPECT_EQ(State(), data::TDataSetState::dsInsert);
+  EXPECT_FALSE(sales.IsEmpty());
+  EXPECT_EQ(link.Take(), (Texts{"editing", "changed"}));
+  form.saleNo->SetAsString("S-1");
+  sales.Post();
+  EXPECT_EQ(FileRows(), (Rows{{"S-1", "<null>", "<null>", "H-0", "<null>"}}));
+}
+
+TEST_F(EditingTest, InsertPlacesTheNewRowAtTheCurrentPosition) {
+  sales.Next();
+  link.Take();
+  sales.Insert();
+  EXPECT_EQ(State(), data::TDataSetState::dsInsert);
+  EXPECT_EQ(link.Take(), (Texts{"editing", "changed"}));
+  EXPECT_EQ(link.ActiveRecord(), 1);
+  EXPECT_EQ(HeldSaleNos(), (Texts{"S-1", "<new>", "S-2", "S-3", "S-4"}));
+  EXPECT_FALSE(sales.Eof());
+  EXPECT_FALSE(sales.Bookmark().has_value());
+  for (data::TField* field : sales.Fields()) EXPECT_TRUE(field->IsNull()) << field->FieldName();
+}
+
+TEST_F(EditingTest, LeavingAnUntouchedInsertedRowDropsIt) {
+  sales.Next();
+  sales.Insert();
+  sales.Next();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(form.saleNo->AsString(), "S-3");
+  EXPECT_EQ(HeldSaleNos(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
+  EXPECT_EQ(FileSaleNos(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
+}
+
+TEST_F(EditingTest, ExplicitPostOfAnUntouchedInsertAddsARowOfDefaults) {
+  sales.Insert();
+  sales.Post();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  const Rows rows = FileRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.back(), (Texts{"<null>", "<null>", "<null>", "H-0", "<null>"}));
+  EXPECT_TRUE(form.saleNo->IsNull()) << "the posted row stays current";
+  EXPECT_EQ(form.houseNo->AsString(), "H-0") << "read again as stored";
+}
+
+TEST_F(EditingTest, AppendHoldsTheLastRowsThenTheNewRow) {
+  link.SetBufferCount(3);
+  link.Take();
+  sales.Append();
+  EXPECT_EQ(link.Take(), (Texts{"editing", "changed"}));
+  EXPECT_TRUE(sales.Eof());
+  EXPECT_EQ(HeldSaleNos(), (Texts{"S-3", "S-4", "<new>"}));
+  EXPECT_EQ(link.ActiveRecord(), 2);
+  form.saleNo->SetAsString("S-5");
+  form.saleProductNo->SetAsString("P-01");
+  sales.Post();
+  EXPECT_EQ(HeldSaleNos(), (Texts{"S-3", "S-4", "S-5"}));
+  EXPECT_EQ(form.saleNo->AsString(), "S-5");
+  EXPECT_EQ(form.color->AsString(), "red");
+  EXPECT_EQ(FileRows().back(), (Texts{"S-5", "P-01", "<null>", "H-0", "<null>"}));
+}
+
+TEST_F(EditingTest, CancellingAnAppendMakesTheLastRowCurrentAgain) {
+  sales.Append();
+  form.saleNo->SetAsString("S-5");
+  sales.Cancel();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(form.saleNo->AsString(), "S-4");
+  EXPECT_EQ(FileSaleNos(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
+}
+
+TEST_F(EditingTest, PostingAnUntouchedEditWritesNothing) {
+  {
+    Sqlite db(path);
+    db.Exec(
+        "CREATE TABLE writes (n INTEGER);"
+        "CREATE TRIGGER counted AFTER UPDATE ON Sale110 BEGIN INSERT INTO writes VALUES (1); "
+        "END;");
+  }
+  sales.Edit();
+  sales.Post();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(Sqlite(path).Rows("SELECT count(*) FROM writes"), (Rows{{"0"}}));
+  sales.Edit();
+  form.houseNo->SetAsString("H-1");  // the same value, still an assignment
+  sales.Post();
+  EXPECT_EQ(Sqlite(path).Rows("SELECT count(*) FROM writes"), (Rows{{"1"}}));
+}
+
+TEST_F(EditingTest, PostWritesOnlyTheAssignedFields) {
+  sales.Edit();
+  Sqlite(path).Exec("UPDATE Sale110 SET etc = 'another program' WHERE sale_no = 'S-1'");
+  form.productNum->SetAsString("9");
+  sales.Post();
+  EXPECT_EQ(FileRows().front(), (Texts{"S-1", "P-01", "9", "H-1", "another program"}));
+  EXPECT_EQ(form.saleEtc->AsString(), "another program") << "the row is read again";
+}
+
+TEST_F(EditingTest, PostHandsOverPendingInputFirstAndTellsTheViews) {
+  sales.Edit();
+  link.Take();
+  link.pendingInput = [&] { form.houseNo->SetAsString("typed"); };
+  sales.Post();
+  link.pendingInput = nullptr;
+  EXPECT_EQ(link.Take(), (Texts{"update", "record color", "record suggest_price", "record house_no",
+                                "editing", "changed"}));
+  EXPECT_EQ(FileRows().front()[3], "typed");
+}
+
+TEST_F(EditingTest, MovingOffARowPostsItWhenChangedAndCancelsItOtherwise) {
+  sales.Edit();
+  form.houseNo->SetAsString("H-8");
+  sales.Next();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(form.saleNo->AsString(), "S-2");
+  EXPECT_EQ(FileRows().front()[3], "H-8");
+
+  sales.Edit();
+  link.Take();
+  sales.Prior();
+  EXPECT_EQ(link.Take(), (Texts{"update", "editing", "changed", "scrolled 0"}));
+  EXPECT_EQ(form.saleNo->AsString(), "S-1");
+  EXPECT_EQ(FileRows()[1], (Texts{"S-2", "P-02", "1", "H-2", "<null>"}));
+}
+
+TEST_F(EditingTest, PendingInputMakesASettleSaveTheRow) {
+  sales.Edit();
+  link.pendingInput = [&] {
+    if (form.sales->State() == data::TDataSetState::dsEdit) form.saleEtc->SetAsString("typed");
+  };
+  sales.Next();
+  link.pendingInput = nullptr;
+  EXPECT_EQ(FileRows().front()[4], "typed");
+}
+
+TEST_F(EditingTest, CancelBringsBackTheTableValues) {
+  sales.Edit();
+  form.houseNo->SetAsString("H-9");
+  link.Take();
+  sales.Cancel();
+  EXPECT_EQ(link.Take(), (Texts{"editing", "changed"}));
+  EXPECT_EQ(form.houseNo->AsString(), "H-1");
+  EXPECT_FALSE(sales.Modified());
+  EXPECT_TRUE(sales.AssignedFields().empty());
+  sales.Cancel();  // nothing while browsing
+  EXPECT_TRUE(link.Take().empty());
+}
+
+struct DeleteCase {
+  const char* name;
+  std::function<void(data::TADOQuery&, SalesForm&)> prepare;
+  const char* current;  // sale_no current afterwards
+  Texts file;           // sale_no of every row in the file afterwards
+};
+
+class DeleteTest : public EditingTest, public testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteTest, DeletesTheTableRowOrDropsTheNewRow) {
+  GetParam().prepare(sales, form);
+  sales.Delete();
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(form.saleNo->AsString(), GetParam().current);
+  EXPECT_EQ(FileSaleNos(), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteTest,
+    testing::Values(DeleteCase{"Browsing", [](data::TADOQuery& q, SalesForm&) { q.Next(); }, "S-3",
+                               Texts{"S-1", "S-3", "S-4"}},
+                    DeleteCase{"Editing",
+                               [](data::TADOQuery& q, SalesForm& f) {
+                                 q.Next();
+                                 q.Edit();
+                                 f.houseNo->SetAsString("changed");
+                               },
+                               "S-3", Texts{"S-1", "S-3", "S-4"}},
+                    DeleteCase{"Inserting",
+                               [](data::TADOQuery& q, SalesForm& f) {
+                                 q.Next();
+                                 q.Insert();
+                                 f.saleNo->SetAsString("S-9");
+                               },
+                               "S-2", Texts{"S-1", "S-2", "S-3", "S-4"}},
+                    DeleteCase{"LastRow", [](data::TADOQuery& q, SalesForm&) { q.Last(); }, "S-3",
+                               Texts{"S-1", "S-2", "S-3"}}),
+    [](const testing::TestParamInfo<DeleteCase>& info) { return info.param.name; });
+
+TEST_F(EditingTest, DeletingOnAnEmptyTableFails) {
+  for (int i = 0; i < 4; ++i) sales.Delete();
+  EXPECT_TRUE(sales.IsEmpty());
+  EXPECT_TRUE(sales.Eof());
+  EXPECT_TRUE(FileRows().empty());
+  EXPECT_EQ(ErrorOf([&] { sales.Delete(); }),
+            "ADOQuery2: Cannot perform this operation on an empty dataset");
+}
+
+TEST_F(EditingTest, ClosingWhileEditingOrInsertingWritesNothing) {
+  const Rows before = FileRows();
+  sales.Edit();
+  form.houseNo->SetAsString("lost");
+  link.Take();
+  sales.Close();
+  EXPECT_EQ(State(), data::TDataSetState::dsInactive);
+  EXPECT_EQ(link.Take(), (Texts{"active", "editing"}));
+  EXPECT_FALSE(sales.Modified());
+  sales.Open();
+  sales.Insert();
+  form.saleNo->SetAsString("S-lost");
+  sales.Close();
+  EXPECT_EQ(FileRows(), before);
+}
+
+TEST_F(EditingTest, DestroyingAFieldClosesTheDataSetFirst) {
+  const Rows before = FileRows();
+  sales.Edit();
+  form.houseNo->SetAsString("lost");
+  delete form.houseNo;
+  form.houseNo = nullptr;
+  EXPECT_FALSE(sales.Active());
+  EXPECT_EQ(sales.Fields().size(), 6u);
+  EXPECT_EQ(FileRows(), before);
+}
+
+TEST_F(EditingTest, OperationsCheckTheState) {
+  EXPECT_EQ(ErrorOf([&] { sales.Post(); }), "ADOQuery2: Dataset not in edit or insert mode");
+  sales.Close();
+  for (const auto& [name, action] : std::vector<std::pair<const char*, std::function<void()>>>{
+           {"Edit", [&] { sales.Edit(); }},
+           {"Insert", [&] { sales.Insert(); }},
+           {"Append", [&] { sales.Append(); }},
+           {"Delete", [&] { sales.Delete(); }},
+           {"First", [&] { sales.First(); }},
+           {"Last", [&] { sales.Last(); }},
+           {"MoveBy", [&] { sales.MoveBy(2); }},
+           {"CheckBrowseMode", [&] { sales.CheckBrowseMode(); }}}) {
+    EXPECT_EQ(ErrorOf(action), "ADOQuery2: Cannot perform this operation on a closed dataset")
+        << name;
+  }
+}
+
+TEST_F(EditingTest, DataSourceEditsOnlyWithAutoEditAndShowsADisabledSourceAsInactive) {
+  form.source->SetAutoEdit(false);
+  EXPECT_FALSE(link.Edit());
+  EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+  form.source->SetAutoEdit(true);
+  link.SetReadOnly(true);
+  EXPECT_FALSE(link.Edit());
+  link.SetReadOnly(false);
+  EXPECT_TRUE(link.Edit());
+  EXPECT_EQ(State(), data::TDataSetState::dsEdit);
+  EXPECT_TRUE(link.Editing());
+  link.Take();
+
+  form.source->SetEnabled(false);
+  EXPECT_EQ(link.Take(), (Texts{"active", "editing"}));
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(link.RecordCount(), 0);
+  EXPECT_EQ(form.source->State(), data::TDataSetState::dsInactive);
+  form.houseNo->SetAsString("unseen");
+  EXPECT_TRUE(link.Take().empty()) << "a disabled source passes nothing on";
+  form.source->SetEnabled(true);
+  EXPECT_EQ(link.Take(), (Texts{"active", "editing"}));
+  EXPECT_EQ(link.RecordCount(), 4);
+}
+
+TEST_F(EditingTest, EditOnAnEmptyDataSourceRequestInserts) {
+  Sqlite(path).Exec("DELETE FROM Sale110");
+  sales.First();
+  ASSERT_TRUE(sales.IsEmpty());
+  EXPECT_TRUE(link.Edit());
+  EXPECT_EQ(State(), data::TDataSetState::dsInsert);
+}
+
+}  // namespace
+}  // namespace datatest

@@ -1,0 +1,277 @@
+// The held rows: the window of consecutive rows the views show, kept around the current row
+// as it moves through a table of 1,000 rows, read a few rows at a time and never whole.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DataFixture.h"
+#include "platform/Text.h"
+
+namespace datatest {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Passes every call to the engine's cursor and counts the rows it hands out.
+class CountingRecordset : public engine::Recordset {
+ public:
+  CountingRecordset(std::unique_ptr<engine::Recordset> inner, std::size_t& rowsRead)
+      : inner_(std::move(inner)), rowsRead_(rowsRead) {}
+
+  const std::string& TableName() const override { return inner_->TableName(); }
+  const std::vector<engine::ColumnInfo>& Columns() const override { return inner_->Columns(); }
+  bool IsUpdatable() const override { return inner_->IsUpdatable(); }
+  std::vector<engine::Row> First(std::size_t count) override { return Count(inner_->First(count)); }
+  std::vector<engine::Row> Last(std::size_t count) override { return Count(inner_->Last(count)); }
+  std::vector<engine::Row> After(engine::Bookmark bookmark, std::size_t count) override {
+    return Count(inner_->After(bookmark, count));
+  }
+  std::vector<engine::Row> Before(engine::Bookmark bookmark, std::size_t count) override {
+    return Count(inner_->Before(bookmark, count));
+  }
+  std::optional<engine::Row> Fetch(engine::Bookmark bookmark) override {
+    auto row = inner_->Fetch(bookmark);
+    if (row) ++rowsRead_;
+    return row;
+  }
+  std::optional<engine::Row> LocatePrefix(std::size_t column, std::string_view prefix) override {
+    return inner_->LocatePrefix(column, prefix);
+  }
+  std::optional<engine::Row> Locate(std::size_t column, const engine::Value& value) override {
+    return inner_->Locate(column, value);
+  }
+  engine::Row Insert(const std::vector<engine::Assignment>& values) override {
+    return inner_->Insert(values);
+  }
+  engine::Row Update(const engine::Row& original,
+                     const std::vector<engine::Assignment>& values) override {
+    return inner_->Update(original, values);
+  }
+  void Delete(const engine::Row& original) override { inner_->Delete(original); }
+  std::unique_ptr<engine::Clone> OpenClone() override { return inner_->OpenClone(); }
+
+ private:
+  std::vector<engine::Row> Count(std::vector<engine::Row> rows) {
+    rowsRead_ += rows.size();
+    return rows;
+  }
+  std::unique_ptr<engine::Recordset> inner_;
+  std::size_t& rowsRead_;
+};
+
+class CountingQuery : public data::TADOQuery {
+ public:
+  using data::TADOQuery::TADOQuery;
+  std::size_t rowsRead = 0;
+
+ protected:
+  std::unique_ptr<engine::Recordset> OpenCursor() override {
+    return std::make_unique<CountingRecordset>(data::TADOQuery::OpenCursor(), rowsRead);
+  }
+};
+
+// A connection and one counting query over `table` with the fields sale_no or product_no.
+struct CountingForm {
+  CountingForm(const std::string& path, const std::string& table, const std::string& keyField) {
+    connection = new data::TADOConnection(&root);
+    connection->SetConnectionString(ConnectionStringFor(path));
+    query = new CountingQuery(&root);
+    query->SetName("ADOQuery2");
+    query->SetConnection(connection);
+    query->SetSQL({"Select * from " + table});
+    key = new data::TWideStringField(&root);
+    key->SetFieldName(keyField);
+    key->SetDataSet(query);
+    source = new data::TDataSource(&root);
+    source->SetDataSet(query);
+    for (platform::TComponent* component : root.Components()) component->Loaded();
+  }
+
+  platform::TComponent root{nullptr};
+  data::TADOConnection* connection;
+  CountingQuery* query;
+  data::TField* key;
+  data::TDataSource* source;
+};
+
+std::string ThousandRows(const TempDir& dir) {
+  const std::string path = dir.File("db2.mdb");
+  Sqlite db(path);
+  CreateTables(db);
+  db.Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+      " INSERT INTO Sale110 (sale_no, product_no, product_num)"
+      " SELECT printf('S-%04d', i), 'P-01', i FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+      " INSERT INTO product100 (product_no, suggest_price) SELECT printf('P-%04d', i), i FROM n;");
+  return path;
+}
+
+class HeldRowsTest : public testing::Test {
+ protected:
+  HeldRowsTest() {
+    link.SetBufferCount(10);
+    link.SetDataSource(form.source);
+    form.query->Open();
+    link.Take();
+  }
+
+  // The sale_no of every row the link shows.
+  Texts Window(RecordingLink& view) {
+    Texts rows;
+    const int active = view.ActiveRecord();
+    for (int i = 0; i < view.RecordCount(); ++i) {
+      view.SetActiveRecord(i);
+      rows.push_back(form.key->AsString());
+    }
+    view.SetActiveRecord(active);
+    return rows;
+  }
+  Texts Window() { return Window(link); }
+  static Texts Range(int first, int last) {
+    Texts rows;
+    for (int i = first; i <= last; ++i) rows.push_back(platform::Format("S-%04d", i));
+    return rows;
+  }
+  std::string Current() const { return form.key->AsString(); }
+
+  TempDir dir;
+  CountingForm form{ThousandRows(dir), "Sale110", "sale_no"};
+  data::TADOQuery& sales = *form.query;
+  RecordingLink link;
+};
+
+TEST_F(HeldRowsTest, OpeningReadsOnlyTheFirstWindow) {
+  EXPECT_EQ(form.query->rowsRead, 10u);
+  EXPECT_EQ(sales.HeldRowCount(), 10);
+  EXPECT_EQ(Window(), Range(1, 10));
+  EXPECT_EQ(link.ActiveRecord(), 0);
+}
+
+TEST_F(HeldRowsTest, MovesShiftTheWindowAndReportTheDistance) {
+  for (int i = 1; i <= 9; ++i) {
+    sales.Next();
+    EXPECT_EQ(link.ActiveRecord(), i);
+  }
+  EXPECT_EQ(link.Take(), Texts(9, "scrolled 0"));
+  EXPECT_EQ(form.query->rowsRead, 10u) << "moves inside the window read nothing";
+
+  sales.Next();
+  EXPECT_EQ(link.Take(), (Texts{"scrolled 1"}));
+  EXPECT_EQ(Current(), "S-0011");
+  EXPECT_EQ(link.ActiveRecord(), 9);
+  EXPECT_EQ(Window(), Range(2, 11));
+
+  EXPECT_EQ(sales.MoveBy(25), 25);
+  EXPECT_EQ(link.Take(), (Texts{"scrolled 25"}));
+  EXPECT_EQ(Window(), Range(27, 36));
+
+  sales.Prior();
+  EXPECT_EQ(link.Take(), (Texts{"scrolled 0"}));
+  EXPECT_EQ(sales.MoveBy(-9), -9);
+  EXPECT_EQ(link.Take(), (Texts{"scrolled -1"}));
+  EXPECT_EQ(Current(), "S-0026");
+  EXPECT_EQ(link.ActiveRecord(), 0);
+  EXPECT_EQ(Window(), Range(26, 35));
+
+  sales.Last();
+  EXPECT_EQ(link.Take(), (Texts{"changed"}));
+  EXPECT_TRUE(sales.Eof());
+  EXPECT_EQ(Current(), "S-1000");
+  EXPECT_EQ(link.ActiveRecord(), 9);
+  EXPECT_EQ(Window(), Range(991, 1000));
+  EXPECT_EQ(sales.MoveBy(1), 0);
+  EXPECT_TRUE(link.Take().empty()) << "a move towards an end whose flag is set does nothing";
+
+  sales.Prior();
+  EXPECT_FALSE(sales.Eof());
+  EXPECT_EQ(Current(), "S-0999");
+  sales.First();
+  EXPECT_EQ(link.Take(), (Texts{"scrolled 0", "changed"}));
+  EXPECT_TRUE(sales.Bof());
+  EXPECT_EQ(Window(), Range(1, 10));
+  EXPECT_LT(form.query->rowsRead, 100u) << "the table is never read whole";
+}
+
+TEST_F(HeldRowsTest, AMoveFurtherThanTheTableStopsAtTheEndWithTheFlagSet) {
+  EXPECT_EQ(sales.MoveBy(5000), 999);
+  EXPECT_TRUE(sales.Eof());
+  EXPECT_EQ(Current(), "S-1000");
+  EXPECT_EQ(Window(), Range(991, 1000));
+  EXPECT_EQ(sales.MoveBy(-5000), -999);
+  EXPECT_TRUE(sales.Bof());
+  EXPECT_EQ(Window(), Range(1, 10));
+}
+
+TEST_F(HeldRowsTest, BookmarksAndLocateRefillTheWindowAroundTheRow) {
+  sales.MoveBy(499);
+  const auto bookmark = sales.Bookmark();
+  ASSERT_TRUE(bookmark.has_value());
+  sales.Last();
+  link.Take();
+  const std::size_t readBefore = form.query->rowsRead;
+  sales.GotoBookmark(*bookmark);
+  EXPECT_EQ(link.Take(), (Texts{"changed"}));
+  EXPECT_EQ(Current(), "S-0500");
+  EXPECT_EQ(Window()[static_cast<std::size_t>(link.ActiveRecord())], "S-0500");
+  EXPECT_EQ(link.RecordCount(), 10);
+
+  EXPECT_TRUE(sales.Locate("SALE_NO", std::string("S-0700"), false));
+  EXPECT_EQ(Current(), "S-0700");
+  EXPECT_TRUE(sales.Locate("sale_no", std::string("s-09"), true));
+  EXPECT_EQ(Current(), "S-0900");
+  link.Take();
+  EXPECT_FALSE(sales.Locate("sale_no", std::string("S-5000"), false));
+  EXPECT_EQ(Current(), "S-0900");
+  EXPECT_TRUE(link.Take().empty());
+  EXPECT_LT(form.query->rowsRead - readBefore, 40u) << "each refill reads about one window";
+}
+
+TEST_F(HeldRowsTest, ChangingTheBufferCountHoldsMoreOrFewerRows) {
+  sales.MoveBy(5);
+  link.SetBufferCount(20);
+  EXPECT_EQ(link.Take(), (Texts{"scrolled 0", "changed"}));
+  EXPECT_EQ(Window(), Range(1, 20));
+  EXPECT_EQ(Current(), "S-0006");
+  link.SetBufferCount(3);
+  EXPECT_EQ(sales.HeldRowCount(), 3);
+  EXPECT_EQ(Current(), "S-0006");
+  const Texts window = Window();
+  EXPECT_EQ(window[static_cast<std::size_t>(link.ActiveRecord())], "S-0006");
+}
+
+TEST_F(HeldRowsTest, ASmallerViewKeepsTheCurrentRowInItsPart) {
+  RecordingLink small;
+  small.SetBufferCount(3);
+  small.SetDataSource(form.source);
+  for (int step = 0; step < 15; ++step) {
+    sales.Next();
+    ASSERT_GE(small.ActiveRecord(), 0);
+    ASSERT_LT(small.ActiveRecord(), 3);
+    EXPECT_EQ(small.RecordCount(), 3);
+    EXPECT_EQ(Window(small)[static_cast<std::size_t>(small.ActiveRecord())], Current());
+  }
+  for (int step = 0; step < 15; ++step) {
+    sales.Prior();
+    ASSERT_GE(small.ActiveRecord(), 0);
+    ASSERT_LT(small.ActiveRecord(), 3);
+    EXPECT_EQ(Window(small)[static_cast<std::size_t>(small.ActiveRecord())], Current());
+  }
+}
+
+TEST(ProductWalkTest, WalkingAThousandProductsReadsEachRowOnce) {
+  TempDir dir;
+  CountingForm form(ThousandRows(dir), "product100", "product_no");
+  form.query->Open();
+  int walked = 0;
+  while (!form.query->Eof()) {
+    ++walked;
+    form.query->Next();
+  }
+  EXPECT_EQ(walked, 1000);
+  EXPECT_EQ(form.key->AsString(), "P-1000");
+  EXPECT_EQ(form.query->rowsRead, 1000u);
+}
+
+}  // namespace
+}  // namespace datatest

@@ -1,0 +1,262 @@
+// Lookup fields: the search criterion, when lookups are computed, what they find, and how
+// they stay out of the table.
+#include <gtest/gtest.h>
+
+#include "DataFixture.h"
+#include "data/LookupSearch.h"
+
+namespace datatest {
+namespace {
+
+struct CriterionCase {
+  const char* fieldName;
+  engine::Value key;
+  data::KeyDelimiting delimiting;
+  const char* criterion;
+};
+
+class CriterionTest : public testing::TestWithParam<CriterionCase> {};
+
+TEST_P(CriterionTest, BuildsNameOperatorDelimiterValueDelimiter) {
+  const CriterionCase& c = GetParam();
+  EXPECT_EQ(data::LookupCriterion(c.fieldName, c.key, c.delimiting), c.criterion);
+}
+
+using data::KeyDelimiting;
+INSTANTIATE_TEST_SUITE_P(
+    Table, CriterionTest,
+    testing::Values(
+        CriterionCase{"product_no", std::string("P-01"), KeyDelimiting::Text,
+                      "(product_no='P-01')"},
+        CriterionCase{"product_no", std::string("O'Brien"), KeyDelimiting::Text,
+                      "(product_no=#O'Brien#)"},
+        CriterionCase{"product_no", std::string("a'b#c"), KeyDelimiting::Text,
+                      "(product_no=#a'b#c#)"},
+        CriterionCase{"product_no", std::string("x'); DROP TABLE Sale110; --"), KeyDelimiting::Text,
+                      "(product_no=#x'); DROP TABLE Sale110; --#)"},
+        CriterionCase{"product_no", std::string(""), KeyDelimiting::Text, "(product_no='')"},
+        CriterionCase{"product_no", engine::Value{}, KeyDelimiting::Text, "(product_no=Null)"},
+        CriterionCase{"suggest_price", std::int64_t{1500}, KeyDelimiting::None,
+                      "(suggest_price=1500)"},
+        CriterionCase{"suggest_price", std::int64_t{-5}, KeyDelimiting::None, "(suggest_price=-5)"},
+        CriterionCase{"suggest_price", engine::Value{}, KeyDelimiting::None,
+                      "(suggest_price=Null)"},
+        CriterionCase{"product no", std::string("x"), KeyDelimiting::Text, "([product no]='x')"},
+        CriterionCase{"modify_date", std::string("2024-01-02"), KeyDelimiting::DateTime,
+                      "(modify_date=#2024-01-02#)"}));
+
+TEST(LookupSortTest, JoinsKeyNamesWithBracketsAroundBlanks) {
+  EXPECT_EQ(data::LookupSortText("product_no"), "product_no");
+  EXPECT_EQ(data::LookupSortText("product no; kind"), "[product no],kind");
+  EXPECT_EQ(data::SplitFieldNames(" a ;; b c;"), (std::vector<std::string>{"a", "b c"}));
+}
+
+class LookupTest : public testing::Test {
+ protected:
+  LookupTest() {
+    Sqlite db(path);
+    db.Exec(
+        "INSERT INTO Sale110 (sale_no, product_no) VALUES ('S-5', 'P-04'), ('S-6', 'P-03'),"
+        " ('S-7', 'O''Brien');");
+    form = std::make_unique<SalesForm>(path);
+    link.SetDataSource(form->source);
+    link.Take();
+  }
+
+  // "sale_no:color:suggest_price" for every sales row.
+  std::vector<std::string> Lookups() {
+    std::vector<std::string> rows;
+    form->sales->First();
+    while (!form->sales->Eof()) {
+      rows.push_back(form->saleNo->AsString() + ":" + form->color->AsString() + ":" +
+                     form->price->AsString());
+      form->sales->Next();
+    }
+    return rows;
+  }
+
+  TempDir dir;
+  std::string path = StandardDatabase(dir);
+  std::unique_ptr<SalesForm> form;
+  RecordingLink link;
+};
+
+TEST_F(LookupTest, EveryRowReadShowsItsProductsColourAndPrice) {
+  EXPECT_EQ(Lookups(), (std::vector<std::string>{"S-1:red:1500", "S-2:blue:-5", "S-3::", "S-4::",
+                                                 "S-5:a colour of forty bytes, well :1",
+                                                 "S-6::", "S-7:green:7"}));
+  form->sales->First();
+  form->sales->MoveBy(2);
+  EXPECT_EQ(form->saleNo->AsString(), "S-3");
+  EXPECT_TRUE(form->color->IsNull()) << "no product is a null, not an empty text";
+  EXPECT_TRUE(form->price->IsNull());
+}
+
+TEST_F(LookupTest, ClosedProductDataSetGivesEmptyLookups) {
+  form->products->Close();
+  EXPECT_EQ(Lookups(), (std::vector<std::string>{
+                           "S-1::", "S-2::", "S-3::", "S-4::", "S-5::", "S-6::", "S-7::"}));
+}
+
+TEST_F(LookupTest, LookupsNeverMoveTheProductDataSet) {
+  form->products->Next();
+  form->products->Next();
+  EXPECT_EQ(form->productFields[0]->AsString(), "P-03");
+  Lookups();
+  EXPECT_EQ(form->productFields[0]->AsString(), "P-03");
+  EXPECT_FALSE(form->products->Eof());
+  EXPECT_FALSE(form->products->Bof());
+  while (!form->products->Eof()) form->products->Next();
+  EXPECT_EQ(Lookups()[0], "S-1:red:1500") << "lookups work after the walk to the end";
+  EXPECT_TRUE(form->products->Eof());
+  EXPECT_EQ(form->productFields[0]->AsString(), "O'Brien");
+}
+
+TEST_F(LookupTest, AssigningTheKeyRecomputesBothLookupsBeforeThePost) {
+  form->sales->Edit();
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"editing", "record *"}));
+  form->saleProductNo->SetAsString("P-02");
+  EXPECT_EQ(form->color->AsString(), "blue");
+  EXPECT_EQ(form->price->AsString(), "-5");
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"record color", "record suggest_price",
+                                                   "record product_no"}));
+  EXPECT_TRUE(form->sales->Modified());
+  form->sales->Cancel();
+  EXPECT_EQ(form->saleProductNo->AsString(), "P-01");
+  EXPECT_EQ(form->color->AsString(), "red");
+  EXPECT_EQ(form->price->AsString(), "1500");
+
+  form->sales->Edit();
+  form->saleProductNo->SetAsString("P-02");
+  form->sales->Post();
+  EXPECT_EQ(form->saleProductNo->AsString(), "P-02");
+  EXPECT_EQ(form->color->AsString(), "blue");
+  EXPECT_EQ(Sqlite(path).Rows("SELECT * FROM Sale110 WHERE sale_no = 'S-1'"),
+            (std::vector<std::vector<std::string>>{{"S-1", "P-02", "2", "H-1", "first"}}));
+}
+
+TEST_F(LookupTest, AssigningAnotherDataFieldAlsoRecomputesTheLookups) {
+  form->sales->Edit();
+  link.Take();
+  form->productNum->SetAsString("5");
+  EXPECT_EQ(link.Take(), (std::vector<std::string>{"record color", "record suggest_price",
+                                                   "record product_num"}));
+  EXPECT_EQ(form->color->AsString(), "red");
+  EXPECT_EQ(form->price->AsString(), "1500");
+}
+
+TEST_F(LookupTest, ALookupAssignedDirectlyIsHeldUntilTheNextComputationOnly) {
+  form->sales->Edit();
+  form->color->SetAsString("pink");
+  EXPECT_EQ(form->color->AsString(), "pink");
+  EXPECT_FALSE(form->sales->Modified());
+  EXPECT_TRUE(form->sales->AssignedFields().empty());
+  form->productNum->SetAsString("4");
+  EXPECT_EQ(form->color->AsString(), "red");
+  form->sales->Post();
+  EXPECT_EQ(Sqlite(path).Rows("SELECT * FROM Sale110 WHERE sale_no = 'S-1'"),
+            (std::vector<std::vector<std::string>>{{"S-1", "P-01", "4", "H-1", "first"}}));
+}
+
+TEST_F(LookupTest, NewRowsStartWithNullLookupsUntilADataFieldIsAssigned) {
+  form->sales->Insert();
+  EXPECT_TRUE(form->color->IsNull());
+  EXPECT_TRUE(form->price->IsNull());
+  form->saleProductNo->SetAsString("P-01");
+  EXPECT_EQ(form->color->AsString(), "red");
+  form->sales->Cancel();
+  form->sales->Append();
+  EXPECT_TRUE(form->color->IsNull());
+  form->saleProductNo->SetAsString("O'Brien");
+  EXPECT_EQ(form->color->AsString(), "green");
+  EXPECT_EQ(form->price->AsString(), "7");
+}
+
+TEST_F(LookupTest, KeysThatLookLikeSqlAreStoredAndFoundLiterally) {
+  const std::string key = "x'); DROP TABLE Sale110; --";
+  {
+    Sqlite db(path);
+    db.Exec("INSERT INTO product100 (product_no, product_color) VALUES (?, 'evil'), (?, 'cut')",
+            {key, key.substr(0, 15)});
+    db.Exec("INSERT INTO Sale110 (sale_no, product_no) VALUES ('S-8', ?)", {key});
+  }
+  form = std::make_unique<SalesForm>(path);
+  form->sales->Last();
+  EXPECT_EQ(form->saleProductNo->AsString(), key) << "read whole, longer than its size";
+  EXPECT_EQ(form->color->AsString(), "evil");
+
+  form->sales->First();
+  form->sales->Edit();
+  form->saleProductNo->SetAsString(key);
+  EXPECT_EQ(form->saleProductNo->AsString(), key.substr(0, 15));
+  EXPECT_EQ(form->color->AsString(), "cut");
+  form->sales->Post();
+  Sqlite db(path);
+  EXPECT_EQ(db.Rows("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            (std::vector<std::vector<std::string>>{{key.substr(0, 15)}}));
+  EXPECT_EQ(db.Rows("SELECT count(*) FROM Sale110"),
+            (std::vector<std::vector<std::string>>{{"8"}}));
+}
+
+TEST_F(LookupTest, TheSearchCopyIsKeptUntilTheProductDataSetCloses) {
+  Sqlite(path).Exec("INSERT INTO product100 (product_no, product_color) VALUES ('P-09', 'new')");
+  form->sales->Edit();
+  form->saleProductNo->SetAsString("P-09");
+  EXPECT_TRUE(form->color->IsNull()) << "the search copy was made before the product came";
+  form->sales->Cancel();
+  form->products->Close();
+  form->products->Open();
+  form->sales->Edit();
+  form->saleProductNo->SetAsString("P-09");
+  EXPECT_EQ(form->color->AsString(), "new");
+}
+
+struct BindingErrorCase {
+  const char* name;
+  const char* keyFields;
+  const char* lookupKeyFields;
+  const char* resultField;
+  const char* error;
+};
+
+class LookupBindingTest : public testing::TestWithParam<BindingErrorCase> {};
+
+TEST_P(LookupBindingTest, OpeningTheSalesDataSetChecksTheLookupSettings) {
+  TempDir dir;
+  SalesForm form(StandardDatabase(dir), /*load=*/false);
+  form.color->KeyFields = GetParam().keyFields;
+  form.color->LookupKeyFields = GetParam().lookupKeyFields;
+  form.color->LookupResultField = GetParam().resultField;
+  MessageBoxRecorder boxes;
+  form.Load();
+  EXPECT_FALSE(form.sales->Active());
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{std::string(GetParam().error) + "."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupBindingTest,
+    testing::Values(BindingErrorCase{"NoKeyFields", "", "product_no", "product_color",
+                                     "Lookup information for field 'color' is incomplete"},
+                    BindingErrorCase{"NoResultField", "product_no", "product_no", "",
+                                     "Lookup information for field 'color' is incomplete"},
+                    BindingErrorCase{"UnknownKeyField", "product", "product_no", "product_color",
+                                     "ADOQuery2: Field 'product' not found"},
+                    BindingErrorCase{"UnknownLookupKeyField", "Product_No", "product_number",
+                                     "product_color",
+                                     "ADOQuery1: Field 'product_number' not found"},
+                    BindingErrorCase{"UnknownResultField", "product_no", "product_no", "colour",
+                                     "ADOQuery1: Field 'colour' not found"}),
+    [](const testing::TestParamInfo<BindingErrorCase>& info) { return info.param.name; });
+
+TEST(LookupBindingOrderTest, BindingOpensAClosedLookupDataSet) {
+  TempDir dir;
+  SalesForm form(StandardDatabase(dir), /*load=*/false);
+  form.products->SetSetting("Active", Identifier("False"));
+  form.Load();
+  EXPECT_TRUE(form.products->Active());
+  EXPECT_TRUE(form.sales->Active());
+  EXPECT_EQ(form.color->AsString(), "red");
+}
+
+}  // namespace
+}  // namespace datatest
