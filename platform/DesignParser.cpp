@@ -55,6 +55,7 @@ class Parser {
     // frames stay valid while the child vectors grow.
     std::vector<Frame> frames{{&root, 0}};
     while (NextStatement(indent)) {
+      const int line = line_;
       while (!frames.empty() && indent <= frames.back().indent) frames.pop_back();
       if (frames.empty()) Fail("a design has one root component; this line is outside it");
       Frame& frame = frames.back();
@@ -67,12 +68,13 @@ class Parser {
       DesignSetting setting;
       if (ParseStatement(child, &setting)) {
         if (frames.size() > static_cast<std::size_t>(kMaxDesignDepth))
-          Fail("components are nested too deeply");
+          ThrowDesignError(line, "components are nested too deeply");
         frame.sawChild = true;
         frame.node->children.push_back(std::move(child));
         frames.push_back({&frame.node->children.back(), indent});
       } else {
-        if (frame.sawChild) Fail("a setting must come before the nested components");
+        if (frame.sawChild)
+          ThrowDesignError(line, "a setting must come before the nested components");
         frame.node->settings.push_back(std::move(setting));
       }
     }
@@ -98,7 +100,7 @@ class Parser {
     if (AtEnd() || Peek() == '\n') return "the end of the line";
     const unsigned char c = static_cast<unsigned char>(Peek());
     if (c >= 0x20 && c < 0x7F) return Format("'%c'", c);
-    return Format("the byte 0x%02X", c);
+    return Format("byte 0x%02X", c);
   }
   [[noreturn]] void Expected(const char* what) const {
     Fail(Format("%s expected, but %s found", what, Describe().c_str()));

@@ -94,6 +94,7 @@ Qt::WindowState StartupShowState(const QStringList& arguments) {
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   assert(!Application && "one application object per process");
   Application = this;
+  SetName("Application");
   qt_ = std::make_unique<LoopApplication>(argc, argv, terminated_);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   showState_ = StartupShowState(QCoreApplication::arguments());
@@ -127,6 +128,10 @@ void TApplication::FinishFormCreation(TForm& form) {
   form.AfterConstruction();
   form.CreateHandle();
   if (!mainForm_) mainForm_ = &form;
+}
+
+void TApplication::FormDestroyed(const TForm& form) {
+  if (mainForm_ == &form) mainForm_ = nullptr;
 }
 
 int TApplication::Run() {

@@ -80,7 +80,10 @@ class TApplication : public TComponent {
   [[noreturn]] void FatalStartUpError(std::exception_ptr error);
 
  private:
+  friend class TForm;
   void FinishFormCreation(TForm& form);
+  // A window is being destroyed; the main window reference must not outlive it.
+  void FormDestroyed(const TForm& form);
   void FinalCleanUp();
 
   std::unique_ptr<QApplication> qt_;

@@ -70,6 +70,7 @@ TForm::TForm(TComponent* owner)
 
 TForm::~TForm() {
   SetDestroying();
+  if (Application) Application->FormDestroyed(*this);
   window_->hide();
   Trace(Name(), "hide");
   window_->destroy();
@@ -236,8 +237,9 @@ void TForm::ApplyFrame() {
   const QWindow* handle = window_->windowHandle();
   const QMargins margins = handle ? handle->frameMargins() : QMargins();
   window_->move(frame_.topLeft());
-  window_->resize(std::max(1, frame_.width() - margins.left() - margins.right()),
-                  std::max(1, frame_.height() - margins.top() - margins.bottom()));
+  appliedSize_ = QSize(std::max(1, frame_.width() - margins.left() - margins.right()),
+                       std::max(1, frame_.height() - margins.top() - margins.bottom()));
+  window_->resize(appliedSize_);
 }
 
 void TForm::RunCreateHandler() {
@@ -289,7 +291,7 @@ void TForm::Activated() {
   // outer size is then corrected once, unless the user has changed the window meanwhile.
   const QWindow* handle = window_->windowHandle();
   if (!frameAdjusted_ && handle && !handle->frameMargins().isNull() &&
-      window_->windowState() == Qt::WindowNoState) {
+      window_->windowState() == Qt::WindowNoState && window_->size() == appliedSize_) {
     frameAdjusted_ = true;
     ApplyFrame();
   }

@@ -30,6 +30,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 #include "platform/ClassRegistry.h"
 #include "platform/DesignColor.h"
@@ -141,6 +142,7 @@ class TForm : public TComponent {
   bool oldCreateOrder_ = false;
   bool scaled_ = true;
   bool autoScroll_ = true;
+  QSize appliedSize_;  // the client size ApplyFrame gave the window
   bool frameAdjusted_ = false;
 };
 

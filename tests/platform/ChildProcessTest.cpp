@@ -1,0 +1,120 @@
+// The whole program's life in a process of its own: the fatal start-up error, closing the
+// main window, a termination signal, the title taken from the program file.
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/FatalError.h"
+
+namespace platform_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct ChildResult {
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  int exitCode = -1;
+  Strings lines;
+};
+
+void Start(QProcess& process, const QString& program, const QString& mode) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(environment);
+  process.start(program, {mode});
+  ASSERT_TRUE(process.waitForStarted(30000));
+}
+
+ChildResult Finish(QProcess& process) {
+  ChildResult result;
+  EXPECT_TRUE(process.waitForFinished(60000));
+  result.status = process.exitStatus();
+  result.exitCode = process.exitCode();
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+    if (!line.isEmpty()) result.lines.push_back(line.toStdString());
+  return result;
+}
+
+ChildResult RunChild(const QString& mode, const QString& program = PLATFORM_TEST_PROGRAM) {
+  QProcess process;
+  Start(process, program, mode);
+  return Finish(process);
+}
+
+// The lines from `first` on.
+Strings From(const Strings& lines, const std::string& first) {
+  const auto it = std::find(lines.begin(), lines.end(), first);
+  return Strings(it, lines.end());
+}
+
+const Strings kShutDown = {"Form1 hide",    "Form1 destroy window", "Edit1 destroy",
+                           "Grid1 destroy", "Item2 destroy",        "Item1 destroy",
+                           "Form1 destroy"};
+
+TEST(ChildProcess, AFatalStartUpErrorShowsTheApplicationErrorBoxAndEndsWithOne) {
+  const ChildResult child = RunChild("fatal");
+  ASSERT_EQ(child.status, QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode, 1);
+  const std::string text = platform::FatalErrorText(
+      "EDatabaseError", "platform_test_program",
+      platform::CodeLocation("EDatabaseError", "Cannot open the table"), "Cannot open the table");
+  std::string escaped;
+  for (const char c : text) escaped += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  EXPECT_EQ(From(child.lines, "Form1 hide"),
+            (Strings{"Form1 hide", "Form1 destroy window", "Edit1 destroy", "Grid1 destroy",
+                     "Item2 destroy", "Item1 destroy", "Form1 destroy",
+                     "box caption=Application Error icon=1 buttons=0 owned=0 text=" + escaped,
+                     "Application leave runtime"}))
+      << "the part-built window goes first, then the box, then the final clean-up";
+  EXPECT_EQ(std::count_if(child.lines.begin(), child.lines.end(),
+                          [](const std::string& l) { return l.starts_with("run returned"); }),
+            0)
+      << "the loop is never reached";
+}
+
+TEST(ChildProcess, ClosingTheMainWindowEndsTheLoopAndShutsDownWithZero) {
+  const ChildResult child = RunChild("close");
+  ASSERT_EQ(child.status, QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode, 0);
+  Strings expected = kShutDown;
+  expected.push_back("run returned 0");
+  expected.push_back("Application leave runtime");
+  expected.push_back("Application destroy");
+  EXPECT_EQ(From(child.lines, "Form1 hide"), expected);
+}
+
+TEST(ChildProcess, ATerminationSignalEndsTheLoopLikeClosing) {
+  QProcess process;
+  Start(process, PLATFORM_TEST_PROGRAM, "signal");
+  std::string seen;
+  while (seen.find("running\n") == std::string::npos && process.waitForReadyRead(30000))
+    seen += process.peek(1 << 20).toStdString();
+  ASSERT_NE(seen.find("running\n"), std::string::npos);
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const ChildResult child = Finish(process);
+  ASSERT_EQ(child.status, QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode, 0);
+  Strings expected = kShutDown;
+  expected.push_back("run returned 0");
+  expected.push_back("Application leave runtime");
+  expected.push_back("Application destroy");
+  EXPECT_EQ(From(child.lines, "Form1 hide"), expected);
+}
+
+TEST(ChildProcess, TheTitleComesFromTheProgramFilesName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString copy = dir.filePath("SALES.bin");
+  ASSERT_TRUE(QFile::copy(PLATFORM_TEST_PROGRAM, copy));
+  const ChildResult child = RunChild("title", copy);
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.lines, (Strings{"title=Sales module=SALES.bin", "Application destroy"}));
+}
+
+}  // namespace
+}  // namespace platform_test

@@ -1,0 +1,25 @@
+#include "ScriptedBoxes.h"
+
+#include <gtest/gtest.h>
+
+namespace platform_test {
+
+ScriptedBoxes::ScriptedBoxes() {
+  previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
+    shown_.push_back(box);
+    if (answers_.empty()) {
+      ADD_FAILURE() << "unexpected box [" << box.caption << "] " << box.text;
+      return platform::MessageAnswer::Ok;
+    }
+    const platform::MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  });
+}
+
+ScriptedBoxes::~ScriptedBoxes() {
+  platform::SetMessageBoxHandler(std::move(previous_));
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected box(es) not shown";
+}
+
+}  // namespace platform_test

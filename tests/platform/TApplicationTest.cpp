@@ -1,0 +1,201 @@
+#include "platform/TApplication.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedBoxes.h"
+#include "TestComponents.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exceptions.h"
+#include "platform/QtMessageBox.h"
+
+namespace platform_test {
+namespace {
+
+using platform::Application;
+using platform::MessageAnswer;
+using platform::MessageBoxRequest;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using Strings = std::vector<std::string>;
+
+TEST(TApplication, TitleAndReportCaptionComeFromTheProgramFile) {
+  ASSERT_NE(Application, nullptr);
+  EXPECT_EQ(Application->ModuleName(), "platform_tests");
+  EXPECT_EQ(Application->Title(), "platform_tests");
+  EXPECT_EQ(platform::ErrorReportCaption(), Application->Title());
+}
+
+TEST(ErrorReport, ShowsOneErrorBoxCaptionedWithTheTitle) {
+  ScriptedBoxes boxes;
+  platform::ShowException(platform::EAbort("silent"));
+  EXPECT_TRUE(boxes.Shown().empty()) << "EAbort shows nothing";
+
+  boxes.Expect(MessageAnswer::Ok);
+  EXPECT_FALSE(platform::ReportErrors([] { throw platform::EDatabaseError("Row changed?"); }));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const MessageBoxRequest& box = boxes.Shown()[0];
+  EXPECT_EQ(box.caption, Application->Title());
+  EXPECT_EQ(box.text, "Row changed?.");
+  EXPECT_EQ(box.icon, MessageIcon::Error);
+  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+  EXPECT_TRUE(box.ownedByApplication);
+
+  boxes.Expect(MessageAnswer::Ok);
+  platform::ShowException(platform::Exception(""));
+  EXPECT_EQ(boxes.Shown().back().text, "");
+}
+
+TEST(ErrorReport, CancelsAMouseCaptureFirst) {
+  QWidget widget;
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  widget.grabMouse();
+  ASSERT_EQ(QWidget::mouseGrabber(), &widget);
+  QWidget* grabberDuringBox = &widget;
+  const auto previous = platform::SetMessageBoxHandler([&](const MessageBoxRequest&) {
+    grabberDuringBox = QWidget::mouseGrabber();
+    return MessageAnswer::Ok;
+  });
+  platform::ShowException(platform::EDatabaseError("x"));
+  platform::SetMessageBoxHandler(previous);
+  EXPECT_EQ(grabberDuringBox, nullptr);
+}
+
+// The Qt handler: the box is found while it runs, checked, and answered as a person would.
+struct QtBoxCase {
+  const char* name;
+  MessageButtons buttons;
+  MessageIcon icon;
+  QMessageBox::Icon qtIcon;
+  int key;  // Qt::Key_Escape, Qt::Key_Return, or 0 to click Cancel
+  MessageAnswer answer;
+};
+
+TEST(QtMessageBox, ShowsTheRequestAndReturnsTheAnswer) {
+  const QtBoxCase cases[] = {
+      {"OK by Enter", MessageButtons::Ok, MessageIcon::Error, QMessageBox::Critical, Qt::Key_Return,
+       MessageAnswer::Ok},
+      {"OK alone, Esc", MessageButtons::Ok, MessageIcon::Information, QMessageBox::Information,
+       Qt::Key_Escape, MessageAnswer::Ok},
+      {"OK is the default", MessageButtons::OkCancel, MessageIcon::Question, QMessageBox::Question,
+       Qt::Key_Return, MessageAnswer::Ok},
+      {"Esc cancels", MessageButtons::OkCancel, MessageIcon::Warning, QMessageBox::Warning,
+       Qt::Key_Escape, MessageAnswer::Cancel},
+      {"Cancel clicked", MessageButtons::OkCancel, MessageIcon::None, QMessageBox::NoIcon, 0,
+       MessageAnswer::Cancel},
+  };
+  for (const QtBoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      inspected = true;
+      EXPECT_EQ(box->windowTitle(), "Caption");
+      EXPECT_EQ(box->text(), "Delete record?\n<b>not bold</b>");
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->icon(), c.qtIcon);
+      EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+      EXPECT_EQ(box->buttons().size(), c.buttons == MessageButtons::Ok ? 1 : 2);
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+      if (c.key) {
+        QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+      } else {
+        box->button(QMessageBox::Cancel)->click();
+      }
+    });
+    MessageBoxRequest request;
+    request.caption = "Caption";
+    request.text = "Delete record?\n<b>not bold</b>";
+    request.icon = c.icon;
+    request.buttons = c.buttons;
+    EXPECT_EQ(platform::ShowQtMessageBox(request), c.answer);
+    EXPECT_TRUE(inspected);
+  }
+}
+
+class CreateFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearLog();
+    InstallTraceSink();
+    Form1 = nullptr;
+  }
+  void TearDown() override {
+    platform::SetTraceSink(nullptr);
+    delete Form1;
+    Form1 = nullptr;
+  }
+};
+
+TEST_F(CreateFormTest, SetsTheReferenceFirstRunsTheHandlerAndCreatesTheHiddenNativeWindow) {
+  NextForm() = {kFormDesign};
+  Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  EXPECT_EQ(Log().front(), "reference set");
+  EXPECT_EQ(LogWith("FormCreate"), Strings{"FormCreate Form1 reading=0 loading=0"});
+  EXPECT_NE(Form1->Window()->internalWinId(), 0u);
+  EXPECT_FALSE(Form1->Window()->isVisible());
+  EXPECT_EQ(Application->MainForm(), Form1) << "the first window created is the main window";
+  EXPECT_EQ(Form1->Owner(), Application);
+}
+
+TEST_F(CreateFormTest, AFailingConstructionDestroysThePartWindowAndClearsTheReference) {
+  NextForm() = {kFormDesign, true};
+  ClearLog();
+  EXPECT_THROW(Application->CreateForm(Form1), platform::EDatabaseError);
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_TRUE(Application->Components().empty());
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  const auto hide = std::find(Log().begin(), Log().end(), "Form1 hide");
+  ASSERT_NE(hide, Log().end());
+  EXPECT_EQ(Strings(hide, Log().end()),
+            (Strings{"Form1 hide", "Form1 destroy window", "destroy widget of Edit1",
+                     "Edit1 destroy", "destroy widget of Grid1", "Grid1 destroy", "Item2 destroy",
+                     "Item1 destroy", "Form1 destroy"}));
+}
+
+TEST_F(CreateFormTest, AnErrorOfTheCreationHandlerIsReportedAndCreationGoesOn) {
+  ScriptedBoxes boxes;
+  boxes.Expect(MessageAnswer::Ok);
+  NextForm() = {kFormDesign, false, true};
+  Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Creation failed?.");
+  EXPECT_NE(Form1->Window()->internalWinId(), 0u);
+}
+
+TEST_F(CreateFormTest, RunReportsErrorsOfEventsAndEndsWhenTheMainWindowIsClosed) {
+  ScriptedBoxes boxes;
+  boxes.Expect(MessageAnswer::Ok);
+  NextForm() = {kFormDesign};
+  Application->CreateForm(Form1);
+  bool visibleAfterClose = false;
+  QTimer::singleShot(0, [] { throw platform::EDatabaseError("Save refused"); });
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(Form1->Window()->isVisible());
+    Form1->Window()->close();
+    visibleAfterClose = Form1->Window()->isVisible();
+    ClearLog();
+  });
+  EXPECT_EQ(Application->Run(), 0);
+  Form1 = nullptr;  // destroyed by Run's shut-down
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(visibleAfterClose) << "closing neither hides nor destroys the window";
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Save refused.");
+  EXPECT_EQ(Log(), (Strings{"Form1 hide", "Form1 destroy window", "destroy widget of Edit1",
+                            "Edit1 destroy", "destroy widget of Grid1", "Grid1 destroy",
+                            "Item2 destroy", "Item1 destroy", "Form1 destroy"}));
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_TRUE(Application->Components().empty());
+}
+
+}  // namespace
+}  // namespace platform_test

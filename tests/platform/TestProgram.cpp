@@ -1,0 +1,68 @@
+// A small program built like the real one, for the tests that need a process of their own.
+// Its first argument picks what it does:
+//   fatal   the main window's construction fails (fatal start-up box, exit code 1)
+//   close   the main window is closed by a close event once the loop runs
+//   signal  prints "running" once the loop runs and waits for a termination signal
+//   title   prints the application title and the module name
+// Message boxes are printed ("box ...") and answered OK; life-cycle events are printed as
+// "<component> <event>".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "TestComponents.h"
+#include "platform/MessageBox.h"
+#include "platform/TApplication.h"
+
+namespace {
+
+void Print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  platform::TApplication application(argc, argv);
+  platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& box) {
+    Print("box caption=" + box.caption + " icon=" + std::to_string(static_cast<int>(box.icon)) +
+          " buttons=" + std::to_string(static_cast<int>(box.buttons)) +
+          " owned=" + std::to_string(box.ownedByApplication ? 1 : 0) + " text=" + Escape(box.text));
+    return platform::MessageAnswer::Ok;
+  });
+  platform::SetTraceSink([](std::string_view name, std::string_view event) {
+    Print(std::string(name) + " " + std::string(event));
+  });
+  if (mode == "title") {
+    Print("title=" + application.Title() + " module=" + application.ModuleName());
+    return 0;
+  }
+
+  application.Initialize();
+  platform_test::NextForm() = {platform_test::kFormDesign, mode == "fatal"};
+  application.CreateForm(platform_test::Form1);
+  if (mode == "close") QTimer::singleShot(0, [] { platform_test::Form1->Window()->close(); });
+  if (mode == "signal") QTimer::singleShot(0, [] { Print("running"); });
+  Print("run returned " + std::to_string(application.Run()));
+  return 0;
+}
