@@ -1,7 +1,9 @@
 // Connections to a database named by a connection string.
 //
-// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our SQLite provider;
-// the data source is resolved against the working directory when the connection opens.
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our SQLite provider
+// (the provider name is compared without regard to letter case); the data source is resolved
+// against the working directory when the connection opens. "Mode=Read" opens read-only; the
+// other keys (Persist Security Info, ...) are accepted and ignored.
 // Only an existing database file opens: a missing file, a directory, an empty, damaged or
 // foreign file, or one that cannot be read fails with engine::Error naming the file. A file
 // that may only be read opens read-only and its result sets report not updatable. Other

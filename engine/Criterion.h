@@ -7,7 +7,8 @@
 //   op        := '=' | '<' | '>' | '<=' | '>=' | '<>' | LIKE (any letter case)
 //   literal   := 'text' ('' inside stands for one ')  | #text#  | number | Null
 // A #...# literal is taken as text (a key holding an apostrophe is delimited by '#'), not
-// read as a date. LIKE takes '%' and '*' for any run of characters and '_' and '?' for one.
+// read as a date; it runs to the last '#', so a key that itself holds '#' is read whole. LIKE
+// takes '%' and '*' for any run of characters and '_' and '?' for one.
 #pragma once
 
 #include <string>
@@ -30,11 +31,14 @@ struct Criterion {
 
 // Compares a stored value with a literal the way Find does: text without regard to letter
 // case; numbers numerically; a number against text by the text's numeric value when it has
-// one, else as text. Null equals only Null (for '=') and is never less or greater.
+// one, else as text; bytes only against bytes. A null on either side never matches, whatever
+// the operator: a stored null satisfies no criterion, and "(product_no=Null)" finds nothing
+// (a lookup by a null key finds no product).
 bool Matches(const Value& stored, CompareOp op, const Value& literal);
 
 // Orders two stored values for a sorted clone: nulls first, then numbers, then text without
-// regard to letter case, then bytes. Returns <0, 0, >0.
+// regard to letter case (letters folded as engine/TextFold.h says, then by code point), then
+// bytes. Returns <0, 0, >0.
 int CompareForSort(const Value& a, const Value& b);
 
 }  // namespace engine

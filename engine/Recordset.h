@@ -5,6 +5,11 @@
 // size of what is shown, whatever the size of the table. Reading is chunked internally, so a
 // walk from first to last costs about one scan of the table.
 //
+// First, Last and Fetch read the file as it stands. After and Before continue from the
+// read-ahead chunk when it covers them, so a change another program made since that chunk was
+// read shows at the next First, Last or Fetch, or when the walk reads its next chunk. Saves
+// never rely on the chunk: they check the file itself.
+//
 // Saving is immediate: Insert, Update and Delete each run as one SQLite transaction that is
 // committed (durably) before they return. Update and Delete find the row by its bookmark and by
 // the original values of the columns concerned; a row that another program changed or deleted
@@ -50,7 +55,10 @@ class Recordset {
 
   // Row reads. Each returns at most `count` rows, in bookmark order, and fewer at the end of
   // the table. A stored value that does not fit its column's kind (text in an INTEGER column,
-  // a number beyond 32 bits) fails with engine::Error naming the table, column and row.
+  // a number beyond 32 bits) fails with engine::Error naming the table, column and row; only
+  // the rows asked for count, not those the read-ahead looks at beyond them. Text is read
+  // whole, embedded NUL characters included. A lock another program holds is waited for (see
+  // Connection::SetBusyTimeout), then fails with engine::Error.
   virtual std::vector<Row> First(std::size_t count) = 0;
   virtual std::vector<Row> Last(std::size_t count) = 0;  // the last `count`, in order
   virtual std::vector<Row> After(Bookmark bookmark, std::size_t count) = 0;
@@ -60,12 +68,19 @@ class Recordset {
   // The first row, in bookmark order, whose column's text begins with `prefix` without
   // regard to letter case (an empty prefix matches every non-null value); nothing if none.
   virtual std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) = 0;
-  // The first row whose column equals `value` (text without regard to case); nothing if none.
+  // The first row whose column equals `value` as Matches (Criterion.h) compares: text
+  // without regard to case, a number equal to a numeric text; nothing if none (always for a
+  // null `value`).
   virtual std::optional<Row> Locate(std::size_t column, const Value& value) = 0;
 
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
-  // of the row `original` read earlier and returns the row as stored. Delete removes it.
+  // of the row `original` read earlier and returns the row as stored; with nothing assigned it
+  // writes nothing. Delete removes it. A value the table takes but the cursor could not read
+  // back (text in an INTEGER column) is not saved. Constraint failures carry SQLite's own
+  // message ("CHECK constraint failed: ..."); a read-only file, a lock held past the wait and
+  // a row another program changed or deleted each fail with a message that ends by saying
+  // nothing was saved (or deleted).
   virtual Row Insert(const std::vector<Assignment>& values) = 0;
   virtual Row Update(const Row& original, const std::vector<Assignment>& values) = 0;
   virtual void Delete(const Row& original) = 0;
