@@ -1,0 +1,214 @@
+// What the grid shows: its columns bound to the sales fields, captions and widths, the rows it
+// holds, the indicator marks, the selection and the blank row of an empty or closed table.
+#include <QFontMetrics>
+#include <QImage>
+#include <QScrollBar>
+
+#include "GridFixture.h"
+#include "platform/Exceptions.h"
+
+namespace uitest {
+namespace {
+
+using ui::TIndicatorMark;
+
+class GridDisplayTest : public GridTest {};
+
+TEST_F(GridDisplayTest, ShowsTheDesignsThreeColumnsBoundToTheSalesFields) {
+  Open();
+  ASSERT_EQ(Grid().Columns().Count(), 3);
+  const char* names[] = {"product_no", "suggest_price", "color"};
+  for (int col = 0; col < 3; ++col) {
+    const ui::TColumn& column = *Grid().Columns()[col];
+    EXPECT_EQ(column.Field(), Sales().FindField(names[col]));
+    EXPECT_EQ(column.Title().Caption(), names[col]);
+    EXPECT_EQ(column.ButtonStyle(), ui::TColumnButtonStyle::cbsAuto);
+    EXPECT_EQ(column.DropDownRows(), 7);
+    EXPECT_FALSE(column.ReadOnly());
+    EXPECT_FALSE(column.HasExplicitWidth());
+    EXPECT_TRUE(column.PickList().IsEmpty());
+  }
+  EXPECT_EQ(Shown(0), (std::vector<std::string>{"P-01", "P-02", "P-03", "P-01"}));
+  EXPECT_EQ(Shown(1), (std::vector<std::string>{"1500", "-5", "", "1500"}));
+  EXPECT_EQ(Shown(2), (std::vector<std::string>{"red", "blue", "", "red"}));
+}
+
+TEST_F(GridDisplayTest, SizesColumnsAndRowsFromTheFonts) {
+  Open();
+  const QFontMetrics font(Grid().Widget()->font());
+  const QFontMetrics title(Grid().TitleFont());
+  const int zero = font.horizontalAdvance(QLatin1Char('0'));
+  const int displayWidths[] = {15, 30, 30};
+  const char* captions[] = {"product_no", "suggest_price", "color"};
+  for (int col = 0; col < 3; ++col) {
+    const int expected = std::max(zero * displayWidths[col] + 4,
+                                  title.horizontalAdvance(QString(captions[col])) + 4);
+    EXPECT_EQ(Grid().Columns()[col]->Width(), expected) << captions[col];
+    EXPECT_EQ(Grid().CellRect(0, col).width(), expected);
+  }
+  EXPECT_EQ(Grid().RowHeight(), font.height() + 3 + 1);
+  EXPECT_EQ(Grid().TitleHeight(), title.height() + 4 + 1);
+  EXPECT_EQ(Grid().CellRect(-1, -1).width(), 11);
+  EXPECT_EQ(Grid().CellRect(0, 0).left(), 12);
+  EXPECT_EQ(Grid().CellRect(0, 1).left(), 12 + Grid().Columns()[0]->Width() + 1);
+  EXPECT_EQ(Grid().CellRect(1, 0).top(), Grid().TitleHeight() + Grid().RowHeight());
+}
+
+TEST_F(GridDisplayTest, HoldsOnlyTheVisibleRows) {
+  Open(200);
+  const int visible = Grid().VisibleRowCount();
+  ASSERT_GT(visible, 3);
+  ASSERT_LT(visible, 200);
+  const int dataHeight = Grid().Viewport()->height() - Grid().TitleHeight();
+  EXPECT_EQ(visible, dataHeight / Grid().RowHeight());
+  EXPECT_EQ(Grid().RowCount(), visible);
+  EXPECT_EQ(Sales().HeldRowCount(), visible);
+  EXPECT_EQ(Grid().CellText(visible - 1, 0), "P-0" + std::to_string((visible - 1) % 3 + 1));
+  EXPECT_EQ(Grid().CellText(visible, 0), "");
+}
+
+TEST_F(GridDisplayTest, MarksTheCurrentRowByTheDatasetsState) {
+  Open();
+  EXPECT_EQ(Grid().Indicator(0), TIndicatorMark::Browse);
+  EXPECT_EQ(Grid().Indicator(1), TIndicatorMark::None);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Grid().Indicator(0), TIndicatorMark::None);
+  EXPECT_EQ(Grid().Indicator(1), TIndicatorMark::Browse);
+  Type("P");
+  EXPECT_EQ(Grid().Indicator(1), TIndicatorMark::Edit);
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(Grid().Indicator(1), TIndicatorMark::Insert);
+  EXPECT_EQ(Grid().CellText(1, 0), "");
+  EXPECT_EQ(Grid().CellText(2, 0), "P-02");
+}
+
+TEST_F(GridDisplayTest, HighlightsTheCurrentCellOnlyWhileFocused) {
+  Open();
+  const QRect cell = Grid().CellRect(0, 0);
+  const QPoint corner = cell.bottomRight() - QPoint(2, 1);
+  const QColor highlight = Grid().Widget()->palette().color(QPalette::Highlight);
+  const QColor base = Grid().Widget()->palette().color(QPalette::Base);
+  EXPECT_EQ(Grid().Viewport()->grab().toImage().pixelColor(corner), highlight);
+  form->other->setFocus();
+  EXPECT_EQ(Grid().Viewport()->grab().toImage().pixelColor(corner), base);
+}
+
+TEST_F(GridDisplayTest, EmptyTableShowsOneBlankRow) {
+  Open(0);
+  EXPECT_EQ(Grid().RowCount(), 1);
+  EXPECT_EQ(Shown(0), std::vector<std::string>{""});
+  EXPECT_EQ(Sales().HeldRowCount(), 0);
+}
+
+TEST_F(GridDisplayTest, ClosedDatasetShowsTitlesAndOneBlankRowAndIgnoresKeys) {
+  Open();
+  Sales().Close();
+  EXPECT_EQ(Grid().RowCount(), 1);
+  EXPECT_EQ(Shown(0), std::vector<std::string>{""});
+  EXPECT_EQ(Grid().Indicator(0), TIndicatorMark::None);
+  for (int key : {Qt::Key_Down, Qt::Key_F2, Qt::Key_Insert, Qt::Key_Return, Qt::Key_A}) Key(key);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_FALSE(Grid().EditorMode());
+  EXPECT_FALSE(Sales().Active());
+  EXPECT_EQ(Grid().Columns()[0]->Title().Caption(), "product_no");
+}
+
+TEST_F(GridDisplayTest, ColumnWithoutAFieldIsEmptyNarrowAndSkippedByTab) {
+  Open(4, {"no_such_field"});
+  const ui::TColumn& column = *Grid().Columns()[3];
+  EXPECT_EQ(column.Field(), nullptr);
+  EXPECT_EQ(column.Title().Caption(), "no_such_field");
+  EXPECT_EQ(column.Width(), 64);
+  EXPECT_EQ(Grid().CellText(0, 3), "");
+  Key(Qt::Key_End);
+  EXPECT_EQ(Grid().Col(), 3);
+  Type("x");
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(Grid().EditorText(), "");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Grid().Col(), 0);
+  EXPECT_EQ(CurrentSale(), "S-2");
+}
+
+TEST_F(GridDisplayTest, VerticalBarHasFivePositions) {
+  Open(50);
+  QScrollBar& bar = *Grid().VerticalScrollBar();
+  EXPECT_EQ(bar.minimum(), 0);
+  EXPECT_EQ(bar.maximum(), 4);
+  EXPECT_EQ(bar.value(), 0);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(bar.value(), 2);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(bar.value(), 4);
+}
+
+TEST_F(GridDisplayTest, HorizontalBarAppearsWhenColumnsAreWiderThanTheGrid) {
+  Open();
+  EXPECT_EQ(Grid().HorizontalScrollBar()->maximum(), 0);
+  Grid().Columns()[2]->SetWidth(2000);
+  EXPECT_GT(Grid().HorizontalScrollBar()->maximum(), 0);
+  Key(Qt::Key_End);
+  const QRect cell = Grid().CellRect(0, 2);
+  EXPECT_GE(cell.left(), 12);
+  EXPECT_LT(cell.left(), Grid().Viewport()->width());
+}
+
+// --- Design settings ---
+
+platform::DesignValue Text(std::string text) {
+  platform::DesignValue value;
+  value.text = std::move(text);
+  return value;
+}
+
+platform::DesignValue Number(std::int64_t number) {
+  platform::DesignValue value;
+  value.kind = platform::DesignValue::Kind::Number;
+  value.number = number;
+  return value;
+}
+
+TEST(GridDesignTest, RefusesSettingsItDoesNotKnow) {
+  platform::TComponent root(nullptr);
+  auto* grid = new ui::TDBGrid(&root);
+  grid->SetName("DBGrid1");
+  grid->SetSetting("Columns[0].FieldName", Text("a"));
+  EXPECT_THROW(grid->SetSetting("Columns[2].FieldName", Text("b")), platform::EReadError);
+  EXPECT_THROW(grid->SetSetting("Columns[0].Colour", Text("b")), platform::EReadError);
+  EXPECT_THROW(grid->SetSetting("Columns[x].FieldName", Text("b")), platform::EReadError);
+  EXPECT_THROW(grid->SetSetting("TitleFont.Size", Number(3)), platform::EReadError);
+  EXPECT_THROW(grid->SetSetting("Colour", Number(3)), platform::EReadError);
+  EXPECT_EQ(grid->Columns().Count(), 1);
+}
+
+TEST(GridDesignTest, ADataSourceNameThatIsNoDataSourceIsAnError) {
+  platform::TComponent root(nullptr);
+  auto* grid = new ui::TDBGrid(&root);
+  grid->SetName("DBGrid1");
+  platform::DesignValue name;
+  name.kind = platform::DesignValue::Kind::Identifier;
+  name.text = "DBGrid1";
+  grid->SetSetting("DataSource", name);
+  EXPECT_THROW(grid->ResolveReferences(root), platform::EReadError);
+}
+
+TEST(GridDesignTest, TitleFontFollowsTheDesignThenTheWindowsFont) {
+  platform::TComponent root(nullptr);
+  auto* grid = new ui::TDBGrid(&root);
+  grid->SetSetting("TitleFont.Height", Number(-20));
+  EXPECT_EQ(grid->TitleFont().pixelSize(), 20);
+  QFont font = grid->Widget()->font();
+  font.setPixelSize(14);
+  grid->ParentFontChanged(font);
+  EXPECT_EQ(grid->TitleFont().pixelSize(), 14);
+  EXPECT_EQ(grid->Widget()->font().pixelSize(), 14);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,166 @@
+// Shared pieces of the grid's tests: a sales database built by code in a temporary directory,
+// a direct SQLite connection that reads the file back as another program would, the main
+// window with its grid and data components, and helpers that drive the grid the way a person
+// does (keys to the focused widget, clicks on cells).
+//
+// SalesWindow stands in for the program's main window: a top-level window holding DBGrid1
+// (with the design's settings) and another control, over the design's connection, datasets,
+// fields and data source. It is the one place to change to run these tests on TForm1.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QLineEdit>
+#include <QWidget>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/TADOConnection.h"
+#include "data/TADOQuery.h"
+#include "data/TDataSource.h"
+#include "data/TField.h"
+#include "platform/MessageBox.h"
+#include "platform/TComponent.h"
+#include "ui/Beep.h"
+#include "ui/TDBGrid.h"
+
+namespace uitest {
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A direct SQLite connection: builds fixtures and reads the file back independently of the
+// program. Every failure throws std::runtime_error with SQLite's message.
+class Sqlite {
+ public:
+  explicit Sqlite(const std::string& path);
+  ~Sqlite();
+  Sqlite(const Sqlite&) = delete;
+  Sqlite& operator=(const Sqlite&) = delete;
+
+  void Exec(const std::string& sql);
+  // The first column of every row of `sql`, as text; null as "<null>".
+  std::vector<std::string> Column(const std::string& sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Products P-01 red 1500, P-02 blue -5, P-03 (no colour, no price). Sales S-1 .. S-<sales>,
+// each with product P-01, P-02, P-03 in turn and product_num 1. The sales table refuses a
+// negative product_num and gives house_no the default 'H-0'.
+std::string SalesDatabase(const TempDir& dir, int sales = 4);
+
+// Records every message box and answers from a script (Ok once the script is used up).
+class MessageBoxScript {
+ public:
+  MessageBoxScript();
+  ~MessageBoxScript();
+  MessageBoxScript(const MessageBoxScript&) = delete;
+  MessageBoxScript& operator=(const MessageBoxScript&) = delete;
+  // The boxes shown since the last call.
+  std::vector<platform::MessageBoxRequest> Take() { return std::exchange(boxes, {}); }
+  // The texts of the boxes shown since the last call.
+  std::vector<std::string> TakeTexts();
+  std::vector<platform::MessageBoxRequest> boxes;
+  std::deque<platform::MessageAnswer> answers;
+
+ private:
+  platform::MessageBoxHandler previous_;
+};
+
+// Counts the grid's warning sounds.
+class BeepCounter {
+ public:
+  BeepCounter();
+  ~BeepCounter();
+  BeepCounter(const BeepCounter&) = delete;
+  BeepCounter& operator=(const BeepCounter&) = delete;
+  int count = 0;
+
+ private:
+  ui::BeepHandler previous_;
+};
+
+// The main window of the program with its design's components (see the file comment).
+class SalesWindow {
+ public:
+  // Builds the design over `databasePath` and runs the loaded steps, which open the
+  // connection and both datasets; with `extraColumns`, the grid gets further columns for
+  // those fields after the design's three.
+  explicit SalesWindow(const std::string& databasePath,
+                       const std::vector<std::string>& extraColumns = {});
+  ~SalesWindow();
+  SalesWindow(const SalesWindow&) = delete;
+  SalesWindow& operator=(const SalesWindow&) = delete;
+
+  QWidget* Window() const { return window_.get(); }
+  // Shows the window, makes it active and gives the grid the focus.
+  void Show();
+
+  platform::TComponent root{nullptr};
+  ui::TDBGrid* DBGrid1 = nullptr;
+  data::TADOConnection* ADOConnection1 = nullptr;
+  data::TADOQuery* ADOQuery1 = nullptr;
+  data::TADOQuery* ADOQuery2 = nullptr;
+  data::TDataSource* DataSource1 = nullptr;
+  // Another control of the window, to take the focus away from the grid.
+  QLineEdit* other = nullptr;
+
+ private:
+  std::unique_ptr<QWidget> window_;
+};
+
+// A test over a shown sales window.
+class GridTest : public ::testing::Test {
+ protected:
+  // Fails the test on any message box that it did not take.
+  void TearDown() override;
+  // Builds the database with `sales` rows and shows the window.
+  void Open(int sales = 4, const std::vector<std::string>& extraColumns = {});
+  ui::TDBGrid& Grid() const { return *form->DBGrid1; }
+  data::TDataSet& Sales() const { return *form->ADOQuery2; }
+
+  // Sends a key to the focused widget (the grid or its editor).
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Types text, one character at a time, into the focused widget.
+  void Type(const std::string& text);
+  void Click(int row, int col);
+  void DoubleClick(int row, int col);
+
+  // The text of `col` on every row the grid shows.
+  std::vector<std::string> Shown(int col) const;
+  // The current record's value of a field of the sales dataset.
+  std::string Value(const std::string& field) const;
+  // sale_no of the current record.
+  std::string CurrentSale() const { return Value("sale_no"); }
+  // The first column of `sql` run on the file through a separate connection.
+  std::vector<std::string> File(const std::string& sql) const;
+  bool Editing() const { return Sales().State() == data::TDataSetState::dsEdit; }
+  bool Inserting() const { return Sales().State() == data::TDataSetState::dsInsert; }
+  bool GridHasFocus() const;
+
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<SalesWindow> form;
+  MessageBoxScript boxes;
+  BeepCounter beeps;
+};
+
+}  // namespace uitest

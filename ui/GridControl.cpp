@@ -1,0 +1,469 @@
+#include "ui/GridControl_p.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "data/TField.h"
+#include "platform/Text.h"
+#include "ui/Beep.h"
+#include "ui/CellEditor_p.h"
+#include "ui/GridView_p.h"
+#include "ui/QtText_p.h"
+
+namespace ui {
+namespace {
+
+constexpr int kIndicatorWidth = 11;
+constexpr int kUnboundColumnWidth = 64;
+
+// Makes a held record the active one for reading fields, and restores the previous one.
+class ActiveRecordScope {
+ public:
+  ActiveRecordScope(data::TDataLink& link, int record) : link_(link), saved_(link.ActiveRecord()) {
+    link_.SetActiveRecord(record);
+  }
+  ~ActiveRecordScope() { link_.SetActiveRecord(saved_); }
+  ActiveRecordScope(const ActiveRecordScope&) = delete;
+  ActiveRecordScope& operator=(const ActiveRecordScope&) = delete;
+
+ private:
+  data::TDataLink& link_;
+  int saved_;
+};
+
+bool IsStringField(const data::TField& field) {
+  return dynamic_cast<const data::TWideStringField*>(&field) ||
+         dynamic_cast<const data::TStringField*>(&field);
+}
+
+}  // namespace
+
+void GridDataLink::ActiveChanged() {
+  control_.ActiveChanged();
+}
+void GridDataLink::EditingChanged() {
+  control_.DataChanged();
+}
+void GridDataLink::DataSetChanged() {
+  control_.DataChanged();
+}
+void GridDataLink::DataSetScrolled(int) {
+  control_.DataChanged();
+}
+void GridDataLink::RecordChanged(data::TField*) {
+  control_.RecordChanged();
+}
+void GridDataLink::UpdateData() {
+  control_.UpdateData();
+}
+void GridDataLink::LayoutChanged() {
+  control_.ActiveChanged();
+}
+
+GridControl::GridControl(TDBGrid& owner) : grid(owner), link(*this) {
+  view = new GridView(*this);
+  editor = new CellEditor(*this, view->viewport());
+  editor->hide();
+}
+
+GridControl::~GridControl() {
+  destroying_ = true;
+  delete view.data();
+}
+
+// --- Data ---
+
+data::TDataSetState GridControl::State() const {
+  if (const data::TDataSource* source = link.DataSource()) return source->State();
+  return data::TDataSetState::dsInactive;
+}
+
+int GridControl::HeldRows() const {
+  return Active() ? link.RecordCount() : 0;
+}
+
+int GridControl::CurrentRow() const {
+  return HeldRows() > 0 ? link.ActiveRecord() : 0;
+}
+
+TColumn* GridControl::Column(int col) const {
+  const TDBGridColumns& columns = grid.Columns();
+  return col >= 0 && col < columns.Count() ? columns[col] : nullptr;
+}
+
+std::string GridControl::CellText(int row, int col) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return column->Field()->DisplayText();
+}
+
+TIndicatorMark GridControl::Indicator(int row) const {
+  if (!Active() || row != CurrentRow()) return TIndicatorMark::None;
+  switch (State()) {
+    case data::TDataSetState::dsEdit:
+      return TIndicatorMark::Edit;
+    case data::TDataSetState::dsInsert:
+      return TIndicatorMark::Insert;
+    default:
+      return TIndicatorMark::Browse;
+  }
+}
+
+bool GridControl::IsTabStop(int col) const {
+  const TColumn* column = Column(col);
+  if (!column || column->ReadOnly() || !column->Field()) return false;
+  const data::TField& field = *column->Field();
+  if (!field.IsLookup()) return !field.ReadOnly();
+  const data::TDataSet* dataSet = field.DataSet();
+  if (!dataSet) return false;
+  // A lookup column is changed through its key fields ("a;b"), so they decide.
+  std::string_view keys = field.KeyFields;
+  while (!keys.empty()) {
+    const std::size_t end = std::min(keys.find(';'), keys.size());
+    const data::TField* key = dataSet->FindField(keys.substr(0, end));
+    if (!key || key->ReadOnly()) return false;
+    keys.remove_prefix(std::min(end + 1, keys.size()));
+  }
+  return true;
+}
+
+bool GridControl::HasFocus() const {
+  return view && (view->hasFocus() || (editor && editor->hasFocus()));
+}
+
+// --- Layout ---
+
+void GridControl::BindColumns() {
+  const data::TDataSet* dataSet = Active() ? DataSet() : nullptr;
+  const TDBGridColumns& columns = grid.Columns();
+  const QFontMetrics metrics(view->font());
+  const QFontMetrics titleMetrics(grid.TitleFont());
+  const bool titles = grid.Options().Has(TDBGridOption::dgTitles);
+  for (int i = 0; i < columns.Count(); ++i) {
+    TColumn& column = *columns[i];
+    column.field_ = dataSet ? dataSet->FindField(column.FieldName()) : nullptr;
+    if (!column.field_) {
+      column.defaultWidth_ = kUnboundColumnWidth;
+      continue;
+    }
+    // Qt's fonts have no overhang, so the width is that of '0' times the display width.
+    int width = metrics.horizontalAdvance(QLatin1Char('0')) * column.field_->DisplayWidth() + 4;
+    if (titles)
+      width =
+          std::max(width, titleMetrics.horizontalAdvance(ToQString(column.Title().Caption())) + 4);
+    column.defaultWidth_ = width;
+  }
+}
+
+void GridControl::Relayout() {
+  if (!view || destroying_) return;
+  BindColumns();
+  const int count = grid.Columns().Count();
+  if (col_ >= count) col_ = count - 1;
+  if (col_ < 0 && count > 0) col_ = 0;
+  UpdateBufferCount();
+  UpdateScrollBars();
+  PlaceEditor();
+  Repaint();
+}
+
+int GridControl::ColLine() const {
+  return grid.Options().Has(TDBGridOption::dgColLines) ? 1 : 0;
+}
+
+int GridControl::RowLine() const {
+  return grid.Options().Has(TDBGridOption::dgRowLines) ? 1 : 0;
+}
+
+int GridControl::IndicatorPitch() const {
+  return grid.Options().Has(TDBGridOption::dgIndicator) ? kIndicatorWidth + ColLine() : 0;
+}
+
+int GridControl::RowCellHeight() const {
+  return QFontMetrics(view->font()).height() + 3;
+}
+
+int GridControl::RowPitch() const {
+  return RowCellHeight() + RowLine();
+}
+
+int GridControl::TitleCellHeight() const {
+  if (!grid.Options().Has(TDBGridOption::dgTitles)) return 0;
+  return QFontMetrics(grid.TitleFont()).height() + 4;
+}
+
+int GridControl::TitlePitch() const {
+  const int cell = TitleCellHeight();
+  return cell > 0 ? cell + RowLine() : 0;
+}
+
+int GridControl::ColumnLeft(int col) const {
+  int x = IndicatorPitch() - view->horizontalScrollBar()->value();
+  for (int i = 0; i < col; ++i) x += grid.Columns()[i]->Width() + ColLine();
+  return x;
+}
+
+int GridControl::DataWidth() const {
+  int width = 0;
+  for (int i = 0; i < grid.Columns().Count(); ++i) width += grid.Columns()[i]->Width() + ColLine();
+  return width;
+}
+
+int GridControl::VisibleRows() const {
+  // Computed from the widget's own size, so that it is right before the widget is first
+  // shown and its viewport laid out.
+  const int frame = view->frameWidth();
+  const int width = view->width() - 2 * frame - view->verticalScrollBar()->sizeHint().width();
+  int height = view->height() - 2 * frame - TitlePitch();
+  if (IndicatorPitch() + DataWidth() > width)
+    height -= view->horizontalScrollBar()->sizeHint().height();
+  return std::max(1, height / RowPitch());
+}
+
+QRect GridControl::CellRect(int row, int col) const {
+  int top = 0;
+  int height = TitleCellHeight();
+  if (row >= 0) {
+    top = TitlePitch() + row * RowPitch();
+    height = RowCellHeight();
+  }
+  if (col < 0) return QRect(0, top, IndicatorPitch() - ColLine(), height);
+  return QRect(ColumnLeft(col), top, grid.Columns()[col]->Width(), height);
+}
+
+GridHit GridControl::HitTest(QPoint point) const {
+  GridHit hit;
+  const int count = grid.Columns().Count();
+  const int x = point.x();
+  if (x < 0 || point.y() < 0) return hit;
+  auto columnAt = [&]() {
+    if (x < IndicatorPitch()) return -1;
+    for (int col = 0; col < count; ++col) {
+      const int left = ColumnLeft(col);
+      if (x >= left && x < left + grid.Columns()[col]->Width() + ColLine()) return col;
+    }
+    return -1;
+  };
+  if (point.y() < TitlePitch()) {
+    for (int col = 0; col < count; ++col) {
+      const int border = ColumnLeft(col) + grid.Columns()[col]->Width();
+      if (border >= IndicatorPitch() && std::abs(x - border) <= 2) {
+        hit.kind = GridHit::TitleBorder;
+        hit.col = col;
+        return hit;
+      }
+    }
+    hit.col = columnAt();
+    if (hit.col >= 0) hit.kind = GridHit::Title;
+    return hit;
+  }
+  const int row = (point.y() - TitlePitch()) / RowPitch();
+  if (row >= RowCount()) return hit;
+  hit.row = row;
+  if (x < IndicatorPitch()) {
+    hit.kind = GridHit::Indicator;
+    return hit;
+  }
+  hit.col = columnAt();
+  if (hit.col >= 0) hit.kind = GridHit::Cell;
+  return hit;
+}
+
+void GridControl::UpdateBufferCount() {
+  if (link.BufferCount() != VisibleRows()) link.SetBufferCount(VisibleRows());
+}
+
+void GridControl::UpdateScrollBars() {
+  if (!view) return;
+  QScrollBar* horizontal = view->horizontalScrollBar();
+  const int dataArea = view->viewport()->width() - IndicatorPitch();
+  horizontal->setRange(0, std::max(0, DataWidth() - dataArea));
+  horizontal->setPageStep(std::max(1, dataArea));
+  horizontal->setSingleStep(8);
+
+  QScrollBar* vertical = view->verticalScrollBar();
+  const data::TDataSet* dataSet = DataSet();
+  if (!Active() || !dataSet) {
+    vertical->setRange(0, 0);
+    return;
+  }
+  if (dataSet->IsSequenced()) {
+    const int count = static_cast<int>(dataSet->RecordCount());
+    vertical->setRange(1, std::max(1, count));
+    vertical->setPageStep(VisibleRows());
+    vertical->setSingleStep(1);
+    if (dataSet->State() != data::TDataSetState::dsInsert)
+      vertical->setValue(static_cast<int>(dataSet->RecNo()));
+    return;
+  }
+  vertical->setRange(0, 4);
+  vertical->setPageStep(1);
+  vertical->setSingleStep(1);
+  vertical->setValue(dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2);
+}
+
+void GridControl::EnsureColumnVisible() {
+  if (col_ < 0) return;
+  QScrollBar* horizontal = view->horizontalScrollBar();
+  const int left = ColumnLeft(col_) + horizontal->value() - IndicatorPitch();
+  const int right = left + grid.Columns()[col_]->Width();
+  const int area = view->viewport()->width() - IndicatorPitch();
+  if (left < horizontal->value()) {
+    horizontal->setValue(left);
+  } else if (right > horizontal->value() + area) {
+    horizontal->setValue(std::min(left, right - area));
+  }
+}
+
+void GridControl::Repaint() {
+  if (view) view->viewport()->update();
+}
+
+// --- Editor ---
+
+void GridControl::OpenEditor(bool selectAll) {
+  if (!Active() || !grid.Options().Has(TDBGridOption::dgEditing) || !SelectedColumn()) return;
+  if (editorOpen_) {
+    if (!selectAll) editor->end(false);
+    return;
+  }
+  editorOpen_ = true;
+  const data::TField* field = SelectedColumn()->Field();
+  editor->setFont(view->font());
+  editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
+                                                                           : CellEditor::kNoLimit);
+  editor->setText(field && HeldRows() > 0 ? ToQString(field->EditText()) : QString());
+  cellChanged_ = false;
+  listOffered_ = dropDown && dropDown->EditorOpened(*SelectedColumn());
+  editor->SetButtonVisible(listOffered_);
+  EnsureColumnVisible();
+  PlaceEditor();
+  editor->show();
+  editor->setFocus();
+  if (selectAll) {
+    editor->selectAll();
+  } else {
+    editor->end(false);
+  }
+  Repaint();
+}
+
+void GridControl::CloseEditor() {
+  if (!editorOpen_) return;
+  if (dropDown) dropDown->EditorClosing();
+  editorOpen_ = false;
+  listOffered_ = false;
+  if (editor->hasFocus()) view->setFocus();
+  editor->hide();
+  Repaint();
+}
+
+void GridControl::ReloadEditor() {
+  cellChanged_ = false;
+  if (!editorOpen_) return;
+  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  const QString text = field && HeldRows() > 0 ? ToQString(field->EditText()) : QString();
+  if (editor->text() == text) return;
+  editor->setText(text);
+  editor->selectAll();
+}
+
+void GridControl::PlaceEditor() {
+  if (!editorOpen_ || !view) return;
+  editor->setGeometry(CellRect(CurrentRow(), col_));
+}
+
+void GridControl::WriteCell() {
+  if (!cellChanged_) return;
+  data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  if (!field) {
+    cellChanged_ = false;
+    return;
+  }
+  field->SetAsString(FromQString(editor->text()));
+  cellChanged_ = false;
+}
+
+bool GridControl::CanEditModify() {
+  if (grid.ReadOnly() || !Active() || link.ReadOnly()) return false;
+  const TColumn* column = SelectedColumn();
+  if (!column || column->ReadOnly() || !column->Field() || !column->Field()->CanModify())
+    return false;
+  if (!link.Edit()) return false;
+  cellChanged_ = true;
+  return true;
+}
+
+void GridControl::DropDownButtonPressed() {
+  if (dropDown && listOffered_) Run([this] { dropDown->ButtonPressed(); });
+}
+
+bool GridControl::AcceptTextChange(QKeyEvent& event) {
+  const QString text = event.text();
+  const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                     !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+  const bool changing = typed || event.key() == Qt::Key_Backspace ||
+                        event.key() == Qt::Key_Delete || event.matches(QKeySequence::Paste) ||
+                        event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Undo) ||
+                        event.matches(QKeySequence::Redo) ||
+                        event.matches(QKeySequence::DeleteStartOfWord) ||
+                        event.matches(QKeySequence::DeleteEndOfWord) ||
+                        event.matches(QKeySequence::DeleteEndOfLine) ||
+                        event.matches(QKeySequence::DeleteCompleteLine);
+  if (!changing) return true;
+  if (typed) {
+    const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+    for (char32_t c : text.toUcs4()) {
+      if (field && !field->IsValidChar(c)) {
+        Beep();
+        return false;
+      }
+    }
+  }
+  bool accepted = false;
+  Run([&] { accepted = CanEditModify(); });
+  return accepted;
+}
+
+// --- Notifications ---
+
+GridControl::Identity GridControl::CurrentIdentity() const {
+  Identity identity;
+  identity.state = State();
+  if (Active() && DataSet()) identity.bookmark = DataSet()->Bookmark();
+  return identity;
+}
+
+void GridControl::ActiveChanged() {
+  if (!view || destroying_) return;
+  if (!Active()) {
+    CloseEditor();
+    cellChanged_ = false;
+  }
+  shown_ = CurrentIdentity();
+  Relayout();
+}
+
+void GridControl::DataChanged() {
+  if (!view || destroying_) return;
+  const Identity now = CurrentIdentity();
+  if (now != shown_) {
+    shown_ = now;
+    ReloadEditor();
+  }
+  UpdateScrollBars();
+  PlaceEditor();
+  Repaint();
+}
+
+void GridControl::RecordChanged() {
+  if (!view || destroying_) return;
+  shown_ = CurrentIdentity();
+  ReloadEditor();
+  Repaint();
+}
+
+}  // namespace ui

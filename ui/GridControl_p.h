@@ -1,0 +1,191 @@
+// The grid's working state and behaviour, behind TDBGrid's public face. GridView (the widget)
+// and CellEditor (the in-place editor) forward their events here; GridDataLink forwards the
+// dataset's notifications here.
+//
+// State (see TDBGrid.h for the invariants):
+//   editor:  closed --OpenEditor--> open --CloseEditor--> closed
+//   mark:    clear --CanEditModify--> set --WriteCell / ReloadEditor / row or field notice--> clear
+//   drag:    none --press on a title border--> resize --release--> none
+//            none --press on a title--> move pending --pointer moves--> move --release--> none
+// Actions started by the user run inside Run(), which hands any error to the error report;
+// the dataset's notifications and UpdateData() let errors go back to the dataset's caller.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/TDataSet.h"
+#include "data/TDataSource.h"
+#include "ui/TDBGrid.h"
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace ui {
+
+class GridControl;
+class GridView;
+class CellEditor;
+
+class GridDataLink : public data::TDataLink {
+ public:
+  explicit GridDataLink(GridControl& control) : control_(control) {}
+  void ActiveChanged() override;
+  void EditingChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(int distance) override;
+  void RecordChanged(data::TField* field) override;
+  void UpdateData() override;
+  void LayoutChanged() override;
+
+ private:
+  GridControl& control_;
+};
+
+// Which part of the grid a point of the viewport is over.
+struct GridHit {
+  enum Kind { None, Title, TitleBorder, Indicator, Cell };
+  Kind kind = None;
+  int row = -1;  // visible row for Indicator and Cell
+  int col = -1;  // visual column for Title, TitleBorder and Cell
+};
+
+class GridControl {
+ public:
+  explicit GridControl(TDBGrid& grid);
+  ~GridControl();
+  GridControl(const GridControl&) = delete;
+  GridControl& operator=(const GridControl&) = delete;
+
+  TDBGrid& grid;
+  GridDataLink link;
+  QPointer<GridView> view;      // owned; Qt may delete it first with its parent window
+  QPointer<CellEditor> editor;  // a child of the view's viewport
+  std::unique_ptr<CellDropDown> dropDown;
+
+  // --- Data (GridControl.cpp) ---
+  data::TDataSet* DataSet() const { return link.DataSet(); }
+  bool Active() const { return link.Active(); }
+  data::TDataSetState State() const;
+  int HeldRows() const;
+  int CurrentRow() const;
+  int RowCount() const { return std::max(1, HeldRows()); }
+  TColumn* Column(int col) const;
+  TColumn* SelectedColumn() const { return Column(col_); }
+  int Col() const { return col_; }
+  std::string CellText(int row, int col);
+  TIndicatorMark Indicator(int row) const;
+  bool IsTabStop(int col) const;
+  bool HasFocus() const;
+
+  // --- Layout (GridControl.cpp) ---
+  // Binds the columns, computes widths and metrics, then updates everything that depends on
+  // them: the data link's buffer count, the scroll bars, the editor's place and the picture.
+  void Relayout();
+  void BindColumns();
+  int IndicatorPitch() const;
+  int TitlePitch() const;
+  int RowPitch() const;
+  int RowCellHeight() const;
+  int TitleCellHeight() const;
+  int ColLine() const;
+  int RowLine() const;
+  int ColumnLeft(int col) const;  // in viewport coordinates, after horizontal scrolling
+  int DataWidth() const;          // every column with its line
+  int VisibleRows() const;
+  QRect CellRect(int row, int col) const;
+  GridHit HitTest(QPoint point) const;
+  void UpdateBufferCount();
+  void UpdateScrollBars();
+  void EnsureColumnVisible();
+  void Repaint();
+
+  // --- Editor (GridControl.cpp) ---
+  bool EditorOpen() const { return editorOpen_; }
+  bool CellChanged() const { return cellChanged_; }
+  void OpenEditor(bool selectAll);
+  void CloseEditor();
+  // Shows the field's edit text again and clears the mark.
+  void ReloadEditor();
+  void PlaceEditor();
+  // Writes the editor's text into the current column's field when the mark is set. Raises
+  // what the field raises; the mark then stays set.
+  void WriteCell();
+  bool CanEditModify();
+  void DropDownButtonPressed();
+  // Called by the editor for every key; true when the grid (or a list) took it.
+  bool EditorKey(QKeyEvent& event);
+  // Whether an accepted `event` would change the editor's text; the editor asks before it
+  // applies the key. Refuses with a beep a character the field does not accept.
+  bool AcceptTextChange(QKeyEvent& event);
+
+  // --- Notifications (GridControl.cpp) ---
+  void ActiveChanged();
+  void DataChanged();
+  void RecordChanged();
+  void UpdateData() { WriteCell(); }
+
+  // --- User actions (GridInput.cpp) ---
+  void KeyPress(QKeyEvent& event);
+  void MousePress(QMouseEvent& event);
+  void MouseMove(QMouseEvent& event);
+  void MouseRelease(QMouseEvent& event);
+  void Wheel(int steps);
+  void FocusLost(int reason);
+  void ScrollAction(int action);
+  void ScrollReleased(int position);
+  void ColumnMoved(int from, int to);
+  // The column being dragged and where it would land, for painting; -1 when none.
+  int DropTarget() const { return drag_ == Drag::Move ? dropCol_ : -1; }
+
+  void SetCol(int col) { col_ = col; }
+
+ private:
+  struct Identity {
+    data::TDataSetState state = data::TDataSetState::dsInactive;
+    std::optional<std::int64_t> bookmark;
+    bool operator==(const Identity&) const = default;
+  };
+  Identity CurrentIdentity() const;
+  // Runs a user action; an error goes to the error report. Returns false after an error.
+  bool Run(const std::function<void()>& action);
+  bool CanAddRows() const;
+  bool UntouchedNewRow() const;
+  void NextRow();
+  void PriorRow();
+  void MoveRows(int distance);
+  void SelectColumn(int col);
+  void MoveColumn(int col);  // writes the cell, then makes `col` current
+  void Tab(bool forward);
+  int NextTabStop(int from, bool forward) const;
+  void Enter();
+  void Escape();
+  void InsertRow();
+  void DeleteRow();
+  void LeaveGrid();
+  void ClickCell(int row, int col);
+  void ClickIndicator(int row);
+
+  enum class Drag { None, Resize, MovePending, Move };
+  int col_ = -1;
+  bool editorOpen_ = false;
+  bool listOffered_ = false;
+  bool cellChanged_ = false;
+  bool destroying_ = false;
+  Identity shown_;
+  Drag drag_ = Drag::None;
+  int dragCol_ = -1;
+  int dropCol_ = -1;
+  QPoint dragStart_;
+  int dragStartWidth_ = 0;
+};
+
+}  // namespace ui

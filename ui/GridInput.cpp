@@ -1,0 +1,453 @@
+// What the user's keys, clicks, drags and scroll-bar commands do to the grid and its dataset.
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/ErrorReport.h"
+#include "platform/MessageBox.h"
+#include "ui/CellEditor_p.h"
+#include "ui/GridControl_p.h"
+#include "ui/GridView_p.h"
+
+namespace ui {
+namespace {
+
+bool IsTypedCharacter(const QKeyEvent& event) {
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
+bool GridControl::Run(const std::function<void()>& action) {
+  return platform::ReportErrors(action);
+}
+
+bool GridControl::CanAddRows() const {
+  return DataSet()->CanModify() && !grid.ReadOnly() && grid.Options().Has(TDBGridOption::dgEditing);
+}
+
+bool GridControl::UntouchedNewRow() const {
+  return State() == data::TDataSetState::dsInsert && !DataSet()->Modified() && !cellChanged_;
+}
+
+// --- Keys ---
+
+void GridControl::KeyPress(QKeyEvent& event) {
+  if (!Active()) return;
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  const bool shift = event.modifiers() & Qt::ShiftModifier;
+  const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                            Qt::AltModifier | Qt::MetaModifier));
+  const int last = grid.Columns().Count() - 1;
+  const int top = -CurrentRow();
+  const int bottom = HeldRows() - 1 - CurrentRow();
+  switch (event.key()) {
+    case Qt::Key_Up:
+      Run([&] { ctrl ? MoveRows(top) : PriorRow(); });
+      return;
+    case Qt::Key_Down:
+      Run([&] { ctrl ? MoveRows(bottom) : NextRow(); });
+      return;
+    case Qt::Key_PageUp:
+      Run([&] { MoveRows(ctrl ? top : -VisibleRows()); });
+      return;
+    case Qt::Key_PageDown:
+      Run([&] { MoveRows(ctrl ? bottom : VisibleRows()); });
+      return;
+    case Qt::Key_Left:
+      if (ctrl || col_ > 0) Run([&] { MoveColumn(ctrl ? 0 : col_ - 1); });
+      return;
+    case Qt::Key_Right:
+      if (ctrl || col_ < last) Run([&] { MoveColumn(ctrl ? last : col_ + 1); });
+      return;
+    case Qt::Key_Home:
+      Run([&] {
+        if (!ctrl) return MoveColumn(0);
+        CloseEditor();
+        DataSet()->First();
+      });
+      return;
+    case Qt::Key_End:
+      Run([&] {
+        if (!ctrl) return MoveColumn(last);
+        CloseEditor();
+        DataSet()->Last();
+      });
+      return;
+    case Qt::Key_Tab:
+      Run([&] { Tab(!shift); });
+      return;
+    case Qt::Key_Backtab:
+      Run([&] { Tab(false); });
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Run([&] { Enter(); });
+      return;
+    case Qt::Key_F2:
+      OpenEditor(false);
+      return;
+    case Qt::Key_Escape:
+      Run([&] { Escape(); });
+      return;
+    case Qt::Key_Insert:
+      if (plain) Run([&] { InsertRow(); });
+      return;
+    case Qt::Key_Delete:
+      if (ctrl) Run([&] { DeleteRow(); });
+      return;
+    default:
+      break;
+  }
+  if (!IsTypedCharacter(event) && event.key() != Qt::Key_Backspace) return;
+  OpenEditor(true);
+  if (editorOpen_) QCoreApplication::sendEvent(editor, &event);
+}
+
+bool GridControl::EditorKey(QKeyEvent& event) {
+  if (dropDown && dropDown->IsOpen() && dropDown->Key(event)) return true;
+  const int key = event.key();
+  const bool alt = event.modifiers() & Qt::AltModifier;
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  if (listOffered_ && dropDown && !dropDown->IsOpen()) {
+    const bool listKey = ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) ||
+                         key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (listKey && dropDown->Key(event)) return true;
+  }
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      // Alt+Up and Alt+Down belong to the drop-down list; without one they do nothing.
+      if (!alt) KeyPress(event);
+      return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      KeyPress(event);
+      return true;
+    case Qt::Key_Insert:
+      // Shift+Insert pastes and Ctrl+Insert copies in the editor.
+      if (event.modifiers() != Qt::NoModifier) return false;
+      KeyPress(event);
+      return true;
+    case Qt::Key_Delete:
+      if (!ctrl) return false;
+      KeyPress(event);
+      return true;
+    case Qt::Key_F2:
+      editor->end(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// --- Rows ---
+
+void GridControl::MoveRows(int distance) {
+  if (distance == 0) return;
+  CloseEditor();
+  link.MoveBy(distance);
+}
+
+void GridControl::NextRow() {
+  if (UntouchedNewRow()) {
+    // An untouched appended row stays; an untouched inserted one gives way to the row that
+    // was current before it.
+    if (link.Eof()) return;
+    CloseEditor();
+    DataSet()->Cancel();
+    return;
+  }
+  CloseEditor();
+  link.MoveBy(1);
+  if (link.Eof() && CanAddRows()) DataSet()->Append();
+}
+
+void GridControl::PriorRow() {
+  if (UntouchedNewRow() && link.Eof()) {
+    CloseEditor();
+    DataSet()->Cancel();
+    return;
+  }
+  CloseEditor();
+  link.MoveBy(-1);
+}
+
+void GridControl::Enter() {
+  WriteCell();
+  if (editorOpen_) {
+    CloseEditor();
+  } else {
+    OpenEditor(true);
+  }
+}
+
+void GridControl::Escape() {
+  if (cellChanged_) {
+    ReloadEditor();
+  } else if (link.Editing()) {
+    DataSet()->Cancel();
+  }
+  CloseEditor();
+}
+
+void GridControl::InsertRow() {
+  if (!CanAddRows()) return;
+  CloseEditor();
+  DataSet()->Insert();
+}
+
+void GridControl::DeleteRow() {
+  data::TDataSet& dataSet = *DataSet();
+  if (grid.ReadOnly() || dataSet.IsEmpty() || !dataSet.CanModify()) return;
+  if (grid.Options().Has(TDBGridOption::dgConfirmDelete)) {
+    platform::MessageBoxRequest box;
+    box.caption = "Confirm";
+    box.text = "Delete record?";
+    box.icon = platform::MessageIcon::Question;
+    box.buttons = platform::MessageButtons::OkCancel;
+    if (platform::ShowMessageBox(box) == platform::MessageAnswer::Cancel) return;
+  }
+  CloseEditor();
+  cellChanged_ = false;
+  dataSet.Delete();
+}
+
+// --- Columns ---
+
+void GridControl::SelectColumn(int col) {
+  if (col != col_) CloseEditor();
+  col_ = col;
+  EnsureColumnVisible();
+  Repaint();
+}
+
+void GridControl::MoveColumn(int col) {
+  WriteCell();
+  SelectColumn(col);
+}
+
+int GridControl::NextTabStop(int from, bool forward) const {
+  const int step = forward ? 1 : -1;
+  for (int col = from + step; col >= 0 && col < grid.Columns().Count(); col += step)
+    if (IsTabStop(col)) return col;
+  return -1;
+}
+
+void GridControl::Tab(bool forward) {
+  const int count = grid.Columns().Count();
+  if (count == 0) return;
+  WriteCell();
+  const int next = NextTabStop(col_, forward);
+  if (next >= 0) {
+    SelectColumn(next);
+    return;
+  }
+  if (forward) {
+    NextRow();
+  } else {
+    PriorRow();
+  }
+  const int wrapped = NextTabStop(forward ? -1 : count, forward);
+  SelectColumn(wrapped >= 0 ? wrapped : col_);
+}
+
+void GridControl::ColumnMoved(int from, int to) {
+  if (col_ == from) {
+    col_ = to;
+  } else if (from < col_ && col_ <= to) {
+    --col_;
+  } else if (to <= col_ && col_ < from) {
+    ++col_;
+  }
+  Relayout();
+}
+
+// --- Mouse ---
+
+void GridControl::ClickCell(int row, int col) {
+  const bool wasCurrent = row == CurrentRow() && col == col_;
+  WriteCell();
+  CloseEditor();
+  MoveRows(row - CurrentRow());
+  SelectColumn(col);
+  if (wasCurrent) OpenEditor(true);
+}
+
+void GridControl::ClickIndicator(int row) {
+  MoveRows(row - CurrentRow());
+}
+
+void GridControl::MousePress(QMouseEvent& event) {
+  if (event.button() != Qt::LeftButton) return;
+  if (!HasFocus()) view->setFocus(Qt::MouseFocusReason);
+  const QPoint point = event.position().toPoint();
+  const GridHit hit = HitTest(point);
+  const bool resizing = grid.Options().Has(TDBGridOption::dgColumnResize);
+  switch (hit.kind) {
+    case GridHit::TitleBorder:
+    case GridHit::Title:
+      if (!resizing) return;
+      drag_ = hit.kind == GridHit::TitleBorder ? Drag::Resize : Drag::MovePending;
+      dragCol_ = hit.col;
+      dragStart_ = point;
+      dragStartWidth_ = grid.Columns()[hit.col]->Width();
+      return;
+    case GridHit::Indicator:
+      if (Active()) Run([&] { ClickIndicator(hit.row); });
+      return;
+    case GridHit::Cell:
+      if (Active()) Run([&] { ClickCell(hit.row, hit.col); });
+      return;
+    case GridHit::None:
+      return;
+  }
+}
+
+void GridControl::MouseMove(QMouseEvent& event) {
+  const QPoint point = event.position().toPoint();
+  switch (drag_) {
+    case Drag::Resize:
+      grid.Columns()[dragCol_]->SetWidth(dragStartWidth_ + point.x() - dragStart_.x());
+      return;
+    case Drag::MovePending:
+      if ((point - dragStart_).manhattanLength() < QApplication::startDragDistance()) return;
+      drag_ = Drag::Move;
+      [[fallthrough]];
+    case Drag::Move: {
+      const int count = grid.Columns().Count();
+      dropCol_ = count - 1;
+      for (int col = 0; col < count; ++col) {
+        if (point.x() < ColumnLeft(col) + grid.Columns()[col]->Width() + ColLine()) {
+          dropCol_ = col;
+          break;
+        }
+      }
+      Repaint();
+      return;
+    }
+    case Drag::None: {
+      const bool border = grid.Options().Has(TDBGridOption::dgColumnResize) &&
+                          HitTest(point).kind == GridHit::TitleBorder;
+      if (border) {
+        view->viewport()->setCursor(Qt::SplitHCursor);
+      } else {
+        view->viewport()->unsetCursor();
+      }
+      return;
+    }
+  }
+}
+
+void GridControl::MouseRelease(QMouseEvent&) {
+  const Drag drag = drag_;
+  const int from = dragCol_;
+  const int to = dropCol_;
+  drag_ = Drag::None;
+  dragCol_ = dropCol_ = -1;
+  if (drag == Drag::Move && to >= 0 && to != from) grid.Columns().Move(from, to);
+  Repaint();
+}
+
+void GridControl::Wheel(int steps) {
+  if (Active() && steps != 0) Run([&] { MoveRows(-steps); });
+}
+
+// --- Focus ---
+
+void GridControl::FocusLost(int reason) {
+  if (destroying_ || !view) return;
+  Repaint();
+  QWidget* now = QApplication::focusWidget();
+  if (!now || now == view || view->isAncestorOf(now)) return;
+  // Another window taking the focus (a message box, a drop-down list) is not leaving the grid.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  LeaveGrid();
+}
+
+void GridControl::LeaveGrid() {
+  if (!Active()) {
+    CloseEditor();
+    return;
+  }
+  try {
+    if (grid.Options().Has(TDBGridOption::dgCancelOnExit) && UntouchedNewRow()) {
+      CloseEditor();
+      DataSet()->Cancel();
+    } else {
+      WriteCell();
+      CloseEditor();
+    }
+  } catch (const std::exception& error) {
+    if (editorOpen_) {
+      editor->setFocus(Qt::OtherFocusReason);
+    } else {
+      view->setFocus(Qt::OtherFocusReason);
+    }
+    platform::ShowException(error);
+  }
+}
+
+// --- Vertical scroll bar ---
+
+void GridControl::ScrollAction(int action) {
+  if (!Active()) return;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      Run([&] { MoveRows(-CurrentRow() - 1); });
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      Run([&] { MoveRows(HeldRows() - CurrentRow()); });
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      Run([&] { MoveRows(-VisibleRows()); });
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      Run([&] { MoveRows(VisibleRows()); });
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      Run([&] {
+        CloseEditor();
+        DataSet()->First();
+      });
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      Run([&] {
+        CloseEditor();
+        DataSet()->Last();
+      });
+      break;
+    default:
+      // Dragging the thumb acts when it is dropped (ScrollReleased).
+      return;
+  }
+  UpdateScrollBars();
+}
+
+void GridControl::ScrollReleased(int position) {
+  if (!Active()) return;
+  data::TDataSet& dataSet = *DataSet();
+  Run([&] {
+    const bool first = dataSet.IsSequenced() ? position <= 1 : position == 0;
+    const bool last = dataSet.IsSequenced() ? position >= dataSet.RecordCount() : position == 4;
+    if (first || last) {
+      CloseEditor();
+      first ? dataSet.First() : dataSet.Last();
+    } else if (dataSet.IsSequenced()) {
+      MoveRows(position - static_cast<int>(dataSet.RecNo()));
+    } else if (position == 1 || position == 3) {
+      MoveRows(position == 1 ? -VisibleRows() : VisibleRows());
+    }
+  });
+  UpdateScrollBars();
+}
+
+}  // namespace ui
