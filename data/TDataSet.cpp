@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <utility>
 
 #include "data/EngineCall_p.h"
@@ -458,6 +459,7 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
+  distance = std::max(distance, -std::numeric_limits<int>::max());  // so that -distance fits
   if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
   eof_ = false;
   bof_ = false;

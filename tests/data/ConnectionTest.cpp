@@ -55,7 +55,19 @@ TEST(ConnectionTest, ConnectedWhileLoadingOnlyRecordsTheRequest) {
 TEST(ConnectionTest, MissingFileGivesThreeReportsInOrderAndLeavesAllClosed) {
   TempDir dir;
   MessageBoxRecorder boxes;
-  SalesForm form(dir.File("missing.mdb"));
+  SalesForm form(dir.File("missing.mdb"), /*load=*/false);
+  // Which component's loaded step is running when each box shows.
+  std::vector<std::string> reporters;
+  const auto previous = platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& box) {
+    boxes.texts.push_back(box.text);
+    reporters.push_back(form.products->IsLoading() ? "connection"
+                        : form.sales->IsLoading()  ? "products"
+                                                   : "sales");
+    return platform::MessageAnswer::Ok;
+  });
+  form.Load();
+  platform::SetMessageBoxHandler(previous);
+  EXPECT_EQ(reporters, (std::vector<std::string>{"connection", "products", "sales"}));
   ASSERT_EQ(boxes.texts.size(), 3u);
   EXPECT_FALSE(boxes.texts[0].empty());
   // The same engine description each time: the connection's, then each dataset's own try.

@@ -238,6 +238,22 @@ void SalesForm::Load() {
   source->Loaded();
 }
 
+CountingForm::CountingForm(const std::string& path, const std::string& table,
+                           const std::string& keyField) {
+  connection = new data::TADOConnection(&root);
+  connection->SetConnectionString(ConnectionStringFor(path));
+  query = new CountingQuery(&root);
+  query->SetName("ADOQuery2");
+  query->SetConnection(connection);
+  query->SetSQL({"Select * from " + table});
+  key = new data::TWideStringField(&root);
+  key->SetFieldName(keyField);
+  key->SetDataSet(query);
+  source = new data::TDataSource(&root);
+  source->SetDataSet(query);
+  for (platform::TComponent* component : root.Components()) component->Loaded();
+}
+
 MessageBoxRecorder::MessageBoxRecorder() {
   previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
     texts.push_back(box.text);

@@ -133,6 +133,78 @@ class MessageBoxRecorder {
   platform::MessageBoxHandler previous_;
 };
 
+// Passes every call to the engine's cursor and counts the rows it hands out; it can also
+// report the rows as not updatable, as the engine does for a file it may only read.
+class CountingRecordset : public engine::Recordset {
+ public:
+  CountingRecordset(std::unique_ptr<engine::Recordset> inner, std::size_t& rowsRead, bool updatable)
+      : inner_(std::move(inner)), rowsRead_(rowsRead), updatable_(updatable) {}
+
+  const std::string& TableName() const override { return inner_->TableName(); }
+  const std::vector<engine::ColumnInfo>& Columns() const override { return inner_->Columns(); }
+  bool IsUpdatable() const override { return updatable_ && inner_->IsUpdatable(); }
+  std::vector<engine::Row> First(std::size_t count) override { return Count(inner_->First(count)); }
+  std::vector<engine::Row> Last(std::size_t count) override { return Count(inner_->Last(count)); }
+  std::vector<engine::Row> After(engine::Bookmark bookmark, std::size_t count) override {
+    return Count(inner_->After(bookmark, count));
+  }
+  std::vector<engine::Row> Before(engine::Bookmark bookmark, std::size_t count) override {
+    return Count(inner_->Before(bookmark, count));
+  }
+  std::optional<engine::Row> Fetch(engine::Bookmark bookmark) override {
+    auto row = inner_->Fetch(bookmark);
+    if (row) ++rowsRead_;
+    return row;
+  }
+  std::optional<engine::Row> LocatePrefix(std::size_t column, std::string_view prefix) override {
+    return inner_->LocatePrefix(column, prefix);
+  }
+  std::optional<engine::Row> Locate(std::size_t column, const engine::Value& value) override {
+    return inner_->Locate(column, value);
+  }
+  engine::Row Insert(const std::vector<engine::Assignment>& values) override {
+    return inner_->Insert(values);
+  }
+  engine::Row Update(const engine::Row& original,
+                     const std::vector<engine::Assignment>& values) override {
+    return inner_->Update(original, values);
+  }
+  void Delete(const engine::Row& original) override { inner_->Delete(original); }
+  std::unique_ptr<engine::Clone> OpenClone() override { return inner_->OpenClone(); }
+
+ private:
+  std::vector<engine::Row> Count(std::vector<engine::Row> rows) {
+    rowsRead_ += rows.size();
+    return rows;
+  }
+  std::unique_ptr<engine::Recordset> inner_;
+  std::size_t& rowsRead_;
+  bool updatable_;
+};
+
+class CountingQuery : public data::TADOQuery {
+ public:
+  using data::TADOQuery::TADOQuery;
+  std::size_t rowsRead = 0;
+  bool updatable = true;
+
+ protected:
+  std::unique_ptr<engine::Recordset> OpenCursor() override {
+    return std::make_unique<CountingRecordset>(data::TADOQuery::OpenCursor(), rowsRead, updatable);
+  }
+};
+
+// A connection and one counting query over `table` with one wide string field, `keyField`.
+struct CountingForm {
+  CountingForm(const std::string& path, const std::string& table, const std::string& keyField);
+
+  platform::TComponent root{nullptr};
+  data::TADOConnection* connection;
+  CountingQuery* query;
+  data::TField* key;
+  data::TDataSource* source;
+};
+
 // The text of the error `action` raises, or "" when it raises none.
 std::string ErrorOf(const std::function<void()>& action);
 

@@ -341,3 +341,41 @@ TEST_F(EditingTest, EditOnAnEmptyDataSourceRequestInserts) {
 
 }  // namespace
 }  // namespace datatest
+
+namespace datatest {
+namespace {
+
+TEST(ReadOnlyRowsTest, BeginningToEditFailsWhenTheEngineReportsNotUpdatable) {
+  TempDir dir;
+  CountingForm form(StandardDatabase(dir), "Sale110", "sale_no");
+  form.query->updatable = false;
+  form.query->Open();
+  EXPECT_FALSE(form.query->CanModify());
+  EXPECT_FALSE(form.key->CanModify());
+  for (const auto& action : std::vector<std::function<void()>>{
+           [&] { form.query->Edit(); }, [&] { form.query->Insert(); },
+           [&] { form.query->Append(); }, [&] { form.source->Edit(); }}) {
+    EXPECT_EQ(ErrorOf(action), "ADOQuery2: Cannot modify a read-only dataset");
+    EXPECT_EQ(form.query->State(), data::TDataSetState::dsBrowse);
+  }
+}
+
+TEST(ShutDownTest, DestroyingTheWindowDropsTheEditedRowAndClosesInOrder) {
+  TempDir dir;
+  const std::string path = StandardDatabase(dir);
+  const auto before = Sqlite(path).Rows("SELECT * FROM Sale110");
+  auto form = std::make_unique<SalesForm>(path);
+  form->sales->Edit();
+  form->houseNo->SetAsString("lost");
+  std::vector<std::string> closes;
+  platform::SetTraceSink([&](std::string_view component, std::string_view event) {
+    if (event == "close") closes.emplace_back(component);
+  });
+  form.reset();
+  platform::SetTraceSink(nullptr);
+  EXPECT_EQ(closes, (std::vector<std::string>{"ADOQuery2", "ADOQuery1", "ADOConnection1"}));
+  EXPECT_EQ(Sqlite(path).Rows("SELECT * FROM Sale110"), before);
+}
+
+}  // namespace
+}  // namespace datatest
