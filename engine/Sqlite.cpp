@@ -54,7 +54,10 @@ void Database::Closer::operator()(sqlite3* handle) const {
 Database::Database(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
   sqlite3* handle = nullptr;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  // A name starting with "file:" could be read as a URI (with options such as mode=rwc); a
+  // path that starts with a folder never is.
+  const std::string name = path.starts_with('/') ? path : "./" + path;
+  const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
   owner_.reset(handle);
   handle_ = handle;
   if (rc != SQLITE_OK) {
