@@ -48,7 +48,7 @@ class NewDatabase {
     std::unique_ptr<sqlite::Statement> statement_;
     std::size_t columns_;
   };
-  // The Inserter must not outlive this NewDatabase.
+  // The Inserter is used only before Commit() and must not outlive this NewDatabase.
   Inserter PrepareInsert(std::string_view table, const std::vector<std::string>& columns);
 
   // Commits the transaction and closes the file. Throws engine::Error (the file is then

@@ -69,9 +69,7 @@ Database::Database(const std::string& path, bool readOnly) : path_(path), readOn
   Execute("PRAGMA synchronous=FULL", Purpose::Open);
 }
 
-Database::~Database() {
-  statements_.clear();
-}
+Database::~Database() = default;
 
 void Database::SetBusyTimeout(int milliseconds) {
   sqlite3_busy_timeout(handle_, milliseconds);

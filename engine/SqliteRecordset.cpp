@@ -107,7 +107,7 @@ Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape) {
   return row;
 }
 
-bool SameAsciiName(std::string_view a, std::string_view b) {
+bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && FoldText(a) == FoldText(b);
 }
 
@@ -156,9 +156,8 @@ TableShape ReadTableShape(sqlite::Database& database, const std::string& request
     }
   }
   for (std::string_view name : {"rowid", "_rowid_", "oid"}) {
-    const bool taken =
-        std::any_of(shape.columns.begin(), shape.columns.end(),
-                    [&](const ColumnInfo& c) { return SameAsciiName(c.name, name); });
+    const bool taken = std::any_of(shape.columns.begin(), shape.columns.end(),
+                                   [&](const ColumnInfo& c) { return SameName(c.name, name); });
     if (!taken) {
       shape.rowid = name;
       break;

@@ -1,7 +1,5 @@
 #include "engine/TextFold.h"
 
-#include <cstdint>
-
 namespace engine {
 namespace {
 
