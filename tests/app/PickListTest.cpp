@@ -1,0 +1,101 @@
+// FormCreate: the product-number column's pick list, one "number,colour,price" entry per
+// product in the order the product dataset delivers them.
+#include <gtest/gtest.h>
+
+#include "tests/app/AppFixture.h"
+
+namespace apptest {
+namespace {
+
+using testsupport::Sqlite;
+using testsupport::TempDir;
+
+struct Product {
+  std::string number, color, price;  // "<null>" for null
+};
+
+std::vector<std::string> PickListFor(const std::vector<Product>& products) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    for (const auto& p : products) testsupport::AddProduct(db, p.number, p.color, p.price);
+  }
+  MainWindow window(dir.Path());
+  return window->DBGrid1->Columns()[0]->PickList().Items();
+}
+
+TEST(PickList, JoinsNumberColourAndPriceWithCommasInTheTablesOrder) {
+  const std::vector<Product> products = {
+      {"P-7", "blue", "350"},     {"P-8", "<null>", "<null>"}, {"A-1", "<null>", "100"},
+      {"B-2", "red", "<null>"},   {"C-3", "red, dark", "5"},   {"D-4", "green", "-5"},
+      {"E-5", "grün", "1000"},    {"E-5", "grün", "1000"},     {"AAA", "", "0"},
+  };
+  const std::vector<std::string> expected = {
+      "P-7,blue,350", "P-8,,",         "A-1,,100",     "B-2,red,",    "C-3,red, dark,5",
+      "D-4,green,-5", "E-5,grün,1000", "E-5,grün,1000", "AAA,,0"};
+  EXPECT_EQ(PickListFor(products), expected);
+}
+
+TEST(PickList, AnEmptyProductTableGivesAnEmptyList) { EXPECT_TRUE(PickListFor({}).empty()); }
+
+TEST(PickList, AProductNumberLongerThanItsFieldIsTakenWhole) {
+  EXPECT_EQ(PickListFor({{"P-123456789012345", "red", "1"}}),
+            std::vector<std::string>{"P-123456789012345,red,1"});
+}
+
+TEST(PickList, LeavesTheProductDataSetAtItsEndAndLookupsStillFindEveryProduct) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    testsupport::AddProduct(db, "P-01", "red", "1500");
+    testsupport::AddProduct(db, "P-02", "blue", "-5");
+    testsupport::AddSale(db, "S-1", "P-02", "1");
+    testsupport::AddSale(db, "S-2", "P-01", "1");
+  }
+  MainWindow window(dir.Path());
+  EXPECT_TRUE(window->ADOQuery1->Eof());
+  EXPECT_EQ(window->ADOQuery2color->AsString(), "blue");
+  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), "-5");
+  window->ADOQuery2->Next();
+  EXPECT_EQ(window->ADOQuery2color->AsString(), "red");
+  EXPECT_TRUE(window->ADOQuery1->Eof()) << "a lookup leaves the product dataset where it was";
+}
+
+TEST(PickList, AnUnreadableProductEndsTheHandlerKeepingTheEntriesBeforeIt) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    testsupport::AddProduct(db, "P-01", "red", "1");
+    testsupport::AddProduct(db, "P-02", "blue", "2");
+    testsupport::AddProduct(db, "P-03", "green", "abc");  // text in the INTEGER column
+    testsupport::AddProduct(db, "P-04", "grey", "4");
+  }
+  testsupport::BoxRecorder boxes;
+  MainWindow window(dir.Path());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("suggest_price"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(window->DBGrid1->Columns()[0]->PickList().Items(),
+            (std::vector<std::string>{"P-01,red,1", "P-02,blue,2"}));
+  EXPECT_TRUE(window->ADOQuery2->Active()) << "start-up goes on";
+}
+
+TEST(PickList, AProductTableMissingAColumnLeavesTheListEmpty) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), suggest_price INTEGER);"
+            "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15),"
+            " product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100));");
+  }
+  testsupport::BoxRecorder boxes;
+  MainWindow window(dir.Path());
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(boxes.Texts()[0], "ADOQuery1: Field 'product_kind' not found.");
+  EXPECT_TRUE(window->DBGrid1->Columns()[0]->PickList().IsEmpty());
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs the real program in a real X server with a window manager and drives it as a person
+# would: start, look, close with Alt+F4; a missing database; SIGTERM. Leaves a screenshot of
+# the window on the demo database in the build folder.
+# Usage: end_to_end.sh SALES SALESDB BUILD_DIR
+set -euo pipefail
+if [ -z "${INNER:-}" ]; then
+  export INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+sales=$(realpath "$1")
+salesdb=$(realpath "$2")
+build=$(realpath "$3")
+unset QT_QPA_PLATFORM
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+openbox >/dev/null 2>&1 &
+sleep 1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to 20 s for a visible window named exactly $1 and prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for process $1 to end; its exit code is left in $code.
+wait_exit() {
+  code=0
+  wait "$1" || code=$?
+}
+
+echo "--- a normal run on the demo database, closed with Alt+F4"
+mkdir "$work/demo"
+"$salesdb" create "$work/demo/db2.mdb" >/dev/null
+before=$(sqlite3 "$work/demo/db2.mdb" 'select count(*) from Sale110')
+(cd "$work/demo" && exec "$sales") &
+pid=$!
+win=$(wait_window Form1) || fail "the window Form1 did not appear"
+sleep 1
+geometry=$(xdotool getwindowgeometry "$win")
+echo "$geometry"
+echo "$geometry" | grep -q "Geometry: 696x480\|Geometry: 6[0-9][0-9]x4[0-9][0-9]" ||
+  fail "unexpected window size: $geometry"
+import -window root "$build/screenshot.png" 2>/dev/null || true
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after closing the window"
+after=$(sqlite3 "$work/demo/db2.mdb" 'select count(*) from Sale110')
+[ "$before" = "$after" ] || fail "the sales table changed by a run without edits"
+[ "$(sqlite3 "$work/demo/db2.mdb" 'pragma integrity_check')" = ok ] || fail "integrity"
+
+echo "--- a missing database: three reports, then the window"
+mkdir "$work/empty"
+(cd "$work/empty" && exec "$sales") &
+pid=$!
+for n in 1 2 3; do
+  box=$(wait_window sales) || fail "error report $n did not appear"
+  xdotool windowactivate --sync "$box" key Return
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^sales$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+done
+win=$(wait_window Form1) || fail "the window did not open after the reports"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after a missing database"
+[ ! -e "$work/empty/db2.mdb" ] || fail "a database file was created"
+
+echo "--- SIGTERM ends the program like a close"
+(cd "$work/demo" && exec "$sales") &
+pid=$!
+wait_window Form1 >/dev/null || fail "the window did not appear"
+kill -TERM $pid
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+
+echo "1 passed, 0 failed"

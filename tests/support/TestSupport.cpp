@@ -1,0 +1,136 @@
+#include "tests/support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sales-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+WorkingDirectory::WorkingDirectory(const std::filesystem::path& directory)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
+Sqlite::Sqlite(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(db_);
+    sqlite3_close(db_);
+    throw std::runtime_error(message);
+  }
+}
+
+Sqlite::~Sqlite() { sqlite3_close(db_); }
+
+void Sqlite::Exec(const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error ? error : "sqlite3_exec failed";
+    sqlite3_free(error);
+    throw std::runtime_error(message);
+  }
+}
+
+void Sqlite::Exec(const std::string& sql, const std::vector<std::string>& parameters) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    if (parameters[i] == "<null>")
+      sqlite3_bind_null(statement, index);
+    else
+      sqlite3_bind_text(statement, index, parameters[i].data(),
+                        static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
+  }
+  const int rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db_));
+}
+
+std::vector<std::vector<std::string>> Sqlite::Rows(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  std::vector<std::vector<std::string>> rows;
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const auto* text = sqlite3_column_text(statement, c);
+      row.push_back(text ? std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(statement, c)))
+                         : "<null>");
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+  return rows;
+}
+
+std::vector<std::string> Sqlite::Column(const std::string& sql) {
+  std::vector<std::string> column;
+  for (auto& row : Rows(sql)) column.push_back(row.empty() ? "" : row[0]);
+  return column;
+}
+
+void CreateSalesTables(Sqlite& db) {
+  db.Exec(
+      "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
+      " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
+      " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
+      " modify_date VARCHAR(10), etc VARCHAR(100));"
+      "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), product_num INTEGER,"
+      " house_no VARCHAR(10), etc VARCHAR(100));");
+}
+
+void AddProduct(Sqlite& db, const std::string& number, const std::string& color,
+                const std::string& price) {
+  db.Exec("INSERT INTO product100 (product_no, product_color, suggest_price) VALUES (?, ?, ?)",
+          {number, color, price});
+}
+
+void AddSale(Sqlite& db, const std::string& saleNo, const std::string& productNo,
+             const std::string& productNum) {
+  db.Exec("INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES (?, ?, ?)",
+          {saleNo, productNo, productNum});
+}
+
+BoxRecorder::BoxRecorder() {
+  previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
+    shown_.push_back(box);
+    if (answers_.empty()) return platform::MessageAnswer::Ok;
+    const platform::MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  });
+}
+
+BoxRecorder::~BoxRecorder() { platform::SetMessageBoxHandler(std::move(previous_)); }
+
+std::vector<std::string> BoxRecorder::Texts() const {
+  std::vector<std::string> texts;
+  for (const auto& box : shown_) texts.push_back(box.text);
+  return texts;
+}
+
+}  // namespace testsupport
