@@ -23,6 +23,9 @@ struct DesignValue {
   // Helpers that throw EReadError naming `setting` when the value is of another kind.
   const std::string& AsText(std::string_view setting) const;
   std::int64_t AsNumber(std::string_view setting) const;
+  // A number within min..max; outside it: EReadError "Invalid value for <setting>: <n> is
+  // outside <min>..<max>".
+  int AsInt(std::string_view setting, int min, int max) const;
   bool AsBool(std::string_view setting) const;
   const std::string& AsIdentifier(std::string_view setting) const;
   const std::vector<std::string>& AsLines(std::string_view setting) const;

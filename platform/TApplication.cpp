@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
@@ -54,8 +55,12 @@ std::terminate_handler previousTerminate = nullptr;
 MessageBoxHandler previousMessageBoxHandler;
 
 [[noreturn]] void OnTerminate() {
-  if (std::exception_ptr error = std::current_exception(); error && Application)
+  // A second error while the first is being shown ends the process at once.
+  static bool handling = false;
+  if (std::exception_ptr error = std::current_exception(); error && Application && !handling) {
+    handling = true;
     Application->FatalStartUpError(error);
+  }
   if (previousTerminate) previousTerminate();
   std::abort();
 }
@@ -181,10 +186,15 @@ void TApplication::FatalStartUpError(std::exception_ptr error) {
   box.icon = MessageIcon::Error;
   box.buttons = MessageButtons::Ok;
   box.ownedByApplication = false;
-  try {
-    ShowMessageBox(box);
-  } catch (...) {
-    // The box is the last word; a failing box must not keep the process alive.
+  if (qt_) {
+    try {
+      ShowMessageBox(box);
+    } catch (...) {
+      // The box is the last word; a failing box must not keep the process alive.
+    }
+  } else {
+    // Past the final clean-up there is no window system left to show a box with.
+    std::fputs(text.c_str(), stderr);
   }
   FinalCleanUp();
   std::exit(1);

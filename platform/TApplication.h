@@ -13,6 +13,11 @@
 // terminate handler shows the fatal start-up box ("Application Error"), runs the final
 // clean-up and ends the process with exit code 1.
 //
+// Ending from outside: SIGTERM, SIGINT and SIGHUP end the loop like closing the main window
+// (TerminationSignals.h). At a desktop session's end the session manager's question whether
+// the program may end is not refused (nothing connects to commitDataRequest), and its notice
+// that the end has come reaches the loop as Qt's quit event, which sets the terminate flag.
+//
 // States: preparing (constructor) -> initialised -> creating the main window -> created
 // (hidden) -> running (Run's loop) -> terminating (quit posted) -> shutting down (the main
 // window destroyed) -> ended (destructor: runtime left, Qt application gone).

@@ -89,6 +89,15 @@ std::int64_t DesignValue::AsNumber(std::string_view setting) const {
   return number;
 }
 
+int DesignValue::AsInt(std::string_view setting, int min, int max) const {
+  const std::int64_t n = AsNumber(setting);
+  if (n < min || n > max)
+    throw EReadError(Format("Invalid value for %.*s: %lld is outside %d..%d",
+                            static_cast<int>(setting.size()), setting.data(),
+                            static_cast<long long>(n), min, max));
+  return static_cast<int>(n);
+}
+
 bool DesignValue::AsBool(std::string_view setting) const {
   if (kind == Kind::Identifier && SameText(text, "True")) return true;
   if (kind == Kind::Identifier && SameText(text, "False")) return false;

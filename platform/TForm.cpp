@@ -117,12 +117,7 @@ void TForm::MissingComponent(std::string_view name) const {
 }
 
 void TForm::SetSetting(std::string_view name, const DesignValue& value) {
-  const auto number = [&](int min, int max) {
-    const std::int64_t n = value.AsNumber(name);
-    if (n < min || n > max)
-      BadSetting(name, Format("%lld is outside %d..%d", static_cast<long long>(n), min, max));
-    return static_cast<int>(n);
-  };
+  const auto number = [&](int min, int max) { return value.AsInt(name, min, max); };
   if (name == "Left") {
     frame_.moveLeft(number(-32768, 32767));
   } else if (name == "Top") {

@@ -17,17 +17,18 @@ void TWinControl::ParentFontChanged(const QFont& font) {
 }
 
 void TWinControl::SetSetting(std::string_view name, const DesignValue& value) {
+  constexpr int kMaxCoordinate = 32767;
   QRect b = bounds_;
   if (name == "Left") {
-    b.moveLeft(static_cast<int>(value.AsNumber(name)));
+    b.moveLeft(value.AsInt(name, -kMaxCoordinate - 1, kMaxCoordinate));
   } else if (name == "Top") {
-    b.moveTop(static_cast<int>(value.AsNumber(name)));
+    b.moveTop(value.AsInt(name, -kMaxCoordinate - 1, kMaxCoordinate));
   } else if (name == "Width") {
-    b.setWidth(static_cast<int>(value.AsNumber(name)));
+    b.setWidth(value.AsInt(name, 0, kMaxCoordinate));
   } else if (name == "Height") {
-    b.setHeight(static_cast<int>(value.AsNumber(name)));
+    b.setHeight(value.AsInt(name, 0, kMaxCoordinate));
   } else if (name == "TabOrder") {
-    tabOrder_ = static_cast<int>(value.AsNumber(name));
+    tabOrder_ = value.AsInt(name, 0, kMaxCoordinate);
     return;
   } else if (name == "ParentFont") {
     parentFont_ = value.AsBool(name);

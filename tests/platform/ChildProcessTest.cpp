@@ -77,6 +77,18 @@ TEST(ChildProcess, AFatalStartUpErrorShowsTheApplicationErrorBoxAndEndsWithOne) 
       << "the loop is never reached";
 }
 
+TEST(ChildProcess, TheFatalStartUpBoxIsARealMessageBoxWithoutOwner) {
+  const ChildResult child = RunChild("fatal-qt");
+  ASSERT_EQ(child.status, QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_EQ(From(child.lines, "Form1 destroy"),
+            (Strings{"Form1 destroy",
+                     "qtbox title=Application Error critical=1 buttons=1 parent=0 "
+                     "text=Exception EDatabaseError in module platform_test_program at 9541FC39."
+                     "\\r\\nCannot open the table.\\r\\n",
+                     "Application leave runtime"}));
+}
+
 TEST(ChildProcess, ClosingTheMainWindowEndsTheLoopAndShutsDownWithZero) {
   const ChildResult child = RunChild("close");
   ASSERT_EQ(child.status, QProcess::NormalExit);

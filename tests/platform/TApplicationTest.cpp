@@ -28,6 +28,7 @@ TEST(TApplication, TitleAndReportCaptionComeFromTheProgramFile) {
   EXPECT_EQ(Application->ModuleName(), "platform_tests");
   EXPECT_EQ(Application->Title(), "platform_tests");
   EXPECT_EQ(platform::ErrorReportCaption(), Application->Title());
+  EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
 TEST(ErrorReport, ShowsOneErrorBoxCaptionedWithTheTitle) {

@@ -1,15 +1,19 @@
 // A small program built like the real one, for the tests that need a process of their own.
 // Its first argument picks what it does:
-//   fatal   the main window's construction fails (fatal start-up box, exit code 1)
-//   close   the main window is closed by a close event once the loop runs
-//   signal  prints "running" once the loop runs and waits for a termination signal
-//   title   prints the application title and the module name
+//   fatal     the main window's construction fails (fatal start-up box, exit code 1)
+//   fatal-qt  the same with the real Qt box, which a timer inspects, prints and answers
+//   close     the main window is closed by a close event once the loop runs
+//   signal    prints "running" once the loop runs and waits for a termination signal
+//   title     prints the application title and the module name
 // Message boxes are printed ("box ...") and answered OK; life-cycle events are printed as
 // "<component> <event>".
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,18 +42,34 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+platform::MessageAnswer PrintBox(const platform::MessageBoxRequest& box) {
+  Print("box caption=" + box.caption + " icon=" + std::to_string(static_cast<int>(box.icon)) +
+        " buttons=" + std::to_string(static_cast<int>(box.buttons)) +
+        " owned=" + std::to_string(box.ownedByApplication ? 1 : 0) + " text=" + Escape(box.text));
+  return platform::MessageAnswer::Ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::string mode = argc > 1 ? argv[1] : "";
   platform::TApplication application(argc, argv);
-  platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& box) {
-    Print("box caption=" + box.caption + " icon=" + std::to_string(static_cast<int>(box.icon)) +
-          " buttons=" + std::to_string(static_cast<int>(box.buttons)) +
-          " owned=" + std::to_string(box.ownedByApplication ? 1 : 0) + " text=" + Escape(box.text));
-    return platform::MessageAnswer::Ok;
-  });
+  if (mode == "fatal-qt") {
+    // The first event loop to run is the box's own.
+    QTimer::singleShot(0, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return Print("no box");
+      Print("qtbox title=" + box->windowTitle().toStdString() +
+            " critical=" + std::to_string(box->icon() == QMessageBox::Critical ? 1 : 0) +
+            " buttons=" + std::to_string(box->buttons().size()) +
+            " parent=" + std::to_string(box->parentWidget() ? 1 : 0) +
+            " text=" + Escape(box->text().toStdString()));
+      box->button(QMessageBox::Ok)->click();
+    });
+  } else {
+    platform::SetMessageBoxHandler(PrintBox);
+  }
   platform::SetTraceSink([](std::string_view name, std::string_view event) {
     Print(std::string(name) + " " + std::string(event));
   });
@@ -59,7 +79,7 @@ int main(int argc, char** argv) {
   }
 
   application.Initialize();
-  platform_test::NextForm() = {platform_test::kFormDesign, mode == "fatal"};
+  platform_test::NextForm() = {platform_test::kFormDesign, mode.starts_with("fatal")};
   application.CreateForm(platform_test::Form1);
   if (mode == "close") QTimer::singleShot(0, [] { platform_test::Form1->Window()->close(); });
   if (mode == "signal") QTimer::singleShot(0, [] { Print("running"); });
