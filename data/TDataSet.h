@@ -64,21 +64,31 @@ class TDataSet : public platform::TComponent {
   TField* FieldByName(std::string_view name) const;
 
   // --- Position ---
+  // End-of-data: set while closed, on an empty dataset, after a move forward that found no
+  // further row, after Last and after Append; cleared by a move forward that found a row, by
+  // First on a non-empty dataset, by Insert, GotoBookmark and a successful Locate.
   bool Eof() const { return eof_; }
+  // Start-of-data: set after opening, after First and after a move back that found no row.
   bool Bof() const { return bof_; }
+  // No row is held (a new row being inserted counts as held).
   bool IsEmpty() const;
+  // Settle, then read the first (last) BufferCount() rows again; the views get DataSetChanged.
   void First();
   void Last();
   void Next() { MoveBy(1); }
   void Prior() { MoveBy(-1); }
   // Moves by `distance` rows (settling first); returns how far it moved. Sets Eof/Bof when it
-  // tried to pass an end.
+  // tried to pass an end; does nothing towards an end whose flag is set. The views get
+  // DataSetScrolled with the distance the held rows shifted.
   int MoveBy(int distance);
   // The current row's bookmark, or nothing on an empty dataset or an unsaved new row.
   std::optional<engine::Bookmark> Bookmark() const;
+  // Settles, then makes that row current with the held rows read around it; fails with
+  // "<Name>: Record not found" when the row no longer exists.
   void GotoBookmark(engine::Bookmark bookmark);
   // Whether rows can be numbered (the engine knows positions); else the views use a
-  // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered.
+  // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered. The
+  // engine's cursor does not number its rows, so this is false and both return -1.
   bool IsSequenced() const;
   std::int64_t RecordCount() const;
   std::int64_t RecNo() const;
@@ -91,13 +101,27 @@ class TDataSet : public platform::TComponent {
   bool Modified() const { return modified_; }
   // Whether the engine reports the rows as updatable.
   bool CanModify() const;
+  // Begins editing the current row (inserts on an empty dataset); nothing while editing or
+  // inserting. Fails with "<Name>: Cannot modify a read-only dataset" when not updatable.
   void Edit();
+  // Settles, then holds a new row of nulls at the current position (Insert) or after the
+  // table's last rows (Append, which sets Eof). Fails as Edit when not updatable.
   void Insert();
   void Append();
+  // Hands over pending input, then saves the assigned data fields (an inserted row is added
+  // even with none). Success: browsing, the held rows read again around the saved row. A
+  // refused save raises the engine's message (EOleException, no prefix) and keeps the state
+  // and every held value. Fails with "<Name>: Dataset not in edit or insert mode" otherwise.
   void Post();
+  // Drops the held values and reads the held rows again; nothing unless editing or inserting.
   void Cancel();
+  // Deletes the current table row at once (cancels while inserting); the next row, or the
+  // previous one at the end, becomes current. A refused delete raises the engine's message
+  // and keeps the row and the state. Fails with "<Name>: Cannot perform this operation on an
+  // empty dataset" when no row is held.
   void Delete();
-  // Asks every link to hand over pending input (TDataLink::UpdateData).
+  // Asks every link to hand over pending input (TDataLink::UpdateData) while editing or
+  // inserting; nothing otherwise.
   void UpdateRecord();
   // Settles the current row (see invariant 2); fails on a closed dataset.
   void CheckBrowseMode();
