@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every benchmark on the large database (100,000 products, 1,000,000 sales; generated
+# once into BENCH_DB_DIR, default /tmp/sales-bench) from a Release build, and prints the
+# figures that docs/PERFORMANCE.md records. Usage: bench/run.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-release}
+export BENCH_DB_DIR=${BENCH_DB_DIR:-/tmp/sales-bench}
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$BENCH_DB_DIR"
+[ -e "$BENCH_DB_DIR/db2.mdb" ] || "$build/tools/salesdb" generate "$BENCH_DB_DIR/db2.mdb" 100000 1000000
+
+echo "== floor: sqlite3 reading the tables"
+for table in product100 Sale110; do
+  /usr/bin/time -f "sqlite3 select * from $table: %e s, %M KB" \
+    sqlite3 "$BENCH_DB_DIR/db2.mdb" "select * from $table" > /dev/null
+done
+
+echo "== data layer"
+"$build/bench/data_bench" --benchmark_min_time=0.5
+
+echo "== start-up of the real window (5 runs each)"
+cd "$BENCH_DB_DIR"
+for run in 1 2 3 4 5; do
+  /usr/bin/time -f "peak %M KB" "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 | grep -E "BENCH|peak"
+done
+for run in 1 2 3 4 5; do
+  BENCH_SCROLL_END=1 /usr/bin/time -f "peak %M KB" "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 |
+    grep -E "BENCH|peak"
+done
+mkdir -p /tmp/sales-bench-empty
+cd /tmp/sales-bench-empty
+sqlite3 db2.mdb "create table if not exists product100 (product_no text, product_kind text, product_item text, product_color text, product_size text, product_picture text, product_unit text, suggest_price integer, modify_date text, etc text); create table if not exists Sale110 (sale_no text, product_no text, product_num integer, house_no text, etc text);"
+echo "== start-up on an empty database (the window alone)"
+for run in 1 2 3; do "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 | grep BENCH; done
