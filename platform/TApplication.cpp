@@ -100,6 +100,12 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   assert(!Application && "one application object per process");
   Application = this;
   SetName("Application");
+  // The windows adapt their designs to the screen's resolution themselves (TForm's scaling)
+  // and keep their designed size in device pixels; Qt's own high-DPI scaling would turn the
+  // resolution into a device pixel ratio and enlarge everything a second time. A setting in
+  // the environment still wins.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qt_ = std::make_unique<LoopApplication>(argc, argv, terminated_);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   showState_ = StartupShowState(QCoreApplication::arguments());

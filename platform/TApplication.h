@@ -43,7 +43,8 @@ class TerminationSignals;
 
 class TApplication : public TComponent {
  public:
-  // Creates the Qt application (it takes its own options out of argc/argv) and records the
+  // Creates the Qt application (it takes its own options out of argc/argv; Qt's high-DPI
+  // scaling off unless QT_ENABLE_HIGHDPI_SCALING says otherwise) and records the
   // start-up show state, the title, the program's icon; installs the Qt message-box handler,
   // the error report's caption and mouse-capture release, the report of errors that escape
   // the handling of an event, the termination signals and the fatal start-up handler.

@@ -1,6 +1,7 @@
 // The whole program's life in a process of its own: the fatal start-up error, closing the
 // main window, a termination signal, the title taken from the program file.
 #include <csignal>
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FatalError.h"
+#include "platform/FormScaling.h"
 
 namespace platform_test {
 namespace {
@@ -22,9 +24,11 @@ struct ChildResult {
   Strings lines;
 };
 
-void Start(QProcess& process, const QString& program, const QString& mode) {
+void Start(QProcess& process, const QString& program, const QString& mode,
+           const QString& platform = "offscreen") {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("QT_QPA_PLATFORM", platform);
+  environment.remove("QT_ENABLE_HIGHDPI_SCALING");
   process.setProcessEnvironment(environment);
   process.start(program, {mode});
   ASSERT_TRUE(process.waitForStarted(30000));
@@ -40,9 +44,10 @@ ChildResult Finish(QProcess& process) {
   return result;
 }
 
-ChildResult RunChild(const QString& mode, const QString& program = PLATFORM_TEST_PROGRAM) {
+ChildResult RunChild(const QString& mode, const QString& program = PLATFORM_TEST_PROGRAM,
+                     const QString& platform = "offscreen") {
   QProcess process;
-  Start(process, program, mode);
+  Start(process, program, mode, platform);
   return Finish(process);
 }
 
@@ -116,6 +121,41 @@ TEST(ChildProcess, ATerminationSignalEndsTheLoopLikeClosing) {
   expected.push_back("Application leave runtime");
   expected.push_back("Application destroy");
   EXPECT_EQ(From(child.lines, "Form1 hide"), expected);
+}
+
+// The screen's resolution as the program sees it (an offscreen screen configured to a
+// logical 120 pixels per inch): the design's font grows and the controls follow the measured
+// text height; the window keeps its designed frame.
+TEST(ChildProcess, AScreenAt120PixelsPerInchScalesTheDesign) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile config(dir.filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens": [{"name": "shop", "x": 0, "y": 0, "width": 1280,
+                   "height": 1024, "logicalDpi": 120, "logicalBaseDpi": 96, "dpr": 1}]})");
+  config.close();
+  const ChildResult child =
+      RunChild("scaling", PLATFORM_TEST_PROGRAM, "offscreen:configfile=" + config.fileName());
+  ASSERT_EQ(child.exitCode, 0);
+  const auto line = std::find_if(child.lines.begin(), child.lines.end(),
+                                 [](const std::string& l) { return l.starts_with("ppi="); });
+  ASSERT_NE(line, child.lines.end());
+  int ppi = 0, font = 0, measured = 0;
+  int grid[4] = {}, frame[4] = {};
+  ASSERT_EQ(
+      std::sscanf(line->c_str(), "ppi=%d font=%d measured=%d grid=%d,%d,%d,%d frame=%d,%d,%d,%d",
+                  &ppi, &font, &measured, &grid[0], &grid[1], &grid[2], &grid[3], &frame[0],
+                  &frame[1], &frame[2], &frame[3]),
+      11)
+      << *line;
+  EXPECT_EQ(ppi, 120);
+  EXPECT_EQ(font, -14);
+  const QRect expected = platform::ScaledBounds(QRect(16, 64, 649, 353), measured, 13);
+  EXPECT_EQ(QRect(grid[0], grid[1], grid[2], grid[3]), expected) << *line;
+  if (measured == 16) {
+    EXPECT_EQ(expected, QRect(20, 79, 798, 434));
+  }
+  EXPECT_EQ(QRect(frame[0], frame[1], frame[2], frame[3]), QRect(192, 114, 696, 480));
 }
 
 TEST(ChildProcess, TheTitleComesFromTheProgramFilesName) {

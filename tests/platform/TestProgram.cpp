@@ -4,6 +4,7 @@
 //   fatal-qt  the same with the real Qt box, which a timer inspects, prints and answers
 //   close     the main window is closed by a close event once the loop runs
 //   signal    prints "running" once the loop runs and waits for a termination signal
+//   scaling   prints the main window's resolution, font and control bounds after creation
 //   title     prints the application title and the module name
 // Message boxes are printed ("box ...") and answered OK; life-cycle events are printed as
 // "<component> <event>".
@@ -12,6 +13,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -40,6 +42,11 @@ std::string Escape(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string Rect(const QRect& r) {
+  return std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
+         std::to_string(r.width()) + "," + std::to_string(r.height());
 }
 
 platform::MessageAnswer PrintBox(const platform::MessageBoxRequest& box) {
@@ -81,6 +88,16 @@ int main(int argc, char** argv) {
   application.Initialize();
   platform_test::NextForm() = {platform_test::kFormDesign, mode.starts_with("fatal")};
   application.CreateForm(platform_test::Form1);
+  if (mode == "scaling") {
+    const platform_test::TTestForm& form = *platform_test::Form1;
+    const QRect grid = form.FindAs<platform_test::TTestControl>("Grid1")->Bounds();
+    const QRect frame = form.DesignedFrame();
+    Print("ppi=" + std::to_string(form.PixelsPerInch()) +
+          " font=" + std::to_string(form.Font().height) +
+          " measured=" + std::to_string(QFontMetrics(form.Font().ToQFont()).height()) +
+          " grid=" + Rect(grid) + " frame=" + Rect(frame));
+    return 0;
+  }
   if (mode == "close") QTimer::singleShot(0, [] { platform_test::Form1->Window()->close(); });
   if (mode == "signal") QTimer::singleShot(0, [] { Print("running"); });
   Print("run returned " + std::to_string(application.Run()));
