@@ -43,14 +43,16 @@ bool CellEditor::event(QEvent* event) {
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event) {
-  if (control_.EditorKey(*event)) return;
-  if (!control_.AcceptTextChange(*event)) return;
-  QLineEdit::keyPressEvent(event);
+  if (!control_.EditorKey(*event) && control_.AcceptTextChange(*event))
+    QLineEdit::keyPressEvent(event);
+  // A key the line edit ignores (Right at the end of the text) must not reach the grid
+  // behind it as a grid key.
+  event->accept();
 }
 
 void CellEditor::inputMethodEvent(QInputMethodEvent* event) {
   const bool changing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
-  if (changing && !control_.CanEditModify()) return;
+  if (changing && !control_.AcceptEdit()) return;
   QLineEdit::inputMethodEvent(event);
 }
 

@@ -423,6 +423,10 @@ bool GridControl::AcceptTextChange(QKeyEvent& event) {
       }
     }
   }
+  return AcceptEdit();
+}
+
+bool GridControl::AcceptEdit() {
   bool accepted = false;
   Run([&] { accepted = CanEditModify(); });
   return accepted;

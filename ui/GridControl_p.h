@@ -120,6 +120,8 @@ class GridControl {
   // what the field raises; the mark then stays set.
   void WriteCell();
   bool CanEditModify();
+  // CanEditModify for a change the user makes; an error of beginning to edit is reported.
+  bool AcceptEdit();
   void DropDownButtonPressed();
   // Called by the editor for every key; true when the grid (or a list) took it.
   bool EditorKey(QKeyEvent& event);

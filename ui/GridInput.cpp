@@ -108,15 +108,13 @@ void GridControl::KeyPress(QKeyEvent& event) {
 }
 
 bool GridControl::EditorKey(QKeyEvent& event) {
-  if (dropDown && dropDown->IsOpen() && dropDown->Key(event)) return true;
   const int key = event.key();
   const bool alt = event.modifiers() & Qt::AltModifier;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  if (listOffered_ && dropDown && !dropDown->IsOpen()) {
-    const bool listKey = ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) ||
-                         key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-    if (listKey && dropDown->Key(event)) return true;
-  }
+  const bool listKey = ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) ||
+                       key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  const bool toList = dropDown && (dropDown->IsOpen() || (listOffered_ && listKey));
+  if (toList && dropDown->Key(event)) return true;
   switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:

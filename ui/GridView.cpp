@@ -29,6 +29,7 @@ GridView::GridView(GridControl& control) : control_(control) {
 }
 
 bool GridView::event(QEvent* event) {
+  if (event->type() == QEvent::FontChange) control_.Relayout();
   // Tab and Shift+Tab move between cells instead of leaving the grid (dgTabs).
   if (event->type() == QEvent::KeyPress && control_.grid.Options().Has(TDBGridOption::dgTabs)) {
     auto* key = static_cast<QKeyEvent*>(event);

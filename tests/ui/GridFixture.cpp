@@ -308,8 +308,11 @@ void GridTest::Click(int row, int col) {
 }
 
 void GridTest::DoubleClick(int row, int col) {
-  QTest::mouseDClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier,
-                     Grid().CellRect(row, col).center());
+  // As a window system delivers it: press, release, double-click (the second press), release.
+  const QPoint point = Grid().CellRect(row, col).center();
+  QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseDClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
 std::vector<std::string> GridTest::Shown(int col) const {

@@ -1,0 +1,159 @@
+// The mouse on the grid (clicks on cells and on the indicator column, double clicks, resizing
+// and moving columns by their titles) and the focus leaving the grid.
+#include <QTest>
+
+#include "GridFixture.h"
+
+namespace uitest {
+namespace {
+
+class GridMouseTest : public GridTest {
+ protected:
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(Grid().Viewport(), (from + to) / 2);
+    QTest::mouseMove(Grid().Viewport(), to);
+    QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  }
+};
+
+TEST_F(GridMouseTest, AClickOnAnotherCellMakesItCurrent) {
+  Open();
+  Click(2, 1);
+  EXPECT_EQ(CurrentSale(), "S-3");
+  EXPECT_EQ(Grid().Row(), 2);
+  EXPECT_EQ(Grid().Col(), 1);
+  EXPECT_FALSE(Grid().EditorMode());
+  EXPECT_TRUE(GridHasFocus());
+}
+
+TEST_F(GridMouseTest, AClickOnAnotherRowWritesTheCellAndSavesTheRow) {
+  Open();
+  Type("P-02");
+  Click(2, 0);
+  EXPECT_EQ(CurrentSale(), "S-3");
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"P-02"});
+}
+
+TEST_F(GridMouseTest, AClickInTheSameRowWritesTheCellWithoutSaving) {
+  Open();
+  Type("P-02");
+  Click(0, 2);
+  EXPECT_EQ(Grid().Col(), 2);
+  EXPECT_FALSE(Grid().EditorMode());
+  EXPECT_EQ(Value("product_no"), "P-02");
+  EXPECT_EQ(Grid().CellText(0, 2), "blue");
+  EXPECT_TRUE(Editing());
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"P-01"});
+}
+
+TEST_F(GridMouseTest, AClickInTheIndicatorColumnMovesAndKeepsTheColumn) {
+  Open();
+  Key(Qt::Key_Right);
+  Click(3, -1);
+  EXPECT_EQ(CurrentSale(), "S-4");
+  EXPECT_EQ(Grid().Col(), 1);
+}
+
+TEST_F(GridMouseTest, TheSecondClickOfADoubleClickDoesNothing) {
+  Open();
+  DoubleClick(2, 1);
+  EXPECT_EQ(CurrentSale(), "S-3");
+  EXPECT_EQ(Grid().Col(), 1);
+  EXPECT_FALSE(Grid().EditorMode()) << "a second separate click would open the editor";
+  Click(2, 1);
+  EXPECT_TRUE(Grid().EditorMode());
+}
+
+TEST_F(GridMouseTest, AClickBelowTheRowsDoesNothing) {
+  Open();
+  QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Grid().CellRect(6, 0).center());
+  EXPECT_EQ(CurrentSale(), "S-1");
+  EXPECT_EQ(Grid().Col(), 0);
+}
+
+TEST_F(GridMouseTest, DraggingATitlesRightBorderResizesTheColumn) {
+  Open();
+  const int width = Grid().Columns()[0]->Width();
+  const int nextLeft = Grid().CellRect(0, 1).left();
+  const QRect title = Grid().CellRect(-1, 0);
+  const QPoint border(title.right() + 1, title.center().y());
+  Drag(border, border + QPoint(30, 0));
+  EXPECT_EQ(Grid().Columns()[0]->Width(), width + 30);
+  EXPECT_TRUE(Grid().Columns()[0]->HasExplicitWidth());
+  EXPECT_EQ(Grid().CellRect(0, 1).left(), nextLeft + 30);
+  EXPECT_EQ(CurrentSale(), "S-1");
+}
+
+TEST_F(GridMouseTest, ADraggedColumnKeepsItsFieldAndPickList) {
+  Open();
+  ui::TColumn* productColumn = Grid().Columns()[0];
+  productColumn->PickList().Clear();
+  productColumn->PickList().Add("P-01,red,1500");
+  productColumn->PickList().Add("P-02,blue,-5");
+  Drag(Grid().CellRect(-1, 0).center(), Grid().CellRect(-1, 2).center());
+  ASSERT_EQ(Grid().Columns().Count(), 3);
+  EXPECT_EQ(Grid().Columns()[0]->FieldName(), "suggest_price");
+  EXPECT_EQ(Grid().Columns()[1]->FieldName(), "color");
+  EXPECT_EQ(Grid().Columns()[2], productColumn);
+  EXPECT_EQ(productColumn->Index(), 2);
+  EXPECT_EQ(productColumn->Field(), Sales().FindField("product_no"));
+  EXPECT_EQ(productColumn->PickList().Items(),
+            (std::vector<std::string>{"P-01,red,1500", "P-02,blue,-5"}));
+  EXPECT_EQ(Grid().CellText(0, 2), "P-01");
+  EXPECT_EQ(Grid().CellText(0, 0), "1500");
+  EXPECT_EQ(Grid().Col(), 2) << "the current column moves with the column";
+}
+
+// --- Leaving the grid ---
+
+TEST_F(GridMouseTest, LeavingTheGridDropsAnUntouchedNewRow) {
+  Open();
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Key(Qt::Key_Down);
+  ASSERT_TRUE(Inserting());
+  form->other->setFocus();
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(Grid().RowCount(), 4);
+  EXPECT_EQ(CurrentSale(), "S-4");
+}
+
+TEST_F(GridMouseTest, LeavingTheGridWritesTheCellWithoutSaving) {
+  Open();
+  Type("P-02");
+  form->other->setFocus();
+  EXPECT_TRUE(form->other->hasFocus());
+  EXPECT_FALSE(Grid().EditorMode());
+  EXPECT_EQ(Value("product_no"), "P-02");
+  EXPECT_TRUE(Editing());
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"P-01"});
+}
+
+TEST_F(GridMouseTest, LeavingTheGridKeepsATypedNewRow) {
+  Open();
+  Key(Qt::Key_Insert);
+  Type("P-03");
+  form->other->setFocus();
+  EXPECT_TRUE(Inserting());
+  EXPECT_EQ(Value("product_no"), "P-03");
+}
+
+TEST_F(GridMouseTest, AFailedWriteOnLeavingPutsTheFocusBackThenReports) {
+  Open(4, {"product_num"});
+  Key(Qt::Key_End);
+  Type("-");
+  form->other->setFocus();
+  EXPECT_TRUE(GridHasFocus());
+  EXPECT_EQ(boxes.TakeTexts(),
+            std::vector<std::string>{"'-' is not a valid integer value for field 'product_num'"});
+  EXPECT_TRUE(Grid().EditorMode());
+  EXPECT_EQ(Grid().EditorText(), "-");
+}
+
+}  // namespace
+}  // namespace uitest
