@@ -137,6 +137,9 @@ void TApplication::Initialize() {
 
 void TApplication::FinishFormCreation(TForm& form) {
   form.AfterConstruction();
+  // The program's taskbar entry reads the application title, the title bar the caption;
+  // desktops that label a window's entry by its icon text show the title.
+  form.Window()->setWindowIconText(QString::fromStdString(title_));
   form.CreateHandle();
   if (!mainForm_) mainForm_ = &form;
 }

@@ -144,6 +144,8 @@ TEST_F(CreateFormTest, SetsTheReferenceFirstRunsTheHandlerAndCreatesTheHiddenNat
   EXPECT_FALSE(Form1->Window()->isVisible());
   EXPECT_EQ(Application->MainForm(), Form1) << "the first window created is the main window";
   EXPECT_EQ(Form1->Owner(), Application);
+  EXPECT_EQ(Form1->Window()->windowTitle(), "Form1");
+  EXPECT_EQ(Form1->Window()->windowIconText().toStdString(), Application->Title());
 }
 
 TEST_F(CreateFormTest, AFailingConstructionDestroysThePartWindowAndClearsTheReference) {
