@@ -306,6 +306,17 @@ TEST_F(EditingTest, OperationsCheckTheState) {
   }
 }
 
+TEST_F(EditingTest, ARequiredFieldMustHaveAValueWhenPosted) {
+  form.houseNo->SetRequired(true);
+  sales.Insert();
+  form.saleNo->SetAsString("S-5");
+  EXPECT_EQ(ErrorOf([&] { sales.Post(); }), "Field 'house_no' must have a value");
+  EXPECT_EQ(State(), data::TDataSetState::dsInsert);
+  form.houseNo->SetAsString("H-5");
+  sales.Post();
+  EXPECT_EQ(FileRows().back(), (Texts{"S-5", "<null>", "<null>", "H-5", "<null>"}));
+}
+
 TEST_F(EditingTest, DataSourceEditsOnlyWithAutoEditAndShowsADisabledSourceAsInactive) {
   form.source->SetAutoEdit(false);
   EXPECT_FALSE(link.Edit());
