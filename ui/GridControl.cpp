@@ -377,7 +377,7 @@ void GridControl::PlaceEditor() {
 }
 
 void GridControl::WriteCell() {
-  if (!cellChanged_) return;
+  if (!cellChanged_ || !editor) return;
   data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
   if (!field) {
     cellChanged_ = false;

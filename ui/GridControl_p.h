@@ -148,8 +148,6 @@ class GridControl {
   // The column being dragged and where it would land, for painting; -1 when none.
   int DropTarget() const { return drag_ == Drag::Move ? dropCol_ : -1; }
 
-  void SetCol(int col) { col_ = col; }
-
  private:
   struct Identity {
     data::TDataSetState state = data::TDataSetState::dsInactive;

@@ -39,8 +39,7 @@ void GridControl::KeyPress(QKeyEvent& event) {
   if (!Active()) return;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
-  const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
-                                            Qt::AltModifier | Qt::MetaModifier));
+  const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   const int last = grid.Columns().Count() - 1;
   const int top = -CurrentRow();
   const int bottom = HeldRows() - 1 - CurrentRow();
@@ -132,7 +131,7 @@ bool GridControl::EditorKey(QKeyEvent& event) {
       return true;
     case Qt::Key_Insert:
       // Shift+Insert pastes and Ctrl+Insert copies in the editor.
-      if (event.modifiers() != Qt::NoModifier) return false;
+      if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
       KeyPress(event);
       return true;
     case Qt::Key_Delete:

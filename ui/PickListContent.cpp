@@ -1,0 +1,133 @@
+#include "ui/PickListContent.h"
+
+#include <QFontMetricsF>
+#include <QString>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/Text.h"
+
+namespace ui {
+namespace {
+
+// Advances of a font's characters, each measured once.
+class Advances {
+ public:
+  explicit Advances(const QFont& font) : metrics_(font) {
+    for (char32_t c = 0; c < ascii_.size(); ++c)
+      ascii_[c] = metrics_.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+  }
+
+  // The summed advances of UTF-8 `text`; a byte that starts no valid sequence counts as the
+  // replacement character, as QString::fromUtf8 shows it.
+  qreal Of(std::string_view text) {
+    qreal width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x80) {
+        width += ascii_[byte];
+        ++i;
+        continue;
+      }
+      width += Other(Decode(text, i));
+    }
+    return width;
+  }
+
+ private:
+  static char32_t Decode(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || i + static_cast<std::size_t>(length) > text.size()) {
+      ++i;
+      return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) {
+        ++i;
+        return 0xFFFD;
+      }
+      c = (c << 6) | (next & 0x3F);
+    }
+    i += static_cast<std::size_t>(length);
+    return c;
+  }
+
+  qreal Other(char32_t c) {
+    const auto found = other_.find(c);
+    if (found != other_.end()) return found->second;
+    const qreal advance = metrics_.horizontalAdvance(QString::fromUcs4(&c, 1));
+    other_.emplace(c, advance);
+    return advance;
+  }
+
+  QFontMetricsF metrics_;
+  std::array<qreal, 128> ascii_{};
+  std::unordered_map<char32_t, qreal> other_;
+};
+
+}  // namespace
+
+bool PickListContent::Update(const platform::TStrings& source) {
+  if (Equals(source)) return false;
+  text_.clear();
+  ends_.clear();
+  folded_.clear();
+  foldedEnds_.clear();
+  widest_.reset();
+  ends_.reserve(source.Count());
+  foldedEnds_.reserve(source.Count());
+  for (const std::string& entry : source.Items()) {
+    text_ += entry;
+    ends_.push_back(text_.size());
+    folded_ += platform::FoldCase(entry);
+    foldedEnds_.push_back(folded_.size());
+  }
+  return true;
+}
+
+bool PickListContent::Equals(const platform::TStrings& source) const {
+  if (source.Count() != Count()) return false;
+  const std::vector<std::string>& items = source.Items();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] != Entry(i)) return false;
+  return true;
+}
+
+std::string_view PickListContent::Entry(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+std::string_view PickListContent::FoldedEntry(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : foldedEnds_[index - 1];
+  return std::string_view(folded_).substr(begin, foldedEnds_[index] - begin);
+}
+
+int PickListContent::FindEqual(std::string_view text) const {
+  const std::string folded = platform::FoldCase(text);
+  for (std::size_t i = 0; i < Count(); ++i)
+    if (FoldedEntry(i) == folded) return static_cast<int>(i);
+  return -1;
+}
+
+int PickListContent::FindPrefix(std::string_view prefix, int from) const {
+  const std::string folded = platform::FoldCase(prefix);
+  for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < Count(); ++i)
+    if (FoldedEntry(i).starts_with(folded)) return static_cast<int>(i);
+  return -1;
+}
+
+int PickListContent::WidestEntry(const QFont& font) const {
+  if (widest_ && widest_->font == font) return widest_->width;
+  Advances advances(font);
+  qreal widest = 0;
+  for (std::size_t i = 0; i < Count(); ++i) widest = std::max(widest, advances.Of(Entry(i)));
+  widest_ = Widest{font, static_cast<int>(std::ceil(widest))};
+  return widest_->width;
+}
+
+}  // namespace ui

@@ -1,0 +1,63 @@
+// PickListContent: the pick list's copy of a column's PickList, with what an opening needs to
+// be instant however long the list is.
+//
+// The list shown at an opening must hold exactly the PickList's entries at that moment. Making
+// a new copy of 100,000 entries, folding their case and measuring their widths at every opening
+// would cost far more than the opening itself, so the copy is kept between openings and
+// compared with the PickList at each one (a byte comparison, about a millisecond for 100,000
+// entries); only a PickList that differs is copied again. The observable result is the same
+// as a fresh copy: what the list shows never lags behind the PickList.
+//
+// Alongside the entries it keeps their case-folded text (platform::FoldCase), so that finding
+// an equal entry and type-ahead compare bytes only, and the width of the widest entry per font.
+// The width is the sum of the entries' character advances: shaping a string in Qt costs a few
+// microseconds, measuring advances from a per-character table a few nanoseconds, and the sum
+// is never narrower than the drawn text but for kerning, which only brings letters closer in
+// the fonts the grid uses.
+#pragma once
+
+#include <QFont>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/TStrings.h"
+
+namespace ui {
+
+class PickListContent {
+ public:
+  // Makes the content equal to `source`, copying only when it differs. Returns whether it
+  // copied.
+  bool Update(const platform::TStrings& source);
+
+  std::size_t Count() const { return ends_.size(); }
+  // Entry `index` (< Count()), as held by the copy.
+  std::string_view Entry(std::size_t index) const;
+  // The first entry equal to `text` without regard to letter case, or -1.
+  int FindEqual(std::string_view text) const;
+  // The first entry at or after `from` that begins with `prefix` without regard to letter
+  // case, or -1.
+  int FindPrefix(std::string_view prefix, int from) const;
+  // The width in pixels, in `font`, that the widest entry needs (0 with no entries).
+  int WidestEntry(const QFont& font) const;
+
+ private:
+  std::string_view FoldedEntry(std::size_t index) const;
+  bool Equals(const platform::TStrings& source) const;
+
+  // Entry i is text_[ends_[i-1], ends_[i]) (from 0 for the first); one block, one allocation.
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::string folded_;
+  std::vector<std::size_t> foldedEnds_;
+  struct Widest {
+    QFont font;
+    int width = 0;
+  };
+  mutable std::optional<Widest> widest_;
+};
+
+}  // namespace ui
