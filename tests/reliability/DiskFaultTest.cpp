@@ -1,0 +1,183 @@
+// A full disk and I/O errors during saves, caused inside SQLite by a VFS that fails chosen file
+// calls (FaultVfs.h). A save that fails says so clearly, keeps the row editing with its values
+// and leaves the file as it was and sound; once the fault is gone the same post succeeds. A
+// save that succeeds is in the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "platform/Exceptions.h"
+#include "tests/reliability/FaultVfs.h"
+#include "tests/reliability/SalesData.h"
+#include "tests/reliability/SalesFile.h"
+
+namespace reliability {
+namespace {
+
+class DiskFaultTest : public testing::Test {
+ protected:
+  DiskFaultTest() {
+    CreateSalesFile(path, 6, "delete");
+    data = std::make_unique<SalesData>(path);
+  }
+
+  SaleRow Shown() const {
+    SaleRow row;
+    for (data::TField* field : data->dataFields) row.push_back(ValueText(*field));
+    return row;
+  }
+
+  // Starts a save of a new row (insert) or of a change to S-3's etc (edit), with values
+  // unique to `n`; returns the row as it will be saved.
+  SaleRow Prepare(bool insert, int n) {
+    data::TADOQuery& sales = *data->sales;
+    if (insert) {
+      sales.Append();
+      data->saleNo->SetAsString("N-" + std::to_string(n));
+      data->productNo->SetAsString("P-01");
+      data->productNum->SetAsString(std::to_string(n));
+      // A long value so that the table needs new pages now and then.
+      data->etc->SetAsString(std::string(90, 'a' + static_cast<char>(n % 26)));
+    } else {
+      sales.First();
+      sales.MoveBy(2);
+      sales.Edit();
+      data->etc->SetAsString("edit " + std::to_string(n));
+    }
+    return Shown();
+  }
+
+  // Posts under the fault that `arm` sets. A refusal must keep everything and change nothing;
+  // the post is then made again without the fault. Returns the refusal's message ("" when
+  // none).
+  std::string PostUnderFault(const SaleRow& row, const std::function<void()>& arm) {
+    const SaleTable before = ReadSales(path);
+    arm();
+    const data::TDataSetState state = data->sales->State();
+    std::string error;
+    try {
+      data->sales->Post();
+    } catch (const platform::EOleException& failure) {
+      error = failure.Message();
+    }
+    vfs.Clear();
+    EXPECT_EQ(IntegrityOf(path), "ok");
+    if (error.empty()) {
+      EXPECT_EQ(data->sales->State(), data::TDataSetState::dsBrowse);
+      EXPECT_EQ(ReadSales(path).at(row[0]), row) << "a successful post is in the file";
+      return error;
+    }
+    EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("; nothing was saved")) << error;
+    EXPECT_EQ(data->sales->State(), state);
+    EXPECT_EQ(Shown(), row) << "the refused post kept the values";
+    EXPECT_EQ(ReadSales(path), before) << "the refused post changed the file: " << error;
+    data->sales->Post();
+    EXPECT_EQ(ReadSales(path).at(row[0]), row) << "the post made again is in the file";
+    return error;
+  }
+
+  FaultVfs vfs;  // first, so that it outlives every connection
+  testsupport::TempDir dir;
+  std::string path = dir.File("db2.mdb");
+  std::unique_ptr<SalesData> data;
+};
+
+TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanly) {
+  const std::string full =
+      "The disk holding the database file '" + path + "' is full; nothing was saved";
+  int refused = 0, saved = 0;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE("space " + std::to_string((n % 30) * 512));
+    const SaleRow row = Prepare(n % 3 != 2, n);
+    const std::string error = PostUnderFault(row, [&] { vfs.LimitSpace((n % 30) * 512); });
+    if (error.empty()) {
+      ++saved;
+    } else {
+      ++refused;
+      EXPECT_EQ(error, full);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(saved, 0);
+  std::printf("[ figures  ] full disk: %d saves refused cleanly, %d saved\n", refused, saved);
+}
+
+// Regression: once a save was committed, a failure to read the rows around it (an I/O error
+// here; a lock held past the wait does the same) was raised as the post's or the delete's
+// failure. The user was told the row was not saved when it was, and a new row stayed held
+// without its identity, so that editing it again used a row that did not exist.
+TEST_F(DiskFaultTest, ASaveStaysSuccessfulWhenTheRowsAroundItCannotBeReadAfterwards) {
+  // The journal is deleted when a save commits; every read after that fails.
+  const auto failReadsAfterCommit = [&] {
+    vfs.SetObserver([&](FileCall call) {
+      if (call == FileCall::Delete) vfs.FailFrom(FileCall::Read, 0, SQLITE_IOERR_READ);
+    });
+  };
+  data::TADOQuery& sales = *data->sales;
+  for (bool insert : {true, false}) {
+    SCOPED_TRACE(insert ? "insert" : "edit");
+    const SaleRow row = Prepare(insert, insert ? 1 : 2);
+    failReadsAfterCommit();
+    sales.Post();
+    vfs.Clear();
+    EXPECT_EQ(sales.State(), data::TDataSetState::dsBrowse);
+    EXPECT_EQ(Shown(), row) << "the saved row stays current";
+    EXPECT_EQ(ReadSales(path).at(row[0]), row);
+    sales.Edit();
+    data->houseNo->SetAsString("H-again");
+    sales.Post();
+    EXPECT_EQ(ReadSales(path).at(row[0])[3], "H-again") << "the saved row can be saved again";
+  }
+  sales.Last();
+  const std::string deleted = data->saleNo->AsString();
+  failReadsAfterCommit();
+  sales.Delete();
+  vfs.Clear();
+  EXPECT_FALSE(ReadSales(path).count(deleted));
+  EXPECT_EQ(sales.State(), data::TDataSetState::dsBrowse);
+  EXPECT_NE(data->saleNo->AsString(), deleted) << "the deleted row is no longer held";
+  sales.First();
+  EXPECT_EQ(data->saleNo->AsString(), "S-1");
+}
+
+struct IoFault {
+  const char* name;
+  FileCall call;
+  int code;
+};
+
+class IoErrorTest : public DiskFaultTest, public testing::WithParamInterface<IoFault> {};
+
+TEST_P(IoErrorTest, EveryFailingCallOfASaveRefusesItCleanly) {
+  const IoFault& fault = GetParam();
+  int refused = 0;
+  for (int nth = 0; nth < 16; ++nth) {
+    for (bool insert : {true, false}) {
+      SCOPED_TRACE(std::string(insert ? "insert" : "edit") + ", failing from call " +
+                   std::to_string(nth));
+      const SaleRow row = Prepare(insert, nth * 2 + (insert ? 1 : 0) + 100);
+      const std::string error =
+          PostUnderFault(row, [&] { vfs.FailFrom(fault.call, nth, fault.code); });
+      if (!error.empty()) ++refused;
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::printf("[ figures  ] %s: %d of 32 saves refused cleanly, the rest saved\n", fault.name,
+              refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, IoErrorTest,
+    testing::Values(IoFault{"Write", FileCall::Write, SQLITE_IOERR_WRITE},
+                    IoFault{"Sync", FileCall::Sync, SQLITE_IOERR_FSYNC},
+                    IoFault{"Read", FileCall::Read, SQLITE_IOERR_READ},
+                    IoFault{"Truncate", FileCall::Truncate, SQLITE_IOERR_TRUNCATE},
+                    IoFault{"Lock", FileCall::Lock, SQLITE_IOERR_LOCK},
+                    IoFault{"Delete", FileCall::Delete, SQLITE_IOERR_DELETE}),
+    [](const testing::TestParamInfo<IoFault>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reliability

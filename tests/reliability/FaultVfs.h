@@ -1,0 +1,59 @@
+// A SQLite VFS that passes every call to the platform's own VFS and makes chosen calls fail,
+// so that a full disk and I/O errors happen for real inside SQLite, under the engine, which
+// does not know. While an object exists it is the default VFS of the process: every
+// connection opened meanwhile (the engine's and the tests' own) goes through it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace reliability {
+
+enum class FileCall { Read, Write, Sync, Truncate, Lock, Delete, Count };
+
+class FaultVfs {
+ public:
+  // Registers itself as the default VFS. One object at a time.
+  FaultVfs();
+  // Unregisters; every connection opened through it must be closed first.
+  ~FaultVfs();
+  FaultVfs(const FaultVfs&) = delete;
+  FaultVfs& operator=(const FaultVfs&) = delete;
+
+  // From the `nth` call of `call` counted from now (0 is the next one) on, every call of that
+  // kind fails with the SQLite result `code` (SQLITE_IOERR_WRITE, SQLITE_FULL, ...).
+  void FailFrom(FileCall call, int nth, int code);
+  // Writes that would make the files grow by more than `bytes` in total from now on fail
+  // with SQLITE_FULL, as on a disk with that much space left. Deleting or truncating a file
+  // gives its space back.
+  void LimitSpace(std::int64_t bytes);
+  // Runs before each call (it may arm a failure of a later call).
+  void SetObserver(std::function<void(FileCall)> observer) { observer_ = std::move(observer); }
+  // No failures, no space limit, no observer; the counts start again.
+  void Clear();
+  // Calls of `call` since the last Clear.
+  int Calls(FileCall call) const { return calls_[Index(call)]; }
+
+  // Used by the file methods: counts the call, runs the observer and returns the code the
+  // call must fail with, or SQLITE_OK.
+  int Enter(FileCall call);
+  // Whether a write that makes a file grow by `growth` bytes fits in the space left; takes
+  // the space when it does.
+  bool TakeSpace(std::int64_t growth);
+  void GiveSpace(std::int64_t bytes);
+
+ private:
+  static std::size_t Index(FileCall call) { return static_cast<std::size_t>(call); }
+  sqlite3_vfs vfs_{};
+  static constexpr std::size_t kCalls = static_cast<std::size_t>(FileCall::Count);
+  std::array<int, kCalls> calls_{};
+  std::array<int, kCalls> failFrom_{};
+  std::array<int, kCalls> failCode_{};
+  std::int64_t spaceLeft_ = -1;  // -1: no limit
+  std::function<void(FileCall)> observer_;
+};
+
+}  // namespace reliability
