@@ -671,18 +671,25 @@ void TDataSet::Post() {
     const auto column = static_cast<std::size_t>(columns_[i]);
     if (columns[column].updatable) assignments.push_back({column, row.values[i]});
   }
-  engine::Bookmark saved = 0;
+  engine::Row stored;
   if (state_ == TDataSetState::dsInsert) {
-    saved = CallEngine([&] { return cursor_->Insert(assignments); }).bookmark;
+    stored = CallEngine([&] { return cursor_->Insert(assignments); });
   } else if (!assignments.empty()) {
-    saved = CallEngine([&] { return cursor_->Update(*row.row, assignments); }).bookmark;
+    stored = CallEngine([&] { return cursor_->Update(*row.row, assignments); });
   } else {
-    saved = row.row->bookmark;
+    stored = *row.row;
   }
   assigned_.clear();
   insertAnchor_.reset();
   SetState(TDataSetState::dsBrowse);
-  ReadAround(saved, currentRecord_);
+  // The save is committed, so the post has succeeded: reporting a failure now would make the
+  // user save the row again. When the rows around it cannot be read at this moment (a lock
+  // held past the wait, an I/O error), the saved row is held alone; the next move reads on.
+  try {
+    ReadAround(stored.bookmark, currentRecord_);
+  } catch (const platform::EOleException&) {
+    ReplaceHeld({std::move(stored)}, 0);
+  }
   NotifyDataSetChanged();
 }
 
@@ -712,12 +719,20 @@ void TDataSet::Delete() {
   CallEngine([&] { cursor_->Delete(original); });
   assigned_.clear();
   SetState(TDataSetState::dsBrowse);
-  std::vector<engine::Row> next = CallEngine([&] { return cursor_->After(original.bookmark, 1); });
-  if (next.empty()) next = CallEngine([&] { return cursor_->Before(original.bookmark, 1); });
-  if (next.empty()) {
-    ReplaceHeld({}, 0);
-  } else {
-    ReadAround(next.front().bookmark, currentRecord_);
+  // As for a post: the deletion is committed, so a failure to read the rows around it now
+  // only leaves the other held rows in place.
+  try {
+    std::vector<engine::Row> next =
+        CallEngine([&] { return cursor_->After(original.bookmark, 1); });
+    if (next.empty()) next = CallEngine([&] { return cursor_->Before(original.bookmark, 1); });
+    if (next.empty()) {
+      ReplaceHeld({}, 0);
+    } else {
+      ReadAround(next.front().bookmark, currentRecord_);
+    }
+  } catch (const platform::EOleException&) {
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(currentRecord_));
+    SetCurrent(held_.empty() ? 0 : std::min(currentRecord_, held_.size() - 1));
   }
   bof_ = held_.empty();
   eof_ = held_.empty();
