@@ -25,12 +25,12 @@ data::TADOQuery* AddQuery(platform::TComponent& root, data::TADOConnection& conn
 
 }  // namespace
 
-SalesData::SalesData(const std::string& databasePath) {
+SalesData::SalesData(const std::string& databasePath, const std::string& moreSettings) {
   root.SetName("Form1");
   connection = new data::TADOConnection(&root);
   connection->SetName("ADOConnection1");
   connection->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath +
-                                  ";Persist Security Info=False");
+                                  ";Persist Security Info=False" + moreSettings);
 
   products = AddQuery(root, *connection, "ADOQuery1", "Select * from product100");
   const std::pair<const char*, int> productColumns[] = {

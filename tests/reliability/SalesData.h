@@ -16,10 +16,11 @@
 namespace reliability {
 
 struct SalesData {
-  // Builds the components for `databasePath` (an absolute path), runs their loaded steps and
+  // Builds the components for `databasePath` (an absolute path), with `moreSettings`
+  // (";Mode=Read", ...) after the design's connection string, runs their loaded steps and
   // opens the connection and both datasets. The component-object runtime must be joined.
   // Opening failures are raised (EOleException or EDatabaseError with their message).
-  explicit SalesData(const std::string& databasePath);
+  explicit SalesData(const std::string& databasePath, const std::string& moreSettings = "");
 
   platform::TComponent root{nullptr};
   data::TADOConnection* connection = nullptr;

@@ -7,6 +7,7 @@ namespace reliability {
 void CreateSalesFile(const std::string& path, int sales, const std::string& journalMode) {
   testsupport::Sqlite db(path);
   db.Exec("PRAGMA journal_mode=" + journalMode);
+  db.Exec("BEGIN");
   testsupport::CreateSalesTables(db);
   for (int i = 0; i < 5; ++i)
     testsupport::AddProduct(db, "P-0" + std::to_string(i), "colour " + std::to_string(i),
@@ -16,6 +17,7 @@ void CreateSalesFile(const std::string& path, int sales, const std::string& jour
             {"S-" + std::to_string(i), "P-0" + std::to_string(i % 5), std::to_string(i), "<null>",
              "initial " + std::to_string(i)});
   }
+  db.Exec("COMMIT");
 }
 
 SaleTable ReadSales(const std::string& path) {
