@@ -26,7 +26,8 @@ TEST_F(GridDisplayTest, ShowsTheDesignsThreeColumnsBoundToTheSalesFields) {
     EXPECT_EQ(column.DropDownRows(), 7);
     EXPECT_FALSE(column.ReadOnly());
     EXPECT_FALSE(column.HasExplicitWidth());
-    EXPECT_TRUE(column.PickList().IsEmpty());
+    // The creation handler fills the product-number column's list; the others stay empty.
+    EXPECT_EQ(column.PickList().Count(), col == 0 ? 3u : 0u);
   }
   EXPECT_EQ(Shown(0), (std::vector<std::string>{"P-01", "P-02", "P-03", "P-01"}));
   EXPECT_EQ(Shown(1), (std::vector<std::string>{"1500", "-5", "", "1500"}));

@@ -19,69 +19,6 @@ platform::DesignValue Text(std::string text) {
   return value;
 }
 
-platform::DesignValue Number(std::int64_t number) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Number;
-  value.number = number;
-  return value;
-}
-
-platform::DesignValue Identifier(std::string identifier) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Identifier;
-  value.text = std::move(identifier);
-  return value;
-}
-
-platform::DesignValue Lines(std::vector<std::string> lines) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Lines;
-  value.lines = std::move(lines);
-  return value;
-}
-
-platform::DesignValue Set(std::vector<std::string> members) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Set;
-  value.lines = std::move(members);
-  return value;
-}
-
-template <class Field>
-void AddField(platform::TComponent& root, data::TDataSet& dataSet, const std::string& name,
-              int size) {
-  auto* field = new Field(&root);
-  field->SetName(dataSet.Name() + name);
-  field->SetSetting("FieldName", Text(name));
-  if (size > 0) field->SetSetting("Size", Number(size));
-  dataSet.ReadChild(*field);
-}
-
-void AddLookup(platform::TComponent& root, data::TDataSet& dataSet, const std::string& name,
-               const std::string& resultField) {
-  auto* field = new data::TStringField(&root);
-  field->SetName(dataSet.Name() + name);
-  field->SetSetting("FieldKind", Identifier("fkLookup"));
-  field->SetSetting("FieldName", Text(name));
-  field->SetSetting("LookupDataSet", Identifier("ADOQuery1"));
-  field->SetSetting("LookupKeyFields", Text("product_no"));
-  field->SetSetting("LookupResultField", Text(resultField));
-  field->SetSetting("KeyFields", Text("product_no"));
-  field->SetSetting("Size", Number(30));
-  dataSet.ReadChild(*field);
-}
-
-data::TADOQuery* AddQuery(platform::TComponent& root, const std::string& name,
-                          const std::string& statement) {
-  auto* query = new data::TADOQuery(&root);
-  query->SetName(name);
-  query->SetSetting("Active", Identifier("True"));
-  query->SetSetting("Connection", Identifier("ADOConnection1"));
-  query->SetSetting("CursorType", Identifier("ctStatic"));
-  query->SetSetting("SQL", Lines({statement}));
-  return query;
-}
-
 }  // namespace
 
 TempDir::TempDir() {
@@ -189,91 +126,45 @@ BeepCounter::~BeepCounter() {
 
 SalesWindow::SalesWindow(const std::string& databasePath,
                          const std::vector<std::string>& extraColumns)
-    : window_(std::make_unique<QWidget>()) {
-  root.SetName("Form1");
-  window_->resize(696, 480);
+    : cwd_(std::filesystem::path(databasePath).parent_path()) {
+  // The program's own main window, built from its design over the db2.mdb of the working
+  // directory, with its creation handler run as the application runs it.
+  form_ = new TForm1(nullptr);
+  Form1 = form_;
+  form_->AfterConstruction();
+  DBGrid1 = form_->DBGrid1;
+  ADOConnection1 = form_->ADOConnection1;
+  ADOQuery1 = form_->ADOQuery1;
+  ADOQuery2 = form_->ADOQuery2;
+  DataSource1 = form_->DataSource1;
 
-  // The design, in creation order.
-  DBGrid1 = new ui::TDBGrid(&root);
-  DBGrid1->SetName("DBGrid1");
-  DBGrid1->Widget()->setParent(window_.get());
-  DBGrid1->SetSetting("Left", Number(16));
-  DBGrid1->SetSetting("Top", Number(64));
-  DBGrid1->SetSetting("Width", Number(649));
-  DBGrid1->SetSetting("Height", Number(353));
-  DBGrid1->SetSetting("DataSource", Identifier("DataSource1"));
-  DBGrid1->SetSetting("TabOrder", Number(0));
-  DBGrid1->SetSetting("TitleFont.Charset", Identifier("DEFAULT_CHARSET"));
-  DBGrid1->SetSetting("TitleFont.Color", Identifier("clWindowText"));
-  DBGrid1->SetSetting("TitleFont.Height", Number(-11));
-  DBGrid1->SetSetting("TitleFont.Name", Text("MS Sans Serif"));
-  DBGrid1->SetSetting("TitleFont.Style", Set({}));
-  const std::vector<std::string> columns = {"product_no", "suggest_price", "color"};
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const std::string column = "Columns[" + std::to_string(i) + "].";
-    DBGrid1->SetSetting(column + "Expanded", Identifier("False"));
-    DBGrid1->SetSetting(column + "FieldName", Text(columns[i]));
+  if (!extraColumns.empty()) {
+    const int first = DBGrid1->Columns().Count();
+    for (std::size_t i = 0; i < extraColumns.size(); ++i) {
+      DBGrid1->SetSetting("Columns[" + std::to_string(first + static_cast<int>(i)) +
+                              "].FieldName",
+                          Text(extraColumns[i]));
+    }
+    // Reopening binds the added columns as the start-up binds the design's.
+    ADOQuery2->Close();
+    ADOQuery2->Open();
   }
 
-  ADOConnection1 = new data::TADOConnection(&root);
-  ADOConnection1->SetName("ADOConnection1");
-  ADOConnection1->SetSetting("Connected", Identifier("True"));
-  ADOConnection1->SetSetting("ConnectionString",
-                             Text("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + databasePath +
-                                  ";Persist Security Info=False"));
-  ADOConnection1->SetSetting("LoginPrompt", Identifier("False"));
-  ADOConnection1->SetSetting("Mode", Identifier("cmShareDenyNone"));
-  ADOConnection1->SetSetting("Provider", Text("Microsoft.Jet.OLEDB.4.0"));
-
-  ADOQuery1 = AddQuery(root, "ADOQuery1", "Select * from product100");
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_no", 12);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_kind", 1);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_item", 1);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_color", 0);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_size", 10);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_picture", 100);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "product_unit", 10);
-  AddField<data::TIntegerField>(root, *ADOQuery1, "suggest_price", 0);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "modify_date", 10);
-  AddField<data::TWideStringField>(root, *ADOQuery1, "etc", 100);
-
-  ADOQuery2 = AddQuery(root, "ADOQuery2", "Select * from Sale110");
-  AddField<data::TWideStringField>(root, *ADOQuery2, "sale_no", 14);
-  AddField<data::TWideStringField>(root, *ADOQuery2, "product_no", 15);
-  AddField<data::TIntegerField>(root, *ADOQuery2, "product_num", 0);
-  AddField<data::TWideStringField>(root, *ADOQuery2, "house_no", 10);
-  AddField<data::TWideStringField>(root, *ADOQuery2, "etc", 100);
-  AddLookup(root, *ADOQuery2, "color", "product_color");
-  AddLookup(root, *ADOQuery2, "suggest_price", "suggest_price");
-
-  DataSource1 = new data::TDataSource(&root);
-  DataSource1->SetName("DataSource1");
-  DataSource1->SetSetting("DataSet", Identifier("ADOQuery2"));
-
-  for (std::size_t i = 0; i < extraColumns.size(); ++i) {
-    DBGrid1->SetSetting("Columns[" + std::to_string(columns.size() + i) + "].FieldName",
-                        Text(extraColumns[i]));
-  }
-
-  for (platform::TComponent* component : root.Components()) component->ResolveReferences(root);
-  DBGrid1->ParentFontChanged(window_->font());
-  // The loaded steps: each component after its own sub-components, in creation order.
-  for (platform::TComponent* component : root.Components()) component->Loaded();
-
-  other = new QLineEdit(window_.get());
+  other = new QLineEdit(form_->ClientArea());
   other->setGeometry(16, 430, 100, 20);
 }
 
 SalesWindow::~SalesWindow() {
-  // As the main window does: the grid goes first, then the other components in reverse
-  // creation order.
-  delete DBGrid1;
+  delete form_;
+  Form1 = nullptr;
 }
 
+QWidget* SalesWindow::Window() const { return form_->Window(); }
+
 void SalesWindow::Show() {
-  window_->show();
-  QApplication::setActiveWindow(window_.get());
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Window()->show();
+  QApplication::setActiveWindow(Window());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Window()));
   DBGrid1->Widget()->setFocus();
 }
 

@@ -3,9 +3,8 @@
 // window with its grid and data components, and helpers that drive the grid the way a person
 // does (keys to the focused widget, clicks on cells).
 //
-// SalesWindow stands in for the program's main window: a top-level window holding DBGrid1
-// (with the design's settings) and another control, over the design's connection, datasets,
-// fields and data source. It is the one place to change to run these tests on TForm1.
+// SalesWindow is the program's real main window, TForm1, built from its design over the
+// db2.mdb of a temporary working directory, with one more control to take the focus away.
 #pragma once
 
 #include <sqlite3.h>
@@ -29,6 +28,8 @@
 #include "platform/TComponent.h"
 #include "ui/Beep.h"
 #include "ui/TDBGrid.h"
+#include "app/Unit1.h"
+#include "tests/support/TestSupport.h"
 
 namespace uitest {
 
@@ -110,11 +111,10 @@ class SalesWindow {
   SalesWindow(const SalesWindow&) = delete;
   SalesWindow& operator=(const SalesWindow&) = delete;
 
-  QWidget* Window() const { return window_.get(); }
+  QWidget* Window() const;
   // Shows the window, makes it active and gives the grid the focus.
   void Show();
 
-  platform::TComponent root{nullptr};
   ui::TDBGrid* DBGrid1 = nullptr;
   data::TADOConnection* ADOConnection1 = nullptr;
   data::TADOQuery* ADOQuery1 = nullptr;
@@ -124,7 +124,8 @@ class SalesWindow {
   QLineEdit* other = nullptr;
 
  private:
-  std::unique_ptr<QWidget> window_;
+  testsupport::WorkingDirectory cwd_;
+  TForm1* form_ = nullptr;
 };
 
 // A test over a shown sales window.
