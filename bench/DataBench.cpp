@@ -63,8 +63,8 @@ struct SalesData {
     productNum = AddField<data::TIntegerField>(root, sales, "product_num");
     AddField<data::TWideStringField>(root, sales, "house_no", 10);
     AddField<data::TWideStringField>(root, sales, "etc", 100);
-    for (auto [name, result] : {std::pair{"color", "product_color"},
-                                std::pair{"suggest_price", "suggest_price"}}) {
+    for (auto [name, result] :
+         {std::pair{"color", "product_color"}, std::pair{"suggest_price", "suggest_price"}}) {
       auto* lookup = AddField<data::TStringField>(root, sales, name, 30);
       lookup->SetFieldKind(data::TFieldKind::fkLookup);
       lookup->KeyFields = "product_no";

@@ -56,7 +56,9 @@ class PaintProbe : public QObject {
       Finish();
     }
   }
-  void Finish() { QTimer::singleShot(0, [] { platform::Application->Terminate(); }); }
+  void Finish() {
+    QTimer::singleShot(0, [] { platform::Application->Terminate(); });
+  }
 
   TForm1& form_;
   QWidget* viewport_ = nullptr;

@@ -12,7 +12,9 @@ MainWindow::MainWindow(const std::filesystem::path& directory) : cwd_(directory)
   form_->AfterConstruction();
 }
 
-MainWindow::~MainWindow() { Destroy(); }
+MainWindow::~MainWindow() {
+  Destroy();
+}
 
 void MainWindow::Destroy() {
   delete form_;
@@ -26,7 +28,9 @@ TraceLog::TraceLog() {
   });
 }
 
-TraceLog::~TraceLog() { platform::SetTraceSink(nullptr); }
+TraceLog::~TraceLog() {
+  platform::SetTraceSink(nullptr);
+}
 
 std::vector<std::string> TraceLog::Only(const std::vector<std::string>& kinds) const {
   std::vector<std::string> out;

@@ -27,17 +27,19 @@ std::vector<std::string> PickListFor(const std::vector<Product>& products) {
 
 TEST(PickList, JoinsNumberColourAndPriceWithCommasInTheTablesOrder) {
   const std::vector<Product> products = {
-      {"P-7", "blue", "350"},     {"P-8", "<null>", "<null>"}, {"A-1", "<null>", "100"},
-      {"B-2", "red", "<null>"},   {"C-3", "red, dark", "5"},   {"D-4", "green", "-5"},
-      {"E-5", "grün", "1000"},    {"E-5", "grün", "1000"},     {"AAA", "", "0"},
+      {"P-7", "blue", "350"},   {"P-8", "<null>", "<null>"}, {"A-1", "<null>", "100"},
+      {"B-2", "red", "<null>"}, {"C-3", "red, dark", "5"},   {"D-4", "green", "-5"},
+      {"E-5", "grün", "1000"},  {"E-5", "grün", "1000"},     {"AAA", "", "0"},
   };
-  const std::vector<std::string> expected = {
-      "P-7,blue,350", "P-8,,",         "A-1,,100",     "B-2,red,",    "C-3,red, dark,5",
-      "D-4,green,-5", "E-5,grün,1000", "E-5,grün,1000", "AAA,,0"};
+  const std::vector<std::string> expected = {"P-7,blue,350",  "P-8,,",           "A-1,,100",
+                                             "B-2,red,",      "C-3,red, dark,5", "D-4,green,-5",
+                                             "E-5,grün,1000", "E-5,grün,1000",   "AAA,,0"};
   EXPECT_EQ(PickListFor(products), expected);
 }
 
-TEST(PickList, AnEmptyProductTableGivesAnEmptyList) { EXPECT_TRUE(PickListFor({}).empty()); }
+TEST(PickList, AnEmptyProductTableGivesAnEmptyList) {
+  EXPECT_TRUE(PickListFor({}).empty());
+}
 
 TEST(PickList, AProductNumberLongerThanItsFieldIsTakenWhole) {
   EXPECT_EQ(PickListFor({{"P-123456789012345", "red", "1"}}),
@@ -86,9 +88,10 @@ TEST(PickList, AProductTableMissingAColumnLeavesTheListEmpty) {
   TempDir dir;
   {
     Sqlite db(dir.File("db2.mdb"));
-    db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), suggest_price INTEGER);"
-            "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15),"
-            " product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100));");
+    db.Exec(
+        "CREATE TABLE product100 (product_no VARCHAR(12), suggest_price INTEGER);"
+        "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15),"
+        " product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100));");
   }
   testsupport::BoxRecorder boxes;
   MainWindow window(dir.Path());

@@ -23,13 +23,28 @@ TEST(StartUp, CreatesTheDesignsComponentsInDesignOrder) {
   MainWindow window(dir.Path());
   std::vector<std::string> names;
   for (const platform::TComponent* c : window->Components()) names.push_back(c->Name());
-  const std::vector<std::string> expected = {
-      "DBGrid1", "ADOConnection1", "ADOQuery1", "ADOQuery1product_no", "ADOQuery1product_kind",
-      "ADOQuery1product_item", "ADOQuery1product_color", "ADOQuery1product_size",
-      "ADOQuery1product_picture", "ADOQuery1product_unit", "ADOQuery1suggest_price",
-      "ADOQuery1modify_date", "ADOQuery1etc", "ADOQuery2", "ADOQuery2sale_no",
-      "ADOQuery2product_no", "ADOQuery2product_num", "ADOQuery2house_no", "ADOQuery2etc",
-      "ADOQuery2color", "ADOQuery2suggest_price", "DataSource1"};
+  const std::vector<std::string> expected = {"DBGrid1",
+                                             "ADOConnection1",
+                                             "ADOQuery1",
+                                             "ADOQuery1product_no",
+                                             "ADOQuery1product_kind",
+                                             "ADOQuery1product_item",
+                                             "ADOQuery1product_color",
+                                             "ADOQuery1product_size",
+                                             "ADOQuery1product_picture",
+                                             "ADOQuery1product_unit",
+                                             "ADOQuery1suggest_price",
+                                             "ADOQuery1modify_date",
+                                             "ADOQuery1etc",
+                                             "ADOQuery2",
+                                             "ADOQuery2sale_no",
+                                             "ADOQuery2product_no",
+                                             "ADOQuery2product_num",
+                                             "ADOQuery2house_no",
+                                             "ADOQuery2etc",
+                                             "ADOQuery2color",
+                                             "ADOQuery2suggest_price",
+                                             "DataSource1"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(window->Caption(), "Form1");
   EXPECT_EQ(window->DesignedFrame(), QRect(192, 114, 696, 480));
@@ -44,16 +59,29 @@ TEST(StartUp, RunsTheLoadedStepsAndOpeningsInOrder) {
   WriteDatabase(dir);
   TraceLog trace;
   MainWindow window(dir.Path());
-  const std::vector<std::string> loaded = {
-      "Form1 loaded", "DBGrid1 loaded", "ADOConnection1 loaded",
-      "ADOQuery1product_no loaded", "ADOQuery1product_kind loaded",
-      "ADOQuery1product_item loaded", "ADOQuery1product_color loaded",
-      "ADOQuery1product_size loaded", "ADOQuery1product_picture loaded",
-      "ADOQuery1product_unit loaded", "ADOQuery1suggest_price loaded",
-      "ADOQuery1modify_date loaded", "ADOQuery1etc loaded", "ADOQuery1 loaded",
-      "ADOQuery2sale_no loaded", "ADOQuery2product_no loaded", "ADOQuery2product_num loaded",
-      "ADOQuery2house_no loaded", "ADOQuery2etc loaded", "ADOQuery2color loaded",
-      "ADOQuery2suggest_price loaded", "ADOQuery2 loaded", "DataSource1 loaded"};
+  const std::vector<std::string> loaded = {"Form1 loaded",
+                                           "DBGrid1 loaded",
+                                           "ADOConnection1 loaded",
+                                           "ADOQuery1product_no loaded",
+                                           "ADOQuery1product_kind loaded",
+                                           "ADOQuery1product_item loaded",
+                                           "ADOQuery1product_color loaded",
+                                           "ADOQuery1product_size loaded",
+                                           "ADOQuery1product_picture loaded",
+                                           "ADOQuery1product_unit loaded",
+                                           "ADOQuery1suggest_price loaded",
+                                           "ADOQuery1modify_date loaded",
+                                           "ADOQuery1etc loaded",
+                                           "ADOQuery1 loaded",
+                                           "ADOQuery2sale_no loaded",
+                                           "ADOQuery2product_no loaded",
+                                           "ADOQuery2product_num loaded",
+                                           "ADOQuery2house_no loaded",
+                                           "ADOQuery2etc loaded",
+                                           "ADOQuery2color loaded",
+                                           "ADOQuery2suggest_price loaded",
+                                           "ADOQuery2 loaded",
+                                           "DataSource1 loaded"};
   EXPECT_EQ(trace.Only({"loaded"}), loaded);
   const std::vector<std::string> opened = {"ADOConnection1 open", "ADOQuery1 open",
                                            "ADOQuery2 open"};
@@ -69,17 +97,34 @@ TEST(StartUp, ShutsDownInReverseCreationOrderClosingSalesProductsConnection) {
   MainWindow window(dir.Path());
   TraceLog trace;
   window.Destroy();
-  const std::vector<std::string> expected = {
-      "Form1 hide", "Form1 destroy window", "DBGrid1 destroy", "DataSource1 destroy",
-      "ADOQuery2 close", "ADOQuery2suggest_price destroy", "ADOQuery2color destroy",
-      "ADOQuery2etc destroy", "ADOQuery2house_no destroy", "ADOQuery2product_num destroy",
-      "ADOQuery2product_no destroy", "ADOQuery2sale_no destroy", "ADOQuery2 destroy",
-      "ADOQuery1 close", "ADOQuery1etc destroy", "ADOQuery1modify_date destroy",
-      "ADOQuery1suggest_price destroy", "ADOQuery1product_unit destroy",
-      "ADOQuery1product_picture destroy", "ADOQuery1product_size destroy",
-      "ADOQuery1product_color destroy", "ADOQuery1product_item destroy",
-      "ADOQuery1product_kind destroy", "ADOQuery1product_no destroy", "ADOQuery1 destroy",
-      "ADOConnection1 close", "ADOConnection1 destroy", "Form1 destroy"};
+  const std::vector<std::string> expected = {"Form1 hide",
+                                             "Form1 destroy window",
+                                             "DBGrid1 destroy",
+                                             "DataSource1 destroy",
+                                             "ADOQuery2 close",
+                                             "ADOQuery2suggest_price destroy",
+                                             "ADOQuery2color destroy",
+                                             "ADOQuery2etc destroy",
+                                             "ADOQuery2house_no destroy",
+                                             "ADOQuery2product_num destroy",
+                                             "ADOQuery2product_no destroy",
+                                             "ADOQuery2sale_no destroy",
+                                             "ADOQuery2 destroy",
+                                             "ADOQuery1 close",
+                                             "ADOQuery1etc destroy",
+                                             "ADOQuery1modify_date destroy",
+                                             "ADOQuery1suggest_price destroy",
+                                             "ADOQuery1product_unit destroy",
+                                             "ADOQuery1product_picture destroy",
+                                             "ADOQuery1product_size destroy",
+                                             "ADOQuery1product_color destroy",
+                                             "ADOQuery1product_item destroy",
+                                             "ADOQuery1product_kind destroy",
+                                             "ADOQuery1product_no destroy",
+                                             "ADOQuery1 destroy",
+                                             "ADOConnection1 close",
+                                             "ADOConnection1 destroy",
+                                             "Form1 destroy"};
   EXPECT_EQ(trace.Only({"hide", "destroy window", "destroy", "close"}), expected);
 }
 

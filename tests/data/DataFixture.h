@@ -18,41 +18,13 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
 #include "platform/TComponent.h"
 
 namespace datatest {
 
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A direct SQLite connection: builds fixtures and reads the file back independently of the
-// engine. Every failure throws std::runtime_error with SQLite's message.
-class Sqlite {
- public:
-  explicit Sqlite(const std::string& path);
-  ~Sqlite();
-  Sqlite(const Sqlite&) = delete;
-  Sqlite& operator=(const Sqlite&) = delete;
-
-  void Exec(const std::string& sql);
-  // Runs `sql` with text parameters bound in order.
-  void Exec(const std::string& sql, const std::vector<std::string>& parameters);
-  // Every row of `sql`, each value as text, null as "<null>".
-  std::vector<std::vector<std::string>> Rows(const std::string& sql);
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 // The two tables with the columns the design binds. The sales table checks that product_num
 // is not negative and gives house_no the default 'H-0'.

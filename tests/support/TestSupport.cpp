@@ -38,7 +38,9 @@ Sqlite::Sqlite(const std::string& path) {
   }
 }
 
-Sqlite::~Sqlite() { sqlite3_close(db_); }
+Sqlite::~Sqlite() {
+  sqlite3_close(db_);
+}
 
 void Sqlite::Exec(const std::string& sql) {
   char* error = nullptr;
@@ -75,10 +77,13 @@ std::vector<std::vector<std::string>> Sqlite::Rows(const std::string& sql) {
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     std::vector<std::string> row;
     for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-      const auto* text = sqlite3_column_text(statement, c);
-      row.push_back(text ? std::string(reinterpret_cast<const char*>(text),
-                                       static_cast<std::size_t>(sqlite3_column_bytes(statement, c)))
-                         : "<null>");
+      if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+        row.emplace_back("<null>");
+        continue;
+      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+      row.emplace_back(text ? text : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
     }
     rows.push_back(std::move(row));
   }
@@ -125,7 +130,9 @@ BoxRecorder::BoxRecorder() {
   });
 }
 
-BoxRecorder::~BoxRecorder() { platform::SetMessageBoxHandler(std::move(previous_)); }
+BoxRecorder::~BoxRecorder() {
+  platform::SetMessageBoxHandler(std::move(previous_));
+}
 
 std::vector<std::string> BoxRecorder::Texts() const {
   std::vector<std::string> texts;

@@ -21,58 +21,6 @@ platform::DesignValue Text(std::string text) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("ui_tests_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-Sqlite::Sqlite(const std::string& path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(db_);
-    sqlite3_close(db_);
-    throw std::runtime_error(message);
-  }
-}
-
-Sqlite::~Sqlite() {
-  sqlite3_close(db_);
-}
-
-void Sqlite::Exec(const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : "sqlite3_exec failed";
-    sqlite3_free(error);
-    throw std::runtime_error(message);
-  }
-}
-
-std::vector<std::string> Sqlite::Column(const std::string& sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sqlite3_errmsg(db_));
-  std::vector<std::string> values;
-  int step;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-    if (sqlite3_column_type(statement, 0) == SQLITE_NULL) {
-      values.emplace_back("<null>");
-    } else {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      values.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
-    }
-  }
-  sqlite3_finalize(statement);
-  if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-  return values;
-}
 
 std::string SalesDatabase(const TempDir& dir, int sales) {
   const std::string path = dir.File("db2.mdb");

@@ -33,35 +33,8 @@
 
 namespace uitest {
 
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A direct SQLite connection: builds fixtures and reads the file back independently of the
-// program. Every failure throws std::runtime_error with SQLite's message.
-class Sqlite {
- public:
-  explicit Sqlite(const std::string& path);
-  ~Sqlite();
-  Sqlite(const Sqlite&) = delete;
-  Sqlite& operator=(const Sqlite&) = delete;
-
-  void Exec(const std::string& sql);
-  // The first column of every row of `sql`, as text; null as "<null>".
-  std::vector<std::string> Column(const std::string& sql);
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 // Products P-01 red 1500, P-02 blue -5, P-03 (no colour, no price). Sales S-1 .. S-<sales>,
 // each with product P-01, P-02, P-03 in turn and product_num 1. The sales table refuses a
