@@ -62,8 +62,10 @@ class Reader {
       for (const DesignNode& child : design.children) ReadComponent(child, root_);
     }
     AtLine(design.line, [&] { root_.ResolveReferences(root_); });
-    for (const auto& [component, line] : created_)
-      AtLine(line, [&] { component->ResolveReferences(root_); });
+    // Not a structured binding: clang before 16, which builds the fuzz targets, cannot
+    // capture one in a lambda.
+    for (const auto& entry : created_)
+      AtLine(entry.second, [&] { entry.first->ResolveReferences(root_); });
     loadOrder_.insert(loadOrder_.begin(), &root_);
     return loadOrder_;
   }

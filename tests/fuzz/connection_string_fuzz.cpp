@@ -1,0 +1,43 @@
+// The connection string: any text either parses or fails with engine::Error; a parsed
+// string finds, for every key it holds, the value of that key's first occurrence (the case
+// of ASCII letters ignored: keys are English words); any value resolves to a path without
+// failing.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/ConnectionString.h"
+#include "engine/Value.h"
+
+namespace {
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  engine::ConnectionString settings;
+  try {
+    settings = engine::ConnectionString::Parse(text);
+  } catch (const engine::Error&) {
+    return 0;
+  }
+  const auto& pairs = settings.Pairs();
+  for (const auto& [key, value] : pairs) {
+    const std::optional<std::string> found = settings.Get(key);
+    if (!found) std::abort();
+    for (const auto& [firstKey, firstValue] : pairs) {
+      if (AsciiLower(firstKey) != AsciiLower(key)) continue;
+      if (*found != firstValue) std::abort();
+      break;
+    }
+    engine::ResolveDataSource(value, "/work/folder");
+  }
+  return 0;
+}

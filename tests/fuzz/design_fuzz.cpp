@@ -1,0 +1,62 @@
+// The design reader: any text is read into harmless components or fails with the reader's
+// EReadError ("Design line <n>: ..."), never with another error or a crash; whatever was
+// created is destroyed by the root. The classes are registered under the names the main
+// window's design uses, so its real design is a seed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/DesignReader.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// Accepts every setting; holds nested components.
+class Item : public platform::TComponent {
+ public:
+  Item(platform::TComponent* owner, const char* className)
+      : TComponent(owner), className_(className) {}
+  const char* ClassName() const override { return className_; }
+  void SetSetting(std::string_view, const platform::DesignValue&) override {}
+  void ReadChild(platform::TComponent&) override {}
+
+ private:
+  const char* className_;
+};
+
+// Refuses every setting and every nested component, as a component does by default.
+class Strict : public platform::TComponent {
+ public:
+  using TComponent::TComponent;
+  const char* ClassName() const override { return "TStrict"; }
+};
+
+const platform::ClassRegistry& Classes() {
+  static const platform::ClassRegistry classes = [] {
+    platform::ClassRegistry registry;
+    for (const char* name : {"TDBGrid", "TADOConnection", "TADOQuery", "TWideStringField",
+                             "TIntegerField", "TStringField", "TDataSource", "TItem"}) {
+      registry.Add(name, [name](platform::TComponent& owner) -> platform::TComponent* {
+        return new Item(&owner, name);
+      });
+    }
+    registry.Add<Strict>("TStrict");
+    return registry;
+  }();
+  return classes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Item root(nullptr, "TForm1");
+  try {
+    const std::vector<platform::TComponent*> order = platform::ReadDesign(text, root, Classes());
+    for (platform::TComponent* component : order) component->Loaded();
+  } catch (const platform::EReadError& error) {
+    if (error.Message().rfind("Design line ", 0) != 0) std::abort();
+  }
+  return 0;
+}
