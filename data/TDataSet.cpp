@@ -757,8 +757,8 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     const std::optional<std::size_t> found =
         searchClone_->Find(LookupCriterion(*keyFieldObject, key));
     if (!found) return {};
-    const engine::Row& row = searchClone_->RowAt(*found);
-    return FieldValueFromColumn(row.values[static_cast<std::size_t>(resultColumn)]);
+    return FieldValueFromColumn(
+        searchClone_->ValueAt(*found, static_cast<std::size_t>(resultColumn)));
   } catch (const std::exception&) {
     // A lookup that cannot be made shows an empty value; it never reports.
     return {};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "engine/Criterion.h"
@@ -26,14 +28,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Ranks of CompareForSort's groups: nulls, numbers, texts, bytes.
-int Rank(const Value& value) {
-  if (IsNull(value)) return 0;
-  if (NumberOf(value)) return 1;
-  if (std::holds_alternative<std::string>(value)) return 2;
-  return 3;
-}
-
 // A value as it takes part in sorting: texts already folded, so that comparing two of them
 // is a plain byte comparison that orders as CompareForSort does.
 Value SortForm(const Value& value) {
@@ -51,12 +45,26 @@ int CompareSortForms(const Value& a, const Value& b) {
   return CompareForSort(a, b);
 }
 
-class MemoryClone : public Clone {
+// One stored value, 16 bytes: numbers in place, texts and bytes in the clone's arena. A
+// clone of 100,000 products so costs about a sixth of what rows of Value variants would.
+enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
+
+struct Cell {
+  std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
+  std::uint32_t length = 0;   // bytes in the arena
+  CellType type = CellType::Null;
+};
+
+class MemoryClone : public CloneBuilder {
  public:
-  MemoryClone(std::string table, std::vector<ColumnInfo> columns, std::vector<Row> rows)
-      : table_(std::move(table)), columns_(std::move(columns)), rows_(std::move(rows)) {
-    order_.resize(rows_.size());
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
+  MemoryClone(std::string table, std::vector<ColumnInfo> columns)
+      : table_(std::move(table)), columns_(std::move(columns)) {}
+
+  void Append(const Row& row) override {
+    assert(row.values.size() == columns_.size() && "Append: one value per column");
+    bookmarks_.push_back(row.bookmark);
+    for (const Value& value : row.values) cells_.push_back(Store(value));
+    order_.push_back(order_.size());
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
@@ -64,13 +72,14 @@ class MemoryClone : public Clone {
   void SetSort(std::string_view columns) override {
     if (columns == sort_) return;
     std::vector<SortKey> keys = ParseSort(columns);
-    std::vector<std::size_t> order(rows_.size());
+    std::vector<std::size_t> order(RowCount());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (!keys.empty()) {
       std::vector<std::vector<Value>> forms(keys.size());
       for (std::size_t k = 0; k < keys.size(); ++k) {
-        forms[k].reserve(rows_.size());
-        for (const Row& row : rows_) forms[k].push_back(SortForm(row.values[keys[k].column]));
+        forms[k].reserve(RowCount());
+        for (std::size_t r = 0; r < RowCount(); ++r)
+          forms[k].push_back(SortForm(Load(CellOf(r, keys[k].column))));
       }
       // Stable from bookmark order: rows with equal keys stay in bookmark order.
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -93,11 +102,21 @@ class MemoryClone : public Clone {
       throw Error("Only an empty filter is supported, not '" + std::string(filter) + "'");
   }
 
-  std::size_t RowCount() const override { return rows_.size(); }
+  std::size_t RowCount() const override { return bookmarks_.size(); }
 
-  const Row& RowAt(std::size_t position) const override {
+  Row RowAt(std::size_t position) const override {
     assert(position < order_.size() && "RowAt: position out of range");
-    return rows_.at(order_.at(position));
+    const std::size_t row = order_.at(position);
+    Row out;
+    out.bookmark = bookmarks_[row];
+    out.values.reserve(columns_.size());
+    for (std::size_t c = 0; c < columns_.size(); ++c) out.values.push_back(Load(CellOf(row, c)));
+    return out;
+  }
+
+  Value ValueAt(std::size_t position, std::size_t column) const override {
+    assert(position < order_.size() && column < columns_.size() && "ValueAt: out of range");
+    return Load(CellOf(order_[position], column));
   }
 
   std::optional<std::size_t> Find(std::string_view text) const override {
@@ -110,10 +129,80 @@ class MemoryClone : public Clone {
     if (criterion.op == CompareOp::Equal && !keys_.empty() && keys_[0].column == *column &&
         !keys_[0].descending)
       return FindEqualInSortColumn(*column, criterion.literal);
-    return Scan(*column, criterion, 0, rows_.size());
+    return Scan(*column, criterion, 0, RowCount());
   }
 
  private:
+  Cell Store(const Value& value) {
+    Cell cell;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+      cell.type = CellType::Integer;
+      cell.payload = static_cast<std::uint64_t>(*i);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+      cell.type = CellType::Real;
+      std::memcpy(&cell.payload, d, sizeof *d);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      cell.type = CellType::Text;
+      cell.payload = arena_.size();
+      cell.length = static_cast<std::uint32_t>(text->size());
+      arena_.append(*text);
+    } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
+      cell.type = CellType::Bytes;
+      cell.payload = arena_.size();
+      cell.length = static_cast<std::uint32_t>(bytes->size());
+      arena_.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    }
+    return cell;
+  }
+
+  std::string_view ArenaView(const Cell& cell) const {
+    return std::string_view(arena_).substr(cell.payload, cell.length);
+  }
+
+  Value Load(const Cell& cell) const {
+    switch (cell.type) {
+      case CellType::Null:
+        return Value{};
+      case CellType::Integer:
+        return static_cast<std::int64_t>(cell.payload);
+      case CellType::Real: {
+        double d;
+        std::memcpy(&d, &cell.payload, sizeof d);
+        return d;
+      }
+      case CellType::Text:
+        return std::string(ArenaView(cell));
+      case CellType::Bytes: {
+        const std::string_view view = ArenaView(cell);
+        return Bytes(view.begin(), view.end());
+      }
+    }
+    return Value{};
+  }
+
+  const Cell& CellOf(std::size_t row, std::size_t column) const {
+    return cells_[row * columns_.size() + column];
+  }
+  const Cell& SortedCell(std::size_t position, std::size_t column) const {
+    return CellOf(order_[position], column);
+  }
+
+  // Ranks of CompareForSort's groups: nulls, numbers, texts, bytes.
+  static int RankOf(const Cell& cell) {
+    switch (cell.type) {
+      case CellType::Null:
+        return 0;
+      case CellType::Integer:
+      case CellType::Real:
+        return 1;
+      case CellType::Text:
+        return 2;
+      case CellType::Bytes:
+        return 3;
+    }
+    return 3;
+  }
+
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
     const std::string folded = FoldText(name);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -162,7 +251,8 @@ class MemoryClone : public Clone {
   std::optional<std::size_t> Scan(std::size_t column, const Criterion& criterion, std::size_t begin,
                                   std::size_t end) const {
     for (std::size_t position = begin; position < end; ++position) {
-      if (Matches(RowAt(position).values[column], criterion.op, criterion.literal)) return position;
+      if (Matches(Load(SortedCell(position, column)), criterion.op, criterion.literal))
+        return position;
     }
     return std::nullopt;
   }
@@ -172,7 +262,7 @@ class MemoryClone : public Clone {
   std::size_t LowerBound(std::size_t begin, std::size_t end, Less less) const {
     while (begin < end) {
       const std::size_t middle = begin + (end - begin) / 2;
-      if (less(RowAt(middle).values[keys_[0].column]))
+      if (less(SortedCell(middle, keys_[0].column)))
         begin = middle + 1;
       else
         end = middle;
@@ -184,47 +274,52 @@ class MemoryClone : public Clone {
   // numbers equal to the key are together, as are the texts equal to it without regard to
   // case, so each group is searched by halving.
   std::optional<std::size_t> FindEqualInSortColumn(std::size_t column, const Value& literal) const {
-    const std::size_t numbers =
-        LowerBound(0, rows_.size(), [](const Value& v) { return Rank(v) < 1; });
+    const std::size_t rows = RowCount();
+    const std::size_t numbers = LowerBound(0, rows, [](const Cell& c) { return RankOf(c) < 1; });
     const std::size_t texts =
-        LowerBound(numbers, rows_.size(), [](const Value& v) { return Rank(v) < 2; });
-    const std::size_t bytes =
-        LowerBound(texts, rows_.size(), [](const Value& v) { return Rank(v) < 3; });
+        LowerBound(numbers, rows, [](const Cell& c) { return RankOf(c) < 2; });
+    const std::size_t bytes = LowerBound(texts, rows, [](const Cell& c) { return RankOf(c) < 3; });
     const auto* literalText = std::get_if<std::string>(&literal);
     const auto number = literalText ? NumberInText(*literalText) : NumberOf(literal);
     if (number) {
-      const std::size_t found = LowerBound(numbers, texts, [&](const Value& v) {
-        return CompareNumbers(*NumberOf(v), *number) < 0;
+      const std::size_t found = LowerBound(numbers, texts, [&](const Cell& c) {
+        return CompareNumbers(*NumberOf(Load(c)), *number) < 0;
       });
-      if (found < texts && CompareNumbers(*NumberOf(RowAt(found).values[column]), *number) == 0)
+      if (found < texts && CompareNumbers(*NumberOf(Load(SortedCell(found, column))), *number) == 0)
         return found;
     }
     if (!literalText)
       return Scan(column, Criterion{columns_[column].name, CompareOp::Equal, literal}, texts,
                   bytes);
     const std::string key = FoldText(*literalText);
-    const std::size_t found = LowerBound(texts, bytes, [&](const Value& v) {
-      return CompareFolded(std::get<std::string>(v), key) < 0;
-    });
-    if (found < bytes &&
-        CompareFolded(std::get<std::string>(RowAt(found).values[column]), key) == 0)
+    const std::size_t found = LowerBound(
+        texts, bytes, [&](const Cell& c) { return CompareFolded(ArenaView(c), key) < 0; });
+    if (found < bytes && CompareFolded(ArenaView(SortedCell(found, column)), key) == 0)
       return found;
     return std::nullopt;
   }
 
   std::string table_;
   std::vector<ColumnInfo> columns_;
-  std::vector<Row> rows_;           // bookmark order
-  std::vector<std::size_t> order_;  // rows_ indexes in the current ordering
+  std::vector<Bookmark> bookmarks_;  // one per row, in bookmark order
+  std::vector<Cell> cells_;          // row-major, columns_.size() cells per row
+  std::string arena_;                // the bytes of every text and byte value
+  std::vector<std::size_t> order_;   // row indexes in the current ordering
   std::vector<SortKey> keys_;
   std::string sort_;
 };
 
 }  // namespace
 
+std::unique_ptr<CloneBuilder> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns) {
+  return std::make_unique<MemoryClone>(std::move(table), std::move(columns));
+}
+
 std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
-                                       std::vector<Row> rows) {
-  return std::make_unique<MemoryClone>(std::move(table), std::move(columns), std::move(rows));
+                                       const std::vector<Row>& rows) {
+  auto clone = MakeMemoryClone(std::move(table), std::move(columns));
+  for (const Row& row : rows) clone->Append(row);
+  return clone;
 }
 
 }  // namespace engine::detail

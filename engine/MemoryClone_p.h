@@ -9,9 +9,17 @@
 
 namespace engine::detail {
 
-// A clone of `table` over `rows` (in bookmark order); it owns the rows. Its columns report
-// not updatable.
+// A clone being filled: rows are appended in bookmark order, one at a time, so a large
+// table is never held twice while the clone is made.
+class CloneBuilder : public Clone {
+ public:
+  virtual void Append(const Row& row) = 0;
+};
+
+// An empty clone of `table` with `columns` (which should report not updatable).
+std::unique_ptr<CloneBuilder> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns);
+// A clone of `table` over `rows` (in bookmark order), copied in.
 std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
-                                       std::vector<Row> rows);
+                                       const std::vector<Row>& rows);
 
 }  // namespace engine::detail

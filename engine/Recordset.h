@@ -105,8 +105,10 @@ class Clone {
   virtual void SetFilter(std::string_view filter) = 0;
 
   virtual std::size_t RowCount() const = 0;
-  // The row at `position` in the current ordering.
-  virtual const Row& RowAt(std::size_t position) const = 0;
+  // The row at `position` in the current ordering (a copy: the clone stores rows compactly).
+  virtual Row RowAt(std::size_t position) const = 0;
+  // One value of the row at `position`; cheaper than RowAt when one column is wanted.
+  virtual Value ValueAt(std::size_t position, std::size_t column) const = 0;
   // Searches from the first row, in the current ordering, for the first row satisfying
   // `criterion` (see Criterion.h). Returns its position or nothing. Throws engine::Error for
   // a criterion that cannot be parsed or names no column.

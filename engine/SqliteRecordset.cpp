@@ -481,15 +481,13 @@ void SqliteRecordset::Delete(const Row& original) {
 }
 
 std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
-  std::vector<Row> rows;
-  {
-    StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
-                     Purpose::Read);
-    while (use->Step()) rows.push_back(DecodeRow(use->Handle(), shape_));
-  }
   std::vector<ColumnInfo> columns = shape_.columns;
   for (ColumnInfo& column : columns) column.updatable = false;
-  return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));
+  std::unique_ptr<CloneBuilder> clone = MakeMemoryClone(shape_.name, std::move(columns));
+  StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
+                   Purpose::Read);
+  while (use->Step()) clone->Append(DecodeRow(use->Handle(), shape_));
+  return clone;
 }
 
 }  // namespace engine::detail
