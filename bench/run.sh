@@ -4,7 +4,7 @@
 # figures that docs/PERFORMANCE.md records. Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-release}
+build=$(realpath "${1:-build-release}")
 export BENCH_DB_DIR=${BENCH_DB_DIR:-/tmp/sales-bench}
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$BENCH_DB_DIR"
@@ -22,14 +22,14 @@ echo "== data layer"
 echo "== start-up of the real window (5 runs each)"
 cd "$BENCH_DB_DIR"
 for run in 1 2 3 4 5; do
-  /usr/bin/time -f "peak %M KB" "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 | grep -E "BENCH|peak"
+  /usr/bin/time -f "peak %M KB" "$build/bench/sales_startup_bench" 2>&1 | grep -E "BENCH|peak"
 done
 for run in 1 2 3 4 5; do
-  BENCH_SCROLL_END=1 /usr/bin/time -f "peak %M KB" "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 |
+  BENCH_SCROLL_END=1 /usr/bin/time -f "peak %M KB" "$build/bench/sales_startup_bench" 2>&1 |
     grep -E "BENCH|peak"
 done
 mkdir -p /tmp/sales-bench-empty
 cd /tmp/sales-bench-empty
 sqlite3 db2.mdb "create table if not exists product100 (product_no text, product_kind text, product_item text, product_color text, product_size text, product_picture text, product_unit text, suggest_price integer, modify_date text, etc text); create table if not exists Sale110 (sale_no text, product_no text, product_num integer, house_no text, etc text);"
 echo "== start-up on an empty database (the window alone)"
-for run in 1 2 3; do "$OLDPWD/$build/bench/sales_startup_bench" 2>&1 | grep BENCH; done
+for run in 1 2 3; do "$build/bench/sales_startup_bench" 2>&1 | grep BENCH; done
