@@ -3,15 +3,20 @@
 //   BENCH first_paint main_ms=N
 // and, with BENCH_SCROLL_END=1, then presses Ctrl+End and prints
 //   BENCH last_paint main_ms=N
-// when the last sale has been painted; then ends the program normally (exit code 0).
+// when the last sale has been painted. With BENCH_KEYS=1 it instead presses Down and then
+// Page Down 50 times each, repainting after each press, and prints
+//   BENCH down median_ms=M max_ms=X   and   BENCH page_down median_ms=M max_ms=X
+// Then it ends the program normally (exit code 0).
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "platform/TApplication.h"
@@ -23,7 +28,8 @@ QElapsedTimer clock_;
 // Watches the grid's viewport; reports each milestone once its paint has been done.
 class PaintProbe : public QObject {
  public:
-  PaintProbe(TForm1& form, bool scrollEnd) : form_(form), scrollEnd_(scrollEnd) {
+  PaintProbe(TForm1& form, bool scrollEnd, bool keys)
+      : form_(form), scrollEnd_(scrollEnd), keys_(keys) {
     auto* area = qobject_cast<QAbstractScrollArea*>(form.DBGrid1->Widget());
     viewport_ = area ? area->viewport() : form.DBGrid1->Widget();
     viewport_->installEventFilter(this);
@@ -43,18 +49,38 @@ class PaintProbe : public QObject {
       std::printf("BENCH first_paint main_ms=%lld\n", static_cast<long long>(ms));
       std::fflush(stdout);
       stage_ = 1;
+      if (keys_) {
+        TimeKey(Qt::Key_Down, "down");
+        TimeKey(Qt::Key_PageDown, "page_down");
+      }
       if (!scrollEnd_) return Finish();
       QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
       QApplication::sendEvent(form_.DBGrid1->Widget(), &press);
       viewport_->update();
       return;
     }
-    if (stage_ == 1) {
+    if (stage_ == 1 && scrollEnd_) {
       std::printf("BENCH last_paint main_ms=%lld\n", static_cast<long long>(ms));
       std::fflush(stdout);
       stage_ = 2;
       Finish();
     }
+  }
+  // Presses `key` 50 times, each followed by a synchronous repaint of the grid.
+  void TimeKey(Qt::Key key, const char* name) {
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+      QElapsedTimer t;
+      t.start();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(form_.DBGrid1->Widget(), &press);
+      viewport_->repaint();
+      times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("BENCH %s median_ms=%.3f max_ms=%.3f\n", name, times[times.size() / 2],
+                times.back());
+    std::fflush(stdout);
   }
   void Finish() {
     QTimer::singleShot(0, [] { platform::Application->Terminate(); });
@@ -63,6 +89,7 @@ class PaintProbe : public QObject {
   TForm1& form_;
   QWidget* viewport_ = nullptr;
   bool scrollEnd_;
+  bool keys_;
   bool pending_ = false;
   int stage_ = 0;
 };
@@ -74,8 +101,11 @@ int main(int argc, char* argv[]) {
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.CreateForm(Form1);
-  const char* scrollEnd = std::getenv("BENCH_SCROLL_END");
-  PaintProbe probe(*Form1, scrollEnd && std::string(scrollEnd) == "1");
+  const auto flag = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::string(value) == "1";
+  };
+  PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"));
   application.Run();
   return 0;
 }
