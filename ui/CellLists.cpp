@@ -1,0 +1,175 @@
+#include "ui/CellLists.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <cassert>
+
+#include "data/TDataSet.h"
+#include "data/TDataSource.h"
+#include "data/TField.h"
+#include "platform/ErrorReport.h"
+#include "ui/LookupListPopup.h"
+#include "ui/PickListPopup.h"
+#include "ui/TDBGrid.h"
+
+namespace ui {
+
+CellLists::CellLists(TDBGrid& grid) : grid_(grid), clock_(TypeAhead::SteadyMilliseconds) {}
+
+CellLists::~CellLists() {
+  delete pickList_.data();
+  delete lookupList_.data();
+}
+
+CellLists::ListKind CellLists::KindOf(const TDBGrid& grid, const TColumn& column) {
+  if (column.ButtonStyle() != TColumnButtonStyle::cbsAuto) return ListKind::None;
+  const data::TField* field = column.Field();
+  if (!field) return ListKind::None;
+  if (field->IsLookup()) {
+    const data::TDataSet* dataSet = field->DataSet();
+    const data::TField* key = dataSet ? dataSet->FindField(field->KeyFields) : nullptr;
+    const data::TDataSource* source = grid.DataSource();
+    const bool offered = key && key->CanModify() && !column.ReadOnly() && !field->ReadOnly() &&
+                         field->LookupDataSet && source &&
+                         source->State() != data::TDataSetState::dsInactive && !grid.ReadOnly();
+    return offered ? ListKind::LookupList : ListKind::None;
+  }
+  if (!column.ReadOnly() && !column.PickList().IsEmpty()) return ListKind::PickList;
+  return ListKind::None;
+}
+
+void CellLists::SetClock(TypeAhead::Clock clock) {
+  assert(clock && "the type-ahead search needs a clock");
+  clock_ = std::move(clock);
+}
+
+PickListPopup* CellLists::OpenPickList() const {
+  return open_ && offered_ == ListKind::PickList ? pickList_.data() : nullptr;
+}
+
+LookupListPopup* CellLists::OpenLookupList() const {
+  return open_ && offered_ == ListKind::LookupList ? lookupList_.data() : nullptr;
+}
+
+bool CellLists::EditorOpened(TColumn& column) {
+  CloseUp(false);
+  column_ = &column;
+  offered_ = KindOf(grid_, column);
+  return offered_ != ListKind::None;
+}
+
+void CellLists::EditorClosing() {
+  CloseUp(false);
+  column_ = nullptr;
+  offered_ = ListKind::None;
+}
+
+bool CellLists::Key(QKeyEvent& event) {
+  const int key = event.key();
+  const bool alt = event.modifiers() & Qt::AltModifier;
+  const bool altArrow = alt && (key == Qt::Key_Up || key == Qt::Key_Down);
+  if (!open_) {
+    if (!altArrow || offered_ == ListKind::None) return false;
+    platform::ReportErrors([this] { Open(); });
+    return true;
+  }
+  if (altArrow) {
+    CloseUp(true);
+    return true;
+  }
+  if (!alt && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    // The grid's Enter follows (closing the editor) unless applying failed.
+    return !CloseUp(true);
+  }
+  if (key == Qt::Key_Escape) {
+    CloseUp(false);
+    return true;
+  }
+  if (PickListPopup* list = OpenPickList()) list->Key(event);
+  if (LookupListPopup* list = OpenLookupList()) platform::ReportErrors([&] { list->Key(event); });
+  return true;
+}
+
+void CellLists::ButtonPressed() {
+  if (open_) {
+    CloseUp(false);
+    return;
+  }
+  if (offered_ == ListKind::None) return;
+  Open();
+  if (PickListPopup* list = OpenPickList()) list->TrackFromButton();
+  if (LookupListPopup* list = OpenLookupList()) list->TrackFromButton();
+}
+
+void CellLists::Open() {
+  assert(column_ && "a list opens only from an open cell editor");
+  QLineEdit& editor = *grid_.InplaceEditor();
+  const DropDownPopup::Hooks hooks{[this](bool apply) { PopupCloseUp(apply); },
+                                   [this] { PopupButtonReleased(); }};
+  if (offered_ == ListKind::PickList) {
+    if (!pickList_) pickList_ = new PickListPopup(editor, hooks);
+    content_.Update(column_->PickList());
+    open_ = true;
+    pickList_->Open(content_, column_->DropDownRows(), clock_);
+    return;
+  }
+  const data::TField& field = *column_->Field();
+  data::TDataSet* sales = field.DataSet();
+  const data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  if (!key || !field.LookupDataSet) return;
+  if (!lookupList_) lookupList_ = new LookupListPopup(editor, hooks);
+  lookupList_->Open(*field.LookupDataSet, field.LookupKeyFields, field.LookupResultField,
+                    key->Value(), column_->DropDownRows(), clock_);
+  open_ = true;
+}
+
+bool CellLists::CloseUp(bool apply) {
+  if (!open_) return true;
+  open_ = false;
+  // The popups go with the editor, which the grid may be destroying.
+  if (offered_ == ListKind::PickList) {
+    if (!pickList_) return true;
+    const int highlighted = pickList_->Highlighted();
+    pickList_->Close();
+    return !apply || platform::ReportErrors([&] { ApplyPickList(highlighted); });
+  }
+  if (!lookupList_) return true;
+  lookupList_->Close();
+  lookupList_->Disconnect();
+  return !apply || platform::ReportErrors([&] { ApplyLookupList(*lookupList_); });
+}
+
+void CellLists::ApplyPickList(int highlighted) {
+  if (highlighted < 0) return;
+  const std::string text(content_.Entry(static_cast<std::size_t>(highlighted)));
+  if (!grid_.CanEditModify()) return;
+  column_->Field()->SetAsString(text);
+}
+
+void CellLists::ApplyLookupList(const LookupListPopup& list) {
+  const data::TField& field = *column_->Field();
+  data::TDataSet* sales = field.DataSet();
+  data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  if (!key || !key->CanModify() || grid_.ReadOnly()) return;
+  data::TDataSource* source = grid_.DataSource();
+  if (!source || !source->Edit()) return;
+  key->SetValue(list.HighlightedKey());
+}
+
+void CellLists::PopupCloseUp(bool apply) {
+  CloseUp(apply);
+}
+
+void CellLists::PopupButtonReleased() {
+  // The popup holds the mouse while it is open, so the editor never sees the release of the
+  // press that opened it; it is handed on so that the button is drawn raised again.
+  QLineEdit& editor = *grid_.InplaceEditor();
+  const QPoint point(editor.width() - 1, editor.height() / 2);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, editor.mapToGlobal(point), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &release);
+}
+
+}  // namespace ui

@@ -1,0 +1,274 @@
+#include "ui/LookupListPopup.h"
+
+#include <QAbstractSlider>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "data/TDataSet.h"
+#include "data/TDataSource.h"
+#include "data/TField.h"
+#include "platform/ErrorReport.h"
+#include "ui/QtText_p.h"
+
+namespace ui {
+
+// The list's view of the lookup dataset: every change of the records it holds is read again.
+class LookupListPopup::Link : public data::TDataLink {
+ public:
+  explicit Link(LookupListPopup& list) : list_(list) {}
+  void ActiveChanged() override { list_.Refresh(); }
+  void DataSetChanged() override { list_.Refresh(); }
+  void DataSetScrolled(int) override { list_.Refresh(); }
+  void RecordChanged(data::TField*) override { list_.Refresh(); }
+  void LayoutChanged() override { list_.Refresh(); }
+
+ private:
+  LookupListPopup& list_;
+};
+
+namespace {
+
+constexpr int kMaxRows = 100;
+
+// Positions of the five-position scroll bar.
+constexpr int kBarFirst = 0;
+constexpr int kBarPageBack = 1;
+constexpr int kBarMiddle = 2;
+constexpr int kBarPageOn = 3;
+constexpr int kBarLast = 4;
+
+bool IsTextField(const data::TField& field) {
+  return dynamic_cast<const data::TWideStringField*>(&field) ||
+         dynamic_cast<const data::TStringField*>(&field);
+}
+
+}  // namespace
+
+LookupListPopup::LookupListPopup(QLineEdit& editor, Hooks hooks)
+    : DropDownPopup(editor, std::move(hooks)) {
+  QScrollBar* bar = ScrollBar();
+  bar->setRange(kBarFirst, kBarLast);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  connect(bar, &QAbstractSlider::actionTriggered, this,
+          [this](int action) { platform::ReportErrors([&] { ScrollAction(action); }); });
+  connect(bar, &QAbstractSlider::sliderReleased, this,
+          [this, bar] { platform::ReportErrors([&] { ScrollReleased(bar->sliderPosition()); }); });
+}
+
+LookupListPopup::~LookupListPopup() {
+  Disconnect();
+}
+
+void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
+                           const std::string& resultField, engine::Value key, int rows,
+                           TypeAhead::Clock clock) {
+  Disconnect();
+  keyField_ = dataSet.FieldByName(keyField);
+  resultField_ = dataSet.FieldByName(resultField);
+  searches_ = IsTextField(*resultField_);
+  key_ = std::move(key);
+  search_ = TypeAhead(std::move(clock));
+  rows_ = std::clamp(rows, 1, kMaxRows);
+  source_ = std::make_unique<data::TDataSource>(nullptr);
+  source_->SetDataSet(&dataSet);
+  link_ = std::make_unique<Link>(*this);
+  try {
+    link_->SetBufferCount(rows_);
+    link_->SetDataSource(source_.get());
+    if (dataSet.Active() && !(!engine::IsNull(key_) && dataSet.Locate(keyField, key_, false)))
+      dataSet.First();
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+  Refresh();
+  Popup(Editor().width(), RecordCount() == rows_);
+}
+
+void LookupListPopup::Disconnect() {
+  if (link_) link_->SetDataSource(nullptr);
+  link_.reset();
+  source_.reset();
+  window_.clear();
+}
+
+bool LookupListPopup::Connected() const {
+  return link_ && link_->DataSource();
+}
+
+void LookupListPopup::Refresh() {
+  window_.clear();
+  if (link_ && link_->Active() && keyField_ && resultField_) {
+    const int count = link_->RecordCount();
+    const int current = link_->ActiveRecord();
+    for (int i = 0; i < count; ++i) {
+      link_->SetActiveRecord(i);
+      window_.push_back(Row{keyField_->Value(), resultField_->DisplayText()});
+    }
+    link_->SetActiveRecord(current);
+  }
+  UpdateScrollBar();
+  update();
+}
+
+void LookupListPopup::UpdateScrollBar() {
+  QScrollBar* bar = ScrollBar();
+  const bool full = RecordCount() == rows_;
+  if (bar->isVisibleTo(this) != full) bar->setVisible(full);
+  if (!link_ || !link_->Active()) return;
+  const data::TDataSet& dataSet = *link_->DataSet();
+  bar->setValue(dataSet.Bof() ? kBarFirst : dataSet.Eof() ? kBarLast : kBarMiddle);
+}
+
+engine::Value LookupListPopup::CurrentKey() const {
+  return keyField_->Value();
+}
+
+int LookupListPopup::HighlightedRow() const {
+  for (int row = 0; row < RecordCount(); ++row)
+    if (window_[static_cast<std::size_t>(row)].key == key_) return row;
+  return -1;
+}
+
+QString LookupListPopup::RowText(int row) const {
+  if (row < 0 || row >= RecordCount()) return {};
+  return ToQString(window_[static_cast<std::size_t>(row)].text);
+}
+
+bool LookupListPopup::IsRowHighlighted(int row) const {
+  return row >= 0 && row < RecordCount() && window_[static_cast<std::size_t>(row)].key == key_;
+}
+
+void LookupListPopup::MoveHighlight(int distance) {
+  data::TDataSet& dataSet = *link_->DataSet();
+  const int row = HighlightedRow();
+  if (row < 0) {
+    const bool found = !engine::IsNull(key_) && dataSet.Locate(keyField_->FieldName(), key_, false);
+    if (!found) dataSet.First();
+  } else {
+    dataSet.MoveBy(row - link_->ActiveRecord() + distance);
+  }
+  key_ = CurrentKey();
+  update();
+}
+
+void LookupListPopup::Key(const QKeyEvent& event) {
+  if (!link_ || !link_->Active() || RecordCount() == 0) return;
+  data::TDataSet& dataSet = *link_->DataSet();
+  const int page = std::max(1, rows_ - 1);
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      MoveHighlight(-1);
+      return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      MoveHighlight(1);
+      return;
+    case Qt::Key_PageUp:
+      MoveHighlight(-page);
+      return;
+    case Qt::Key_PageDown:
+      MoveHighlight(page);
+      return;
+    case Qt::Key_Home:
+      dataSet.First();
+      key_ = CurrentKey();
+      update();
+      return;
+    case Qt::Key_End:
+      dataSet.Last();
+      key_ = CurrentKey();
+      update();
+      return;
+    case Qt::Key_Backspace:
+      search_.Clear();
+      return;
+    default:
+      break;
+  }
+  const QString text = event.text();
+  const bool typed =
+      !text.isEmpty() && text.at(0).isPrint() &&
+      !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (typed && searches_) Search(text);
+}
+
+void LookupListPopup::Search(const QString& typed) {
+  std::optional<std::string> candidate = search_.Candidate(FromQString(typed));
+  if (!candidate) return;
+  data::TDataSet& dataSet = *link_->DataSet();
+  if (!dataSet.Locate(resultField_->FieldName(), engine::Value(*candidate), true)) return;
+  search_.Keep(std::move(*candidate));
+  key_ = CurrentKey();
+  update();
+}
+
+void LookupListPopup::PressRow(int row) {
+  if (!link_ || !link_->Active() || row >= RecordCount()) return;
+  link_->DataSet()->MoveBy(row - link_->ActiveRecord());
+  key_ = CurrentKey();
+  update();
+}
+
+void LookupListPopup::WheelLines(int lines) {
+  if (!link_ || !link_->Active() || RecordCount() == 0) return;
+  const int active = link_->ActiveRecord();
+  link_->DataSet()->MoveBy(lines > 0 ? RecordCount() - 1 - active + lines : -active + lines);
+  UpdateScrollBar();
+}
+
+void LookupListPopup::ScrollAction(int action) {
+  if (!link_ || !link_->Active() || RecordCount() == 0) return;
+  data::TDataSet& dataSet = *link_->DataSet();
+  const int active = link_->ActiveRecord();
+  const int below = RecordCount() - 1 - active;  // records in view below the current one
+  const int page = std::max(1, rows_ - 1);
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      dataSet.MoveBy(-active - 1);
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      dataSet.MoveBy(below + 1);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      dataSet.MoveBy(-active - page);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      dataSet.MoveBy(below + page);
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      dataSet.First();
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      dataSet.Last();
+      break;
+    default:
+      // Dragging the thumb acts when it is dropped (ScrollReleased).
+      return;
+  }
+  UpdateScrollBar();
+}
+
+void LookupListPopup::ScrollReleased(int position) {
+  switch (position) {
+    case kBarFirst:
+      ScrollAction(QAbstractSlider::SliderToMinimum);
+      return;
+    case kBarPageBack:
+      ScrollAction(QAbstractSlider::SliderPageStepSub);
+      return;
+    case kBarPageOn:
+      ScrollAction(QAbstractSlider::SliderPageStepAdd);
+      return;
+    case kBarLast:
+      ScrollAction(QAbstractSlider::SliderToMaximum);
+      return;
+    default:
+      UpdateScrollBar();
+      return;
+  }
+}
+
+}  // namespace ui

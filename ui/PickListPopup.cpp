@@ -1,0 +1,131 @@
+#include "ui/PickListPopup.h"
+
+#include <QScrollBar>
+#include <QStyle>
+
+#include "ui/QtText_p.h"
+
+namespace ui {
+
+PickListPopup::PickListPopup(QLineEdit& editor, Hooks hooks)
+    : DropDownPopup(editor, std::move(hooks)) {
+  connect(ScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    top_ = value;
+    update();
+  });
+}
+
+int PickListPopup::Count() const {
+  return content_ ? static_cast<int>(content_->Count()) : 0;
+}
+
+void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeAhead::Clock clock) {
+  content_ = &content;
+  search_ = TypeAhead(std::move(clock));
+  match_ = -1;
+  top_ = 0;
+  highlighted_ = -1;
+  const int count = Count();
+  rows_ = std::max(1, std::min(dropDownRows, count));
+  const bool scrolls = count > rows_;
+  QScrollBar& bar = *ScrollBar();
+  {
+    const QSignalBlocker blocker(bar);
+    bar.setRange(0, std::max(0, count - rows_));
+    bar.setPageStep(rows_);
+    bar.setSingleStep(1);
+    bar.setValue(0);
+  }
+  const QString text = Editor().text();
+  if (!text.isEmpty()) SetHighlighted(content.FindEqual(FromQString(text)));
+  const int barWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  const int needed = content.WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
+  Popup(std::max(Editor().width(), needed), scrolls);
+}
+
+QString PickListPopup::RowText(int row) const {
+  const int index = top_ + row;
+  if (!content_ || index < 0 || index >= Count()) return {};
+  return ToQString(content_->Entry(static_cast<std::size_t>(index)));
+}
+
+void PickListPopup::ScrollTo(int top) {
+  top_ = std::clamp(top, 0, std::max(0, Count() - rows_));
+  const QSignalBlocker blocker(ScrollBar());
+  ScrollBar()->setValue(top_);
+  update();
+}
+
+void PickListPopup::SetHighlighted(int index) {
+  highlighted_ = index >= 0 && index < Count() ? index : -1;
+  if (highlighted_ >= 0) {
+    if (highlighted_ < top_) {
+      ScrollTo(highlighted_);
+    } else if (highlighted_ >= top_ + rows_) {
+      ScrollTo(highlighted_ - rows_ + 1);
+    }
+  }
+  update();
+}
+
+void PickListPopup::Key(const QKeyEvent& event) {
+  const int last = Count() - 1;
+  if (last < 0) return;
+  const int from = std::max(highlighted_, 0);
+  const int page = std::max(1, rows_ - 1);
+  switch (event.key()) {
+    case Qt::Key_Up:
+      SetHighlighted(highlighted_ < 0 ? 0 : std::max(from - 1, 0));
+      return;
+    case Qt::Key_Down:
+      SetHighlighted(highlighted_ < 0 ? 0 : std::min(from + 1, last));
+      return;
+    case Qt::Key_PageUp:
+      SetHighlighted(std::max(from - page, 0));
+      return;
+    case Qt::Key_PageDown:
+      SetHighlighted(std::min(highlighted_ < 0 ? page : from + page, last));
+      return;
+    case Qt::Key_Home:
+      SetHighlighted(0);
+      return;
+    case Qt::Key_End:
+      SetHighlighted(last);
+      return;
+    case Qt::Key_Backspace:
+      search_.Clear();
+      match_ = -1;
+      return;
+    default:
+      break;
+  }
+  const QString text = event.text();
+  const bool typed =
+      !text.isEmpty() && text.at(0).isPrint() &&
+      !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (typed) Search(text);
+}
+
+void PickListPopup::Search(const QString& typed) {
+  std::optional<std::string> candidate = search_.Candidate(FromQString(typed));
+  if (!candidate) return;
+  // The first entry that begins with a longer text cannot come before the first one that
+  // begins with the text it extends, nor exist when that one had none.
+  if (search_.Extends()) {
+    if (match_ >= 0) match_ = content_->FindPrefix(*candidate, match_);
+  } else {
+    match_ = content_->FindPrefix(*candidate, 0);
+  }
+  search_.Keep(std::move(*candidate));
+  if (match_ >= 0) SetHighlighted(match_);
+}
+
+void PickListPopup::PressRow(int row) {
+  SetHighlighted(top_ + row);
+}
+
+void PickListPopup::WheelLines(int lines) {
+  ScrollTo(top_ + lines);
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+// PickListPopup: the drop-down list of a column's fixed text entries (its PickList).
+//
+// It shows a PickListContent, painting only the rows in view, so an opening costs the same for
+// ten entries as for a hundred thousand. While open it holds the highlighted entry (or none),
+// the first entry in view and the type-ahead search text.
+//
+// Keys (Key): Up, Down, Page Up, Page Down (by the rows in view less one), Home and End move
+// the highlight; a typed character extends the search text (TypeAhead) and highlights the first
+// entry that begins with it, letter case ignored; Backspace empties the search text. Every
+// other key is ignored.
+#pragma once
+
+#include <QKeyEvent>
+
+#include "ui/DropDownPopup.h"
+#include "ui/PickListContent.h"
+#include "ui/TypeAhead.h"
+
+namespace ui {
+
+class PickListPopup : public DropDownPopup {
+ public:
+  PickListPopup(QLineEdit& editor, Hooks hooks);
+
+  // Shows `content` (which the caller keeps unchanged while the list is open), `dropDownRows`
+  // rows high (at least 1) or fewer when there are fewer entries, as wide as the editor or as
+  // the widest entry needs, with the first entry equal to the editor's text highlighted.
+  void Open(const PickListContent& content, int dropDownRows, TypeAhead::Clock clock);
+
+  int Count() const;
+  // The highlighted entry, or -1.
+  int Highlighted() const { return highlighted_; }
+  // The first entry in view.
+  int TopRow() const { return top_; }
+  // Highlights entry `index` (-1: none) and scrolls it into view.
+  void SetHighlighted(int index);
+  const std::string& SearchText() const { return search_.Text(); }
+  // Acts on a key typed while the list is open.
+  void Key(const QKeyEvent& event);
+
+  int RowSlots() const override { return rows_; }
+  QString RowText(int row) const override;
+  bool IsRowHighlighted(int row) const override { return top_ + row == highlighted_; }
+
+ protected:
+  void PressRow(int row) override;
+  void WheelLines(int lines) override;
+
+ private:
+  void Search(const QString& typed);
+  void ScrollTo(int top);
+
+  const PickListContent* content_ = nullptr;
+  int rows_ = 1;
+  int top_ = 0;
+  int highlighted_ = -1;
+  int match_ = -1;  // the entry the search text found, or -1
+  TypeAhead search_{TypeAhead::SteadyMilliseconds};
+};
+
+}  // namespace ui
