@@ -19,6 +19,9 @@ done
 echo "== data layer"
 "$build/bench/data_bench" --benchmark_min_time=0.5
 
+echo "== drop-down lists (real window, offscreen)"
+"$build/bench/lists_bench" --benchmark_min_time=0.5
+
 echo "== start-up of the real window (5 runs each)"
 cd "$BENCH_DB_DIR"
 for run in 1 2 3 4 5; do

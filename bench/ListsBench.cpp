@@ -1,0 +1,139 @@
+// lists_bench: the cell editor's drop-down lists on the large database (100,000 products), on
+// the real main window under QT_QPA_PLATFORM=offscreen. Each opening is timed from the key
+// that opens the list to the list painted, and includes closing it again with Esc.
+//   pick_list_open/cold   the first opening: copies the 100,000 entries, folds their case and
+//                         sums their widths (a fresh list object each time)
+//   pick_list_open/warm   every later opening: compares the entries with the column's PickList
+//   pick_list_key/...     one typed character in the open pick list: matching the first entry,
+//                         and matching none (a scan of every entry)
+//   lookup_list_open      the colour list on a sale, its product located among 100,000
+//   lookup_list_key       one typed character in the open colour list (a located colour)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "bench/BenchDatabase.h"
+#include "platform/ComRuntime.h"
+#include "ui/CellLists.h"
+
+namespace {
+
+TForm1* form = nullptr;
+
+void Send(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+          const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+}
+
+QWidget* Editor() {
+  return form->DBGrid1->InplaceEditor();
+}
+
+// Closes the editor, makes `col` current on the first sale and opens the editor there.
+void EditCell(int col) {
+  QWidget* grid = form->DBGrid1->Widget();
+  if (form->DBGrid1->EditorMode()) Send(Editor(), Qt::Key_Escape);
+  Send(grid, Qt::Key_Home, Qt::ControlModifier);
+  Send(grid, Qt::Key_Home);
+  for (int i = 0; i < col; ++i) Send(grid, Qt::Key_Right);
+  Send(grid, Qt::Key_F2);
+}
+
+// Opens the list of the editor's cell and paints it.
+void OpenList() {
+  Send(Editor(), Qt::Key_Down, Qt::AltModifier);
+  QWidget* list = QApplication::activePopupWidget();
+  if (!list) std::abort();
+  list->repaint();
+}
+
+void CloseList() {
+  Send(Editor(), Qt::Key_Escape);
+}
+
+void PickListOpen(benchmark::State& state, bool cold) {
+  EditCell(0);
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      form->DBGrid1->SetDropDown(std::make_unique<ui::CellLists>(*form->DBGrid1));
+      EditCell(0);
+      state.ResumeTiming();
+    }
+    OpenList();
+    CloseList();
+  }
+}
+
+void PickListKey(benchmark::State& state, char typed) {
+  EditCell(0);
+  OpenList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Send(Editor(), Qt::Key_Backspace);
+    state.ResumeTiming();
+    Send(Editor(), typed, Qt::NoModifier, QString(QChar(typed)));
+  }
+  CloseList();
+}
+
+void LookupListOpen(benchmark::State& state) {
+  EditCell(2);
+  for (auto _ : state) {
+    OpenList();
+    CloseList();
+  }
+}
+
+void LookupListKey(benchmark::State& state) {
+  EditCell(2);
+  OpenList();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Send(Editor(), Qt::Key_Backspace);
+    state.ResumeTiming();
+    Send(Editor(), 'g', Qt::NoModifier, QStringLiteral("g"));
+  }
+  CloseList();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::filesystem::current_path(bench::LargeDatabaseFolder());
+  QApplication application(argc, argv);
+  platform::CoInitialize();
+  form = new TForm1(nullptr);
+  Form1 = form;
+  form->AfterConstruction();
+  form->Show(Qt::WindowNoState);
+  form->DBGrid1->Widget()->setFocus();
+  QApplication::processEvents();
+
+  benchmark::RegisterBenchmark("pick_list_open/cold", PickListOpen, true)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pick_list_open/warm", PickListOpen, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pick_list_key/first_entry", PickListKey, 'P')
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("pick_list_key/no_entry", PickListKey, '~')
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("lookup_list_open", LookupListOpen)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup_list_key", LookupListKey)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  delete form;
+  Form1 = nullptr;
+  platform::CoUninitialize();
+  return 0;
+}
