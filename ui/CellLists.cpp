@@ -111,8 +111,8 @@ void CellLists::Open() {
   if (offered_ == ListKind::PickList) {
     if (!pickList_) pickList_ = new PickListPopup(editor, hooks);
     content_.Update(column_->PickList());
-    open_ = true;
     pickList_->Open(content_, column_->DropDownRows(), clock_);
+    open_ = true;
     return;
   }
   const data::TField& field = *column_->Field();

@@ -18,8 +18,8 @@
 // dragging into the list starts tracking there; its release calls buttonReleased, and a
 // release before the pointer entered the list leaves the list open.
 //
-// Hiding the popup for any reason the owner did not ask for (Qt closes popups when the
-// application loses the activation) calls closeUp(false).
+// Hiding the popup for any reason the owner did not ask for (the window system or Qt closing
+// it) calls closeUp(false).
 #pragma once
 
 #include <QLineEdit>

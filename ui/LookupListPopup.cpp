@@ -76,8 +76,10 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   try {
     link_->SetBufferCount(rows_);
     link_->SetDataSource(source_.get());
-    if (dataSet.Active() && !(!engine::IsNull(key_) && dataSet.Locate(keyField, key_, false)))
-      dataSet.First();
+    if (dataSet.Active()) {
+      const bool found = !engine::IsNull(key_) && dataSet.Locate(keyField, key_, false);
+      if (!found) dataSet.First();
+    }
   } catch (...) {
     Disconnect();
     throw;
