@@ -49,6 +49,9 @@ constexpr std::array kNamedKinds{
     NamedKind{"COUNTER", ColumnKind::AutoInc},
     NamedKind{"AUTOINCREMENT", ColumnKind::AutoInc},
     NamedKind{"CURRENCY", ColumnKind::BCD},
+    // Exact decimals kept as text: the name holds TEXT, so SQLite gives the column text
+    // affinity and never rounds the digits to a real (written by salesdb import).
+    NamedKind{"DECIMAL TEXT", ColumnKind::BCD},
     NamedKind{"MONEY", ColumnKind::BCD},
     NamedKind{"REAL", ColumnKind::Float},
     NamedKind{"FLOAT", ColumnKind::Float},

@@ -15,9 +15,8 @@ std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const Ope
     case FileFormat::Sqlite:
       return OpenSqliteFile(path, options.readOnly || !probe.writable);
     case FileFormat::Jet:
-      throw Error("'" + path +
-                  "' is a Microsoft Access (Jet) database file; only SQLite database files can "
-                  "be opened");
+    case FileFormat::Ace:
+      return OpenAccessFile(path);
     case FileFormat::Unknown:
       break;
   }

@@ -1,9 +1,12 @@
 // Connections to a database named by a connection string.
 //
-// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our SQLite provider
-// (the provider name is compared without regard to letter case); the data source is resolved
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our provider (the
+// provider name is compared without regard to letter case); the data source is resolved
 // against the working directory when the connection opens. "Mode=Read" opens read-only; the
 // other keys (Persist Security Info, ...) are accepted and ignored.
+// The file's first bytes decide how it is read: a SQLite database file is read and written; a
+// legacy Microsoft Access file (Jet 3 or Jet 4) is read only, its result sets report not
+// updatable and Notice() tells the user how to convert it (docs/LEGACY_FILES.md).
 // Only an existing database file opens: a missing file, a directory, an empty, damaged or
 // foreign file, or one that cannot be read fails with engine::Error naming the file. A file
 // that may only be read opens read-only and its result sets report not updatable. Other
@@ -37,6 +40,11 @@ class Connection {
   // "locked by another program" error; five seconds until set. Applies to the result sets
   // this connection has opened too.
   virtual void SetBusyTimeout(int milliseconds) = 0;
+
+  // What the user should be told once the connection is open, in plain words; empty when
+  // nothing (a SQLite file). A legacy Access file says that it was opened read-only and how to
+  // convert it.
+  virtual std::string Notice() const { return {}; }
 
   // Runs a command text. Supported: "Select * from <table>" (letter case ignored, blanks and
   // line ends around it allowed), which opens a cursor over that table. Anything else, or a

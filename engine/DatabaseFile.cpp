@@ -14,9 +14,13 @@ namespace engine::detail {
 namespace {
 
 constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
-// Jet 3 and 4 (.mdb) and ACE (.accdb) files name their engine at offset 4.
-constexpr std::string_view kJetMagic{"Standard Jet DB"};
-constexpr std::string_view kAceMagic{"Standard ACE DB"};
+// Microsoft Access files begin with the page type 00 01 00 00 and name their engine at offset
+// 4: Jet 3 and 4 (.mdb) and ACE (.accdb); the version byte follows at 0x14.
+constexpr std::string_view kAccessStart{"\0\1\0\0", 4};
+constexpr std::string_view kJetMagic{"Standard Jet DB\0", 16};
+constexpr std::string_view kAceMagic{"Standard ACE DB\0", 16};
+constexpr std::size_t kAccessMagicAt = 4;
+constexpr std::size_t kAccessVersionAt = 0x14;
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
@@ -74,10 +78,13 @@ FileProbe ProbeFile(const std::string& path) {
   FileProbe probe;
   if (header.compare(0, kSqliteMagic.size(), kSqliteMagic) == 0) {
     probe.format = FileFormat::Sqlite;
-  } else if (header.size() >= 4 + kJetMagic.size() &&
-             (header.compare(4, kJetMagic.size(), kJetMagic) == 0 ||
-              header.compare(4, kAceMagic.size(), kAceMagic) == 0)) {
-    probe.format = FileFormat::Jet;
+  } else if (header.size() > kAccessVersionAt &&
+             header.compare(0, kAccessStart.size(), kAccessStart) == 0) {
+    if (header.compare(kAccessMagicAt, kJetMagic.size(), kJetMagic) == 0)
+      probe.format = FileFormat::Jet;
+    else if (header.compare(kAccessMagicAt, kAceMagic.size(), kAceMagic) == 0)
+      probe.format = FileFormat::Ace;
+    probe.accessVersion = static_cast<unsigned char>(header[kAccessVersionAt]);
   }
   // SQLite writes its journal beside the file, so writing needs the folder too.
   const std::string folder = std::filesystem::path(path).parent_path().string();

@@ -44,6 +44,7 @@ TEST(ColumnKinds, MapsDeclaredTypes) {
       {"NUMERIC", ColumnKind::BCD, 0, "BCD"},
       {"CURRENCY", ColumnKind::BCD, 0, "BCD"},
       {"MONEY", ColumnKind::BCD, 0, "BCD"},
+      {"DECIMAL TEXT(19,4)", ColumnKind::BCD, 0, "BCD"},
       {"REAL", ColumnKind::Float, 0, "Float"},
       {"FLOAT", ColumnKind::Float, 0, "Float"},
       {"DOUBLE", ColumnKind::Float, 0, "Float"},
