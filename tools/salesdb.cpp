@@ -2,15 +2,18 @@
 //
 //   salesdb create PATH                      the demo data set
 //   salesdb generate PATH PRODUCTS SALES     a generated data set of the given size
+//   salesdb import OLD NEW                   converts a legacy Access (Jet) file OLD into the
+//                                            new SQLite file NEW, checking every value
 //
-// Exit codes: 0 done, 1 the file could not be written (it exists already, or an error),
-// 2 wrong usage.
+// Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
+// difference, or another error; nothing is left behind), 2 wrong usage.
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "engine/Value.h"
+#include "tools/LegacyImport.h"
 #include "tools/SalesData.h"
 
 namespace {
@@ -22,9 +25,22 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "salesdb: %s\n"
                "usage: salesdb create PATH\n"
-               "       salesdb generate PATH PRODUCTS SALES\n",
+               "       salesdb generate PATH PRODUCTS SALES\n"
+               "       salesdb import OLD.mdb NEW.db2.mdb\n",
                why);
   return kUsage;
+}
+
+int Import(const std::string& from, const std::string& to) {
+  const tools::ImportSummary summary =
+      tools::ImportLegacyDatabase(from, to, [](const tools::ImportedTable& table) {
+        std::printf("%s: %zu rows, %zu columns, %zu indexes: copied and checked\n",
+                    table.name.c_str(), table.rows, table.columns, table.indexes);
+        std::fflush(stdout);
+      });
+  std::printf("%s: %zu tables, %zu rows imported from %s; every value matches the original\n",
+              to.c_str(), summary.tables.size(), summary.rows, from.c_str());
+  return 0;
 }
 
 bool ReadCount(std::string_view text, std::size_t& count) {
@@ -51,12 +67,15 @@ int main(int argc, char** argv) {
         return Usage("PRODUCTS and SALES must be whole numbers, 0 or more");
       path = argv[2];
       counts = tools::GenerateDatabase(path, products, sales);
+    } else if (command == "import") {
+      if (argc != 4) return Usage("import takes OLD and NEW");
+      return Import(argv[2], argv[3]);
     } else {
       return Usage("unknown command");
     }
     std::printf("%s: %zu products, %zu sales\n", path.c_str(), counts.products, counts.sales);
     return 0;
-  } catch (const engine::Error& error) {
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "salesdb: %s\n", error.what());
     return kFailed;
   }
