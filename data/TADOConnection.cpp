@@ -5,6 +5,7 @@
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 namespace data {
@@ -46,11 +47,23 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected) {
     connection_ = CallEngine([&] { return engine::Connection::Open(connectionString_); });
     platform::Trace(Name(), "open");
+    ShowNotice();
     return;
   }
   for (TADOQuery* dataSet : std::vector<TADOQuery*>(dataSets_)) dataSet->Close();
   connection_.reset();
   platform::Trace(Name(), "close");
+}
+
+void TADOConnection::ShowNotice() const {
+  const std::string notice = connection_->Notice();
+  if (notice.empty()) return;
+  platform::MessageBoxRequest box;
+  box.caption = platform::ErrorReportCaption();
+  box.text = notice;
+  box.icon = platform::MessageIcon::Information;
+  box.buttons = platform::MessageButtons::Ok;
+  platform::ShowMessageBox(box);
 }
 
 void TADOConnection::SetSetting(std::string_view name, const platform::DesignValue& value) {

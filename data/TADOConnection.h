@@ -23,7 +23,8 @@ class TADOConnection : public platform::TComponent {
 
   bool Connected() const { return connection_ != nullptr; }
   // While loading, only records the request. Opening failures raise EOleException with the
-  // engine's description.
+  // engine's description. Once open, the engine's notice about the file (a legacy Access file
+  // opened read-only) is shown in an information box captioned with the application title.
   // Closing closes the datasets that use this connection first (nothing is posted).
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }
@@ -40,6 +41,8 @@ class TADOConnection : public platform::TComponent {
   void Loaded() override;  // opens when Connected was set; a failure goes to the error report
 
  private:
+  void ShowNotice() const;
+
   friend class TADOQuery;  // datasets register so that closing can close them first
   std::vector<TADOQuery*> dataSets_;
   std::unique_ptr<engine::Connection> connection_;
