@@ -1,0 +1,153 @@
+// Damaged and foreign Access files, made from a fixture's bytes in a temporary folder: each
+// gives a clear error naming the file, nothing crashes, and the import leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "LegacyFixture.h"
+#include "engine/Connection.h"
+#include "tests/support/TestSupport.h"
+
+namespace legacytest {
+namespace {
+
+// Opens `path` and reads every one of `tables`; returns the first error, or "" when none.
+std::string ReadEverything(const std::string& path, const std::vector<std::string>& tables) {
+  try {
+    const auto connection = engine::Connection::Open(ConnectionStringFor(path));
+    for (const std::string& table : tables) {
+      const auto rows = connection->Execute("Select * from [" + table + "]");
+      rows->First(1000000);
+      rows->OpenClone();
+    }
+  } catch (const engine::Error& error) {
+    return error.what();
+  }
+  return "";
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Damage {
+  const char* name;
+  // Makes the damaged bytes from the fixture's bytes and its page size.
+  std::function<std::string(const std::string& bytes, std::size_t page)> make;
+  // The complete message after "The database file '<path>' is damaged (", or nullptr when only
+  // that beginning is fixed (which part libmdb stumbles on first depends on the file).
+  std::function<std::string(const std::string& bytes, std::size_t page)> detail;
+};
+
+const std::vector<Damage>& Damages() {
+  static const std::vector<Damage> damages{
+      {"cut short in a page",
+       [](const std::string& bytes, std::size_t) {
+         return bytes.substr(0, bytes.size() / 2 + 100);
+       },
+       [](const std::string& bytes, std::size_t page) {
+         return "its length, " + std::to_string(bytes.size() / 2 + 100) +
+                " bytes, is not a whole number of " + std::to_string(page) + "-byte pages)";
+       }},
+      {"cut short at a page boundary",
+       [](const std::string& bytes, std::size_t page) {
+         return bytes.substr(0, bytes.size() / page / 2 * page);
+       },
+       nullptr},
+      {"the header page only",
+       [](const std::string& bytes, std::size_t page) { return bytes.substr(0, page); },
+       [](const std::string&, std::size_t page) {
+         return "it is only " + std::to_string(page) +
+                " bytes long, too short to hold its catalog)";
+       }},
+      {"every page but the header zeroed",
+       [](const std::string& bytes, std::size_t page) {
+         return bytes.substr(0, page) + std::string(bytes.size() - page, '\0');
+       },
+       [](const std::string&, std::size_t) { return std::string("its catalog cannot be read)"); }},
+      {"the second half zeroed",
+       [](const std::string& bytes, std::size_t page) {
+         const std::size_t half = bytes.size() / page / 2 * page;
+         return bytes.substr(0, half) + std::string(bytes.size() - half, '\0');
+       },
+       nullptr},
+      {"every page but the header overwritten with one byte",
+       [](const std::string& bytes, std::size_t page) {
+         return bytes.substr(0, page) + std::string(bytes.size() - page, '\xAA');
+       },
+       nullptr},
+  };
+  return damages;
+}
+
+TEST(DamagedLegacyFile, GivesAClearErrorAndNoCrash) {
+  REQUIRE_LEGACY_FIXTURES();
+  for (const LegacyFixture& fixture : Fixtures()) {
+    const std::string original = ReadBytes(FixturePath(fixture.file));
+    const std::size_t page = fixture.version == 3 ? 2048 : 4096;
+    for (const Damage& damage : Damages()) {
+      SCOPED_TRACE(std::string(fixture.file) + ": " + damage.name);
+      testsupport::TempDir dir;
+      const std::string path = dir.File("db2.mdb");
+      WriteBytes(path, damage.make(original, page));
+      const std::string message = ReadEverything(path, fixture.tables);
+      const std::string damaged = "The database file '" + path + "' is damaged (";
+      EXPECT_EQ(message.rfind(damaged, 0), 0u) << message;
+      if (damage.detail) {
+        EXPECT_EQ(message, damaged + damage.detail(original, page));
+      }
+
+      // The import says the same and writes nothing, not even a temporary file.
+      const RunResult run = RunSalesdb({"import", path, dir.File("new.db2.mdb")});
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_NE(run.output.find("salesdb: " + damaged), std::string::npos) << run.output;
+      EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
+    }
+  }
+}
+
+struct Header {
+  const char* name;
+  std::string bytes;  // the file's first 32 bytes; pages of zeros follow
+  std::string message;
+};
+
+TEST(DamagedLegacyFile, TellsOtherAccessVersionsAndLookAlikesApart) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  const std::string start("\0\1\0\0", 4);
+  const auto header = [&](const char* magic, char version) {
+    std::string bytes = start + std::string(magic, 16) + std::string(1, version);
+    return bytes + std::string(32 - bytes.size(), '\0');
+  };
+  const Header cases[] = {
+      {"Access 2007", header("Standard ACE DB\0", 2),
+       "'" + path +
+           "' is a Microsoft Access 2007 or later database file (.accdb); only SQLite database "
+           "files and the older Access format (Jet 3 and Jet 4) can be opened"},
+      {"an unknown Jet version", header("Standard Jet DB\0", 7),
+       "'" + path +
+           "' is a Microsoft Access database file of an unknown version (7); only Jet 3 and Jet "
+           "4 can be read"},
+      {"the name without the page type",
+       std::string("\1\1\0\0Standard Jet DB\0", 20) + std::string(12, '\0'),
+       "'" + path + "' is not a database file"},
+      {"a Jet 4 header on too few pages", header("Standard Jet DB\0", 1),
+       "The database file '" + path +
+           "' is damaged (it is only 8192 bytes long, too short to "
+           "hold its catalog)"},
+  };
+  for (const Header& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.bytes + std::string(8192 - c.bytes.size(), '\0'));
+    EXPECT_EQ(ReadEverything(path, {}), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace legacytest

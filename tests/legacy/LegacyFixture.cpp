@@ -1,0 +1,148 @@
+#include "LegacyFixture.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace legacytest {
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement Prepare(const std::string& path, const std::string& sql, Database& db) {
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+  db.reset(handle);
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(handle));
+  return Statement(statement);
+}
+
+engine::Value ColumnValue(sqlite3_stmt* statement, int i) {
+  switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER:
+      return std::int64_t{sqlite3_column_int64(statement, i)};
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, i);
+    case SQLITE_TEXT:
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
+      return data ? engine::Bytes(data, data + sqlite3_column_bytes(statement, i))
+                  : engine::Bytes();
+    }
+    default:
+      return engine::Value{};
+  }
+}
+
+}  // namespace
+
+std::string FixtureFolder() {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(LEGACY_FIXTURES, ignored)) return {};
+  return std::filesystem::canonical(LEGACY_FIXTURES, ignored).string();
+}
+
+std::string FixturePath(const std::string& name) {
+  return (std::filesystem::path(FixtureFolder()) / name).string();
+}
+
+const std::vector<LegacyFixture>& Fixtures() {
+  static const std::vector<LegacyFixture> fixtures{
+      {"jet3-testV1997.mdb", 3, {"Table1", "Table2", "Table3", "Table4"}},
+      {"jet4-decimal.mdb", 4, {"test"}},
+      {"jet4-test2.mdb", 4, {"MSP_PROJECTS"}},
+      {"jet4-unicode.mdb", 4, {"Table"}},
+  };
+  return fixtures;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ConnectionStringFor(const std::string& path) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
+}
+
+RunResult RunSalesdb(const std::vector<std::string>& arguments) {
+  std::string command = SALESDB_PATH;
+  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+  command += " 2>&1";
+  RunResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,
+                                                   const std::string& table) {
+  std::string quoted = "\"";
+  for (const char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  Database db;
+  const Statement statement = Prepare(path, "SELECT * FROM " + quoted + "\" ORDER BY rowid", db);
+  std::vector<std::vector<engine::Value>> rows;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    std::vector<engine::Value> row;
+    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i)
+      row.push_back(ColumnValue(statement.get(), i));
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
+  return rows;
+}
+
+std::vector<std::string> SqliteText(const std::string& path, const std::string& sql) {
+  Database db;
+  const Statement statement = Prepare(path, sql, db);
+  std::vector<std::string> rows;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i));
+      row += (i ? "|" : "") + (text ? std::string(text) : std::string("<null>"));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace legacytest

@@ -1,0 +1,55 @@
+// Shared pieces of the legacy file tests: the real Access files in the shared fixtures, copies
+// and damaged copies of them in a temporary directory, running salesdb, and a reader of SQLite
+// files that uses the C API alone (independent of the engine under test).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Value.h"
+
+namespace legacytest {
+
+// Where the fixture files are; empty when the folder is missing (a checkout without shared/).
+std::string FixtureFolder();
+// The fixture `name` in that folder.
+std::string FixturePath(const std::string& name);
+
+// Ends the test as skipped, saying why, when the fixture folder is missing.
+#define REQUIRE_LEGACY_FIXTURES()                                                       \
+  do {                                                                                  \
+    if (legacytest::FixtureFolder().empty())                                            \
+      GTEST_SKIP() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES   \
+                      " (a copy of shared/ beside the source folder); nothing to test"; \
+  } while (false)
+
+struct LegacyFixture {
+  const char* file;
+  int version;                      // 3 or 4
+  std::vector<std::string> tables;  // user tables, in catalog order
+};
+// The four fixtures: Jet 3, and Jet 4 with Decimal columns, with a little of everything, with
+// compressed Unicode text.
+const std::vector<LegacyFixture>& Fixtures();
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False"
+std::string ConnectionStringFor(const std::string& path);
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+// Runs salesdb with `arguments`.
+RunResult RunSalesdb(const std::vector<std::string>& arguments);
+
+// Every row of `table` in the SQLite file `path`, in rowid order, each value as SQLite stores
+// it (integer, real, text, blob or null). Throws std::runtime_error on any failure.
+std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,
+                                                   const std::string& table);
+// The rows of a query as text ("<null>" for null), each row's values joined by '|'.
+std::vector<std::string> SqliteText(const std::string& path, const std::string& sql);
+
+}  // namespace legacytest
