@@ -3,7 +3,7 @@
 // without one, no cell offers a list and the editor shows no button.
 //
 // Call order, for one opening of the cell editor:
-//   EditorOpened(column) -> [ButtonClicked() | Key(event)]* -> EditorClosing()
+//   EditorOpened(column) -> [ButtonPressed() | Key(event)]* -> EditorClosing()
 // While IsOpen() is true every key of the editor goes to Key() first; while the editor is open
 // on a cell that offers a list, Alt+Up, Alt+Down, Enter and Esc go to Key() first. Key()
 // returns true when it consumed the key; false lets the grid act on it as usual (so Enter that

@@ -110,7 +110,7 @@ SalesWindow::~SalesWindow() {
 QWidget* SalesWindow::Window() const { return form_->Window(); }
 
 void SalesWindow::Show() {
-  Window()->show();
+  form_->Show(Qt::WindowNoState);
   QApplication::setActiveWindow(Window());
   EXPECT_TRUE(QTest::qWaitForWindowActive(Window()));
   DBGrid1->Widget()->setFocus();
