@@ -16,6 +16,19 @@
 namespace engine::detail {
 namespace {
 
+// `word` as one shell argument: as it is when it holds only letters, digits and "._-", else in
+// single quotes.
+std::string ShellWord(const std::string& word) {
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+  if (plain && !word.empty()) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 class JetRecordset : public Recordset {
  public:
   JetRecordset(std::string path, std::string table, std::vector<ColumnInfo> columns,
@@ -115,8 +128,8 @@ class JetConnection : public Connection {
            std::to_string(file_->Version()) +
            ") format. It has been opened read-only: you can see its data, but no change can "
            "be saved.\n\nTo convert it, close this program and run\n\n    salesdb import " +
-           name + " new." + name + "\n\nin the folder that holds it, then replace " + name +
-           " with new." + name + ".";
+           ShellWord(name) + " " + ShellWord("new." + name) +
+           "\n\nin the folder that holds it, then replace " + name + " with new." + name + ".";
   }
 
   std::unique_ptr<Recordset> Execute(std::string_view commandText) override {

@@ -156,6 +156,7 @@ struct JetFile::Impl {
   int version = 0;
   int codePage = 0;
   std::size_t pageSize = 0;
+  std::size_t fileSize = 0;
   mdb::Handle handle;
   std::vector<std::string> tables;
   std::vector<std::unique_ptr<MdbCatalogEntry>> userTables;  // in catalog order, as `tables`
@@ -274,9 +275,10 @@ struct JetFile::Impl {
     }
     auto pageRow = static_cast<std::uint32_t>(LittleEndian(header.subspan(4, 4)));
     const bool onePage = word & kLongValueOnePage;
-    if (!onePage && (word & ~kLongValueLength) != 0) throw Error("a long value of an unknown kind");
+    // No value is longer than its file: this also ends a damaged chain that runs in a circle,
+    // as every piece adds at least one byte.
+    if (length > fileSize) throw Error("a long value longer than its file");
     Bytes data;
-    data.reserve(length);
     while (data.size() < length) {
       if (pageRow == 0) throw Error("a long value whose pages end early");
       const std::span<const std::uint8_t> row = PageRow(pageRow);
@@ -396,6 +398,8 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
   if (bytes / file.pageSize < kSmallestPageCount)
     Damaged(path,
             "it is only " + std::to_string(bytes) + " bytes long, too short to hold its catalog");
+
+  file.fileSize = bytes;
 
   file.handle.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
   if (!file.handle) Damaged(path, "it cannot be opened as an Access database");

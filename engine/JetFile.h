@@ -16,11 +16,13 @@
 //   OLE Object, Binary             bytes
 // Null stays null, apart from the empty text and the empty bytes.
 //
-// Failures throw engine::Error naming the file. A file whose header is not that of Jet 3 or
-// Jet 4 is refused before libmdb sees it. Damage is reported rather than read past: a file cut
-// short, a catalog or table definition that cannot be read, a value that does not fit its
-// type, a long value whose pages do not add up, and a table that yields another number of rows
-// than its definition records. libmdb itself may write notes about damage to stderr.
+// Failures throw engine::Error naming the file ("The database file '...' is damaged (...)"),
+// or the table, row and column of a value that cannot be read. A file whose header is not that
+// of Jet 3 or Jet 4 is refused before libmdb sees it. Damage is reported rather than read past:
+// a file cut short, a catalog or table definition that cannot be read, a value that does not
+// fit its type, a long value whose pages do not add up, and a table that yields fewer rows than
+// its definition records (more is accepted: a file closed without updating its counts holds
+// them). libmdb itself may write notes about damage to stderr.
 //
 // Single-threaded: libmdb keeps its reading position in the handle.
 #pragma once
@@ -104,7 +106,7 @@ class JetFile {
   JetTable ReadTable(std::string_view name);
   // Every row of `table` (as ReadTable gave it), in the order the file stores them, one value
   // per column. Throws engine::Error naming the table, row and column of a value that cannot
-  // be read, and when the rows read are not as many as the definition records.
+  // be read, and when fewer rows can be read than the definition records.
   std::vector<std::vector<Value>> ReadRows(const JetTable& table);
 
  private:

@@ -111,6 +111,39 @@ TEST(DamagedLegacyFile, GivesAClearErrorAndNoCrash) {
   }
 }
 
+struct LongValueDamage {
+  std::uint32_t header;  // the first word of the OLE value's header: its length and kind
+  const char* holds;
+};
+
+TEST(DamagedLegacyFile, ALongValueWhosePagesDoNotAddUpIsNamed) {
+  REQUIRE_LEGACY_FIXTURES();
+  const std::string original = ReadBytes(FixturePath("jet4-test2.mdb"));
+  // The header of the one OLE object, 22970 bytes on a chain of pages.
+  const std::string stored("\xBA\x59\x00\x00", 4);
+  const std::size_t at = original.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(original.find(stored, at + 1), std::string::npos);
+  const LongValueDamage cases[] = {
+      {22970 + 3 * 4096, "a long value whose pages end early"},
+      {0x3FFFFFFF, "a long value longer than its file"},
+  };
+  for (const LongValueDamage& c : cases) {
+    SCOPED_TRACE(c.holds);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("db2.mdb");
+    std::string bytes = original;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(c.header >> (8 * i));
+    WriteBytes(path, bytes);
+    EXPECT_EQ(
+        ReadEverything(path, {"MSP_PROJECTS"}),
+        std::string("Table 'MSP_PROJECTS', row 1: column 'RESERVED_BINARY_DATA' holds ") + c.holds);
+    const RunResult run = RunSalesdb({"import", path, dir.File("new.db2.mdb")});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
+  }
+}
+
 struct Header {
   const char* name;
   std::string bytes;  // the file's first 32 bytes; pages of zeros follow

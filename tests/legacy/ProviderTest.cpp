@@ -3,12 +3,14 @@
 // refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
 #include "LegacyFixture.h"
 #include "engine/Connection.h"
 #include "engine/JetFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace legacytest {
 namespace {
@@ -266,6 +268,13 @@ TEST(LegacyProvider, ExplainsItselfOnceOpen) {
     const std::string name = fixture.file;
     EXPECT_NE(notice.find("salesdb import " + name + " new." + name), std::string::npos) << notice;
   }
+  // A name the shell would split is quoted in the command to type.
+  testsupport::TempDir dir;
+  const std::string spaced = dir.File("my shop.mdb");
+  std::filesystem::copy_file(FixturePath("jet4-unicode.mdb"), spaced);
+  const std::string notice = engine::Connection::Open(ConnectionStringFor(spaced))->Notice();
+  EXPECT_NE(notice.find("salesdb import 'my shop.mdb' 'new.my shop.mdb'\n"), std::string::npos)
+      << notice;
 }
 
 TEST(LegacyProvider, ReportsUnknownTablesAndCommands) {
