@@ -64,6 +64,7 @@ TDataSet::~TDataSet() {
   for (TField* client : std::vector<TField*>(lookupClients_)) {
     if (client->DataSet() && client->DataSet()->Active()) client->DataSet()->Close();
     client->LookupDataSet = nullptr;
+    client->lookupSource_ = nullptr;
   }
   lookupClients_.clear();
   if (Active()) DoClose();
@@ -248,18 +249,24 @@ void TDataSet::BindLookupField(TField& field) {
 }
 
 void TDataSet::AddLookupClient(TField& field) {
+  if (field.lookupSource_ && field.lookupSource_ != this)
+    field.lookupSource_->RemoveLookupClient(field);
   if (std::find(lookupClients_.begin(), lookupClients_.end(), &field) == lookupClients_.end())
     lookupClients_.push_back(&field);
+  field.lookupSource_ = this;
 }
 
 void TDataSet::RemoveLookupClient(TField& field) {
   lookupClients_.erase(std::remove(lookupClients_.begin(), lookupClients_.end(), &field),
                        lookupClients_.end());
+  if (field.lookupSource_ == this) field.lookupSource_ = nullptr;
 }
 
+// Through the dataset each field registered with, not LookupDataSet: that setting may have
+// been changed or cleared since, and a field left registered would dangle once destroyed.
 void TDataSet::ReleaseLookupClients() {
   for (TField* field : fields_)
-    if (field->IsLookup() && field->LookupDataSet) field->LookupDataSet->RemoveLookupClient(*field);
+    if (field->lookupSource_) field->lookupSource_->RemoveLookupClient(*field);
 }
 
 void TDataSet::AddSource(TDataSource& source) {

@@ -82,7 +82,7 @@ TField::TField(platform::TComponent* owner) : platform::TComponent(owner) {}
 
 TField::~TField() {
   if (dataSet_) dataSet_->RemoveField(*this);
-  if (LookupDataSet) LookupDataSet->RemoveLookupClient(*this);
+  if (lookupSource_) lookupSource_->RemoveLookupClient(*this);
 }
 
 void TField::SetDataSet(TDataSet* dataSet) {

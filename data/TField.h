@@ -100,6 +100,9 @@ class TField : public platform::TComponent {
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
   std::string lookupDataSetName_;
+  // The dataset that holds this lookup field among its lookup clients (set while the field's
+  // dataset is open), kept apart from LookupDataSet, which may change meanwhile.
+  TDataSet* lookupSource_ = nullptr;
   TFieldKind fieldKind_ = TFieldKind::fkData;
   int size_ = 0;
   int displayWidth_ = 0;
