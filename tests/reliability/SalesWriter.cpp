@@ -74,17 +74,21 @@ class Writer {
     const unsigned pick = random_() % 20;
     try {
       Navigate();
+      if (pick < 7 || data_.sales->IsEmpty()) {
+        Put(true);
+      } else if (pick < 14) {
+        Put(false);
+      } else {
+        Remove();
+      }
     } catch (const platform::EOleException& error) {
+      // Saves handle their own failures; what arrives here is a read (moving, appending,
+      // reading the rows again after a cancel) that waited for a lock in vain. The operation
+      // is skipped, as a person would try again later.
       if (!IsLockFailure(error.Message())) throw;
       Say("READFAIL\t" + error.Message());
-      return;
-    }
-    if (pick < 7 || data_.sales->IsEmpty()) {
-      Put(true);
-    } else if (pick < 14) {
-      Put(false);
-    } else {
-      Remove();
+      if (data_.sales->State() != TDataSetState::dsBrowse)
+        throw Broken("a failed read left the row editing");
     }
   }
 
