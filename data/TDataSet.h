@@ -109,14 +109,17 @@ class TDataSet : public platform::TComponent {
   void Insert();
   void Append();
   // Hands over pending input, then saves the assigned data fields (an inserted row is added
-  // even with none). Success: browsing, the held rows read again around the saved row. A
-  // refused save raises the engine's message (EOleException, no prefix) and keeps the state
-  // and every held value. Fails with "<Name>: Dataset not in edit or insert mode" otherwise.
+  // even with none). Success: browsing, the held rows read again around the saved row (when
+  // they cannot be read at that moment, the saved row is held alone: a committed save never
+  // reports a failure). A refused save raises the engine's message (EOleException, no
+  // prefix) and keeps the state and every held value. Fails with "<Name>: Dataset not in
+  // edit or insert mode" otherwise.
   void Post();
   // Drops the held values and reads the held rows again; nothing unless editing or inserting.
   void Cancel();
   // Deletes the current table row at once (cancels while inserting); the next row, or the
-  // previous one at the end, becomes current. A refused delete raises the engine's message
+  // previous one at the end, becomes current (when they cannot be read at that moment, the
+  // other held rows stay). A refused delete raises the engine's message
   // and keeps the row and the state. Fails with "<Name>: Cannot perform this operation on an
   // empty dataset" when no row is held.
   void Delete();
