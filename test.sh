@@ -6,3 +6,5 @@ scripts/deps.sh
 scripts/build.sh Release
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-release --output-on-failure -j"$(nproc)" --timeout 600
+tests/fuzz/run.sh
+scripts/sanitize.sh

@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libsqlite3-dev sqlite3 mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox imagemagick fonts-dejavu-core
+  valgrind clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
