@@ -45,26 +45,17 @@ int CompareSortForms(const Value& a, const Value& b) {
   return CompareForSort(a, b);
 }
 
-// One stored value, 16 bytes: numbers in place, texts and bytes in the clone's arena. A
-// clone of 100,000 products so costs about a sixth of what rows of Value variants would.
-enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
+using Cell = RowStore::Cell;
+using CellType = RowStore::CellType;
 
-struct Cell {
-  std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
-  std::uint32_t length = 0;   // bytes in the arena
-  CellType type = CellType::Null;
-};
-
-class MemoryClone : public CloneBuilder {
+class MemoryClone : public Clone {
  public:
-  MemoryClone(std::string table, std::vector<ColumnInfo> columns)
-      : table_(std::move(table)), columns_(std::move(columns)) {}
-
-  void Append(const Row& row) override {
-    assert(row.values.size() == columns_.size() && "Append: one value per column");
-    bookmarks_.push_back(row.bookmark);
-    for (const Value& value : row.values) cells_.push_back(Store(value));
-    order_.push_back(order_.size());
+  MemoryClone(std::string table, std::vector<ColumnInfo> columns,
+              std::shared_ptr<const RowStore> rows)
+      : table_(std::move(table)), columns_(std::move(columns)), rows_(std::move(rows)) {
+    assert(rows_->ColumnCount() == columns_.size() && "MemoryClone: one cell per column");
+    order_.resize(rows_->RowCount());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
@@ -102,21 +93,16 @@ class MemoryClone : public CloneBuilder {
       throw Error("Only an empty filter is supported, not '" + std::string(filter) + "'");
   }
 
-  std::size_t RowCount() const override { return bookmarks_.size(); }
+  std::size_t RowCount() const override { return order_.size(); }
 
   Row RowAt(std::size_t position) const override {
     assert(position < order_.size() && "RowAt: position out of range");
-    const std::size_t row = order_.at(position);
-    Row out;
-    out.bookmark = bookmarks_[row];
-    out.values.reserve(columns_.size());
-    for (std::size_t c = 0; c < columns_.size(); ++c) out.values.push_back(Load(CellOf(row, c)));
-    return out;
+    return rows_->RowAt(order_.at(position));
   }
 
   Value ValueAt(std::size_t position, std::size_t column) const override {
     assert(position < order_.size() && column < columns_.size() && "ValueAt: out of range");
-    return Load(CellOf(order_[position], column));
+    return rows_->ValueAt(order_[position], column);
   }
 
   std::optional<std::size_t> Find(std::string_view text) const override {
@@ -133,55 +119,10 @@ class MemoryClone : public CloneBuilder {
   }
 
  private:
-  Cell Store(const Value& value) {
-    Cell cell;
-    if (const auto* i = std::get_if<std::int64_t>(&value)) {
-      cell.type = CellType::Integer;
-      cell.payload = static_cast<std::uint64_t>(*i);
-    } else if (const auto* d = std::get_if<double>(&value)) {
-      cell.type = CellType::Real;
-      std::memcpy(&cell.payload, d, sizeof *d);
-    } else if (const auto* text = std::get_if<std::string>(&value)) {
-      cell.type = CellType::Text;
-      cell.payload = arena_.size();
-      cell.length = static_cast<std::uint32_t>(text->size());
-      arena_.append(*text);
-    } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
-      cell.type = CellType::Bytes;
-      cell.payload = arena_.size();
-      cell.length = static_cast<std::uint32_t>(bytes->size());
-      arena_.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    }
-    return cell;
-  }
-
-  std::string_view ArenaView(const Cell& cell) const {
-    return std::string_view(arena_).substr(cell.payload, cell.length);
-  }
-
-  Value Load(const Cell& cell) const {
-    switch (cell.type) {
-      case CellType::Null:
-        return Value{};
-      case CellType::Integer:
-        return static_cast<std::int64_t>(cell.payload);
-      case CellType::Real: {
-        double d;
-        std::memcpy(&d, &cell.payload, sizeof d);
-        return d;
-      }
-      case CellType::Text:
-        return std::string(ArenaView(cell));
-      case CellType::Bytes: {
-        const std::string_view view = ArenaView(cell);
-        return Bytes(view.begin(), view.end());
-      }
-    }
-    return Value{};
-  }
-
+  Value Load(const Cell& cell) const { return rows_->Load(cell); }
+  std::string_view ArenaView(const Cell& cell) const { return rows_->ArenaView(cell); }
   const Cell& CellOf(std::size_t row, std::size_t column) const {
-    return cells_[row * columns_.size() + column];
+    return rows_->CellOf(row, column);
   }
   const Cell& SortedCell(std::size_t position, std::size_t column) const {
     return CellOf(order_[position], column);
@@ -301,25 +242,105 @@ class MemoryClone : public CloneBuilder {
 
   std::string table_;
   std::vector<ColumnInfo> columns_;
-  std::vector<Bookmark> bookmarks_;  // one per row, in bookmark order
-  std::vector<Cell> cells_;          // row-major, columns_.size() cells per row
-  std::string arena_;                // the bytes of every text and byte value
-  std::vector<std::size_t> order_;   // row indexes in the current ordering
+  std::shared_ptr<const RowStore> rows_;
+  std::vector<std::size_t> order_;  // row indexes in the current ordering
   std::vector<SortKey> keys_;
   std::string sort_;
 };
 
 }  // namespace
 
-std::unique_ptr<CloneBuilder> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns) {
-  return std::make_unique<MemoryClone>(std::move(table), std::move(columns));
+void RowStore::Append(const Row& row) {
+  assert(row.values.size() == columnCount_ && "Append: one value per column");
+  assert((bookmarks_.empty() || bookmarks_.back() < row.bookmark) && "Append: bookmark order");
+  bookmarks_.push_back(row.bookmark);
+  for (const Value& value : row.values) cells_.push_back(Store(value));
+}
+
+std::size_t RowStore::LowerBound(Bookmark bookmark) const {
+  return static_cast<std::size_t>(std::lower_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
+                                  bookmarks_.begin());
+}
+
+std::size_t RowStore::UpperBound(Bookmark bookmark) const {
+  return static_cast<std::size_t>(std::upper_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
+                                  bookmarks_.begin());
+}
+
+Row RowStore::RowAt(std::size_t row) const {
+  Row out;
+  out.bookmark = bookmarks_[row];
+  out.values.resize(columnCount_);
+  // Each value is built in its place: a walk over the rows does this for every one of them.
+  for (std::size_t c = 0; c < columnCount_; ++c) {
+    const Cell& cell = CellOf(row, c);
+    Value& value = out.values[c];
+    switch (cell.type) {
+      case CellType::Null:
+        break;
+      case CellType::Text:
+        value.emplace<std::string>(ArenaView(cell));
+        break;
+      default:
+        value = Load(cell);
+    }
+  }
+  return out;
+}
+
+RowStore::Cell RowStore::Store(const Value& value) {
+  Cell cell;
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    cell.type = CellType::Integer;
+    cell.payload = static_cast<std::uint64_t>(*i);
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    cell.type = CellType::Real;
+    std::memcpy(&cell.payload, d, sizeof *d);
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    cell.type = CellType::Text;
+    cell.payload = arena_.size();
+    cell.length = static_cast<std::uint32_t>(text->size());
+    arena_.append(*text);
+  } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
+    cell.type = CellType::Bytes;
+    cell.payload = arena_.size();
+    cell.length = static_cast<std::uint32_t>(bytes->size());
+    arena_.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  }
+  return cell;
+}
+
+Value RowStore::Load(const Cell& cell) const {
+  switch (cell.type) {
+    case CellType::Null:
+      return Value{};
+    case CellType::Integer:
+      return static_cast<std::int64_t>(cell.payload);
+    case CellType::Real: {
+      double d;
+      std::memcpy(&d, &cell.payload, sizeof d);
+      return d;
+    }
+    case CellType::Text:
+      return std::string(ArenaView(cell));
+    case CellType::Bytes: {
+      const std::string_view view = ArenaView(cell);
+      return Bytes(view.begin(), view.end());
+    }
+  }
+  return Value{};
+}
+
+std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
+                                       std::shared_ptr<const RowStore> rows) {
+  return std::make_unique<MemoryClone>(std::move(table), std::move(columns), std::move(rows));
 }
 
 std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
                                        const std::vector<Row>& rows) {
-  auto clone = MakeMemoryClone(std::move(table), std::move(columns));
-  for (const Row& row : rows) clone->Append(row);
-  return clone;
+  auto store = std::make_shared<RowStore>(columns.size());
+  for (const Row& row : rows) store->Append(row);
+  return MakeMemoryClone(std::move(table), std::move(columns), std::move(store));
 }
 
 }  // namespace engine::detail

@@ -1,23 +1,65 @@
-// The in-memory read-only clone of a result set (private to engine/).
+// Rows held in memory, compactly, and the read-only clone over them (private to engine/).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Recordset.h"
 
 namespace engine::detail {
 
-// A clone being filled: rows are appended in bookmark order, one at a time, so a large
-// table is never held twice while the clone is made.
-class CloneBuilder : public Clone {
+// A table's rows in bookmark order, each value in 16 bytes (numbers in place, texts and bytes
+// in one arena): 100,000 products take about a sixth of what rows of Value variants would.
+// Rows are appended one at a time, so a large table is never held twice while it is read.
+// Once filled it is not changed, so clones and a cursor can share it.
+class RowStore {
  public:
-  virtual void Append(const Row& row) = 0;
+  explicit RowStore(std::size_t columnCount) : columnCount_(columnCount) {}
+
+  // Appends a row whose bookmark is greater than every bookmark held.
+  void Append(const Row& row);
+
+  std::size_t ColumnCount() const { return columnCount_; }
+  std::size_t RowCount() const { return bookmarks_.size(); }
+  Bookmark BookmarkAt(std::size_t row) const { return bookmarks_[row]; }
+  // The first row whose bookmark is not less than (UpperBound: greater than) `bookmark`.
+  std::size_t LowerBound(Bookmark bookmark) const;
+  std::size_t UpperBound(Bookmark bookmark) const;
+  // A copy of row `row` (0 = the first in bookmark order).
+  Row RowAt(std::size_t row) const;
+  Value ValueAt(std::size_t row, std::size_t column) const { return Load(CellOf(row, column)); }
+
+  // One stored value.
+  enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
+  struct Cell {
+    std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
+    std::uint32_t length = 0;   // bytes in the arena
+    CellType type = CellType::Null;
+  };
+  const Cell& CellOf(std::size_t row, std::size_t column) const {
+    return cells_[row * columnCount_ + column];
+  }
+  std::string_view ArenaView(const Cell& cell) const {
+    return std::string_view(arena_).substr(cell.payload, cell.length);
+  }
+  Value Load(const Cell& cell) const;
+
+ private:
+  Cell Store(const Value& value);
+
+  std::size_t columnCount_;
+  std::vector<Bookmark> bookmarks_;  // one per row, ascending
+  std::vector<Cell> cells_;          // row-major, columnCount_ cells per row
+  std::string arena_;                // the bytes of every text and byte value
 };
 
-// An empty clone of `table` with `columns` (which should report not updatable).
-std::unique_ptr<CloneBuilder> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns);
+// A clone over rows already held: no row is copied. `columns` should report not updatable.
+std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
+                                       std::shared_ptr<const RowStore> rows);
 // A clone of `table` over `rows` (in bookmark order), copied in.
 std::unique_ptr<Clone> MakeMemoryClone(std::string table, std::vector<ColumnInfo> columns,
                                        const std::vector<Row>& rows);

@@ -235,8 +235,48 @@ std::size_t SqliteRecordset::ChunkFor(std::size_t count, bool continuing) {
   return std::max(count, chunk_);
 }
 
+std::pair<std::int64_t, std::int64_t> SqliteRecordset::ChangeStamp() {
+  std::int64_t version = 0;
+  {
+    StatementUse use(database_->Prepare("PRAGMA data_version", Purpose::Read), Purpose::Read);
+    if (use->Step()) version = sqlite3_column_int64(use->Handle(), 0);
+  }
+  return {version, sqlite3_total_changes64(database_->Handle())};
+}
+
+bool SqliteRecordset::SnapshotIsCurrent() {
+  if (!snapshot_) return false;
+  const auto [version, changes] = ChangeStamp();
+  if (version == snapshot_->dataVersion && changes == snapshot_->ownChanges) return true;
+  snapshot_.reset();
+  return false;
+}
+
+std::vector<Row> SqliteRecordset::SnapshotRows(std::size_t begin, std::size_t end) const {
+  std::vector<Row> rows;
+  rows.reserve(end - begin);
+  for (std::size_t row = begin; row < end; ++row) rows.push_back(snapshot_->rows->RowAt(row));
+  return rows;
+}
+
+template <typename Test>
+std::optional<Row> SqliteRecordset::ScanSnapshot(std::size_t column, Test test) const {
+  const RowStore& rows = *snapshot_->rows;
+  for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+    if (test(rows.ValueAt(row, column))) return rows.RowAt(row);
+  }
+  return std::nullopt;
+}
+
+void SqliteRecordset::ForgetRows() {
+  readAhead_.valid = false;
+  snapshot_.reset();
+}
+
 std::vector<Row> SqliteRecordset::First(std::size_t count) {
   if (count == 0) return {};
+  if (SnapshotIsCurrent())
+    return SnapshotRows(0, std::min(count, snapshot_->rows->RowCount()));
   const std::size_t limit = ChunkFor(count, false);
   KeepForward(ReadChunk(sqlFirst_, std::nullopt, limit, count, false), std::nullopt);
   const std::size_t served = std::min(count, readAhead_.rows.size());
@@ -245,6 +285,10 @@ std::vector<Row> SqliteRecordset::First(std::size_t count) {
 
 std::vector<Row> SqliteRecordset::Last(std::size_t count) {
   if (count == 0) return {};
+  if (SnapshotIsCurrent()) {
+    const std::size_t rows = snapshot_->rows->RowCount();
+    return SnapshotRows(rows - std::min(count, rows), rows);
+  }
   const std::size_t limit = ChunkFor(count, false);
   KeepBackward(ReadChunk(sqlLast_, std::nullopt, limit, count, true), std::nullopt);
   const std::size_t served = std::min(count, readAhead_.rows.size());
@@ -253,6 +297,10 @@ std::vector<Row> SqliteRecordset::Last(std::size_t count) {
 
 std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
   if (count == 0 || bookmark == std::numeric_limits<Bookmark>::max()) return {};
+  if (snapshot_) {
+    const std::size_t begin = snapshot_->rows->UpperBound(bookmark);
+    return SnapshotRows(begin, std::min(begin + count, snapshot_->rows->RowCount()));
+  }
   const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
   if (covered) {
     const auto begin =
@@ -273,6 +321,10 @@ std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
 
 std::vector<Row> SqliteRecordset::Before(Bookmark bookmark, std::size_t count) {
   if (count == 0 || bookmark == std::numeric_limits<Bookmark>::min()) return {};
+  if (snapshot_) {
+    const std::size_t end = snapshot_->rows->LowerBound(bookmark);
+    return SnapshotRows(end - std::min(count, end), end);
+  }
   const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
   if (covered) {
     const auto end =
@@ -298,6 +350,12 @@ std::optional<Row> SqliteRecordset::FetchFor(Bookmark bookmark, Purpose purpose)
 }
 
 std::optional<Row> SqliteRecordset::Fetch(Bookmark bookmark) {
+  if (SnapshotIsCurrent()) {
+    const std::size_t row = snapshot_->rows->LowerBound(bookmark);
+    if (row < snapshot_->rows->RowCount() && snapshot_->rows->BookmarkAt(row) == bookmark)
+      return snapshot_->rows->RowAt(row);
+    return std::nullopt;
+  }
   std::optional<Row> row = FetchFor(bookmark, Purpose::Read);
   // Keep the read-ahead chunk true to what was just read.
   if (readAhead_.valid) {
@@ -354,17 +412,22 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
 }
 
 std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
-  return Scan(column, [prefix](const Value& value) {
+  const auto test = [prefix](const Value& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return StartsWithFolded(*text, prefix);
     if (const auto* number = std::get_if<std::int64_t>(&value))
       return StartsWithFolded(std::to_string(*number), prefix);
     return false;
-  });
+  };
+  assert(column < shape_.columns.size() && "LocatePrefix: column index out of range");
+  return SnapshotIsCurrent() ? ScanSnapshot(column, test) : Scan(column, test);
 }
 
 std::optional<Row> SqliteRecordset::Locate(std::size_t column, const Value& value) {
-  return Scan(column,
-              [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
+  const auto test = [&value](const Value& stored) {
+    return Matches(stored, CompareOp::Equal, value);
+  };
+  assert(column < shape_.columns.size() && "Locate: column index out of range");
+  return SnapshotIsCurrent() ? ScanSnapshot(column, test) : Scan(column, test);
 }
 
 void SqliteRecordset::CheckWritable(const std::vector<Assignment>& values,
@@ -426,7 +489,7 @@ Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
   }
   Row row = ReadBack(sqlite3_last_insert_rowid(database_->Handle()));
   transaction.Commit();
-  readAhead_.valid = false;
+  ForgetRows();
   return row;
 }
 
@@ -455,7 +518,7 @@ Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& 
   }
   Row row = ReadBack(original.bookmark);
   transaction.Commit();
-  readAhead_.valid = false;
+  ForgetRows();
   return row;
 }
 
@@ -477,17 +540,26 @@ void SqliteRecordset::Delete(const Row& original) {
   }
   if (sqlite3_changes(database_->Handle()) == 0) Conflict(original.bookmark, kUndeleted);
   transaction.Commit();
-  readAhead_.valid = false;
+  ForgetRows();
 }
 
 std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
   std::vector<ColumnInfo> columns = shape_.columns;
   for (ColumnInfo& column : columns) column.updatable = false;
-  std::unique_ptr<CloneBuilder> clone = MakeMemoryClone(shape_.name, std::move(columns));
-  StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
-                   Purpose::Read);
-  while (use->Step()) clone->Append(DecodeRow(use->Handle(), shape_));
-  return clone;
+  if (!SnapshotIsCurrent()) {
+    // The stamp is taken before the scan: a commit in between makes the rows look stale,
+    // never the other way round.
+    const auto [version, changes] = ChangeStamp();
+    auto rows = std::make_shared<RowStore>(shape_.columns.size());
+    {
+      StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
+                       Purpose::Read);
+      while (use->Step()) rows->Append(DecodeRow(use->Handle(), shape_));
+    }
+    readAhead_.valid = false;
+    snapshot_ = Snapshot{std::move(rows), version, changes};
+  }
+  return MakeMemoryClone(shape_.name, std::move(columns), snapshot_->rows);
 }
 
 }  // namespace engine::detail

@@ -7,13 +7,21 @@
 //     when it covers them, else read a new chunk that grows while a walk goes on in one
 //     direction and starts small again after a jump.
 //  3. Every save of this cursor empties the chunk, so rows read after a save are the file's.
+//  4. Once a clone has read the whole table, the cursor keeps those rows (shared with the
+//     clone, not copied) in place of the chunk: a chunk that covers every row. First, Last,
+//     Fetch, the locates and the next clone serve from them only while the file is unchanged
+//     since they were read (no commit by any connection: PRAGMA data_version and this
+//     connection's change count); otherwise they are dropped and the file is read. So a walk
+//     of the product table after the lookups' clone was made costs no second scan.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "engine/MemoryClone_p.h"
 #include "engine/Recordset.h"
 #include "engine/Sqlite_p.h"
 
@@ -60,6 +68,22 @@ class SqliteRecordset : public Recordset {
     std::vector<Row> rows;
   };
 
+  // The whole table as a clone read it (invariant 4), with the file's change stamp then.
+  struct Snapshot {
+    std::shared_ptr<const RowStore> rows;
+    std::int64_t dataVersion = 0;
+    std::int64_t ownChanges = 0;
+  };
+  std::pair<std::int64_t, std::int64_t> ChangeStamp();
+  // Whether the snapshot is held and the file unchanged since; drops a stale one.
+  bool SnapshotIsCurrent();
+  std::vector<Row> SnapshotRows(std::size_t begin, std::size_t end) const;
+  // The row, in bookmark order, of the first value `test` accepts in the snapshot's column.
+  template <typename Test>
+  std::optional<Row> ScanSnapshot(std::size_t column, Test test) const;
+  // Forgets every row read (invariant 3).
+  void ForgetRows();
+
   struct Chunk {
     std::vector<Row> rows;    // in bookmark order
     bool reachedEnd = false;  // no row lies beyond them in the direction read
@@ -86,6 +110,7 @@ class SqliteRecordset : public Recordset {
   std::string select_;  // SELECT <rowid>, "a", "b" FROM "t"
   std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_;
   ReadAhead readAhead_;
+  std::optional<Snapshot> snapshot_;
   std::size_t chunk_;
 };
 

@@ -23,8 +23,10 @@ std::string ErrorOf(const std::function<void()>& call) {
   return "<no error>";
 }
 
-// A table of 1000 rows with gaps in its rowids, more than several read-ahead chunks.
-class RecordsetRead : public ::testing::Test {
+// A table of 1000 rows with gaps in its rowids, more than several read-ahead chunks. Each
+// test runs twice: on a fresh cursor, and on one whose table a clone has read whole, which
+// then serves its reads from the clone's rows while the file is unchanged.
+class RecordsetRead : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
@@ -40,6 +42,7 @@ class RecordsetRead : public ::testing::Test {
       expected_.push_back(std::stoll(id));
     connection_ = engine::Connection::Open(ConnectionStringFor(path_));
     rows_ = connection_->Execute("Select * from Sale110\r\n");
+    if (GetParam()) clone_ = rows_->OpenClone();
   }
 
   static std::vector<Bookmark> Bookmarks(const std::vector<Row>& rows) {
@@ -59,9 +62,10 @@ class RecordsetRead : public ::testing::Test {
   std::vector<Bookmark> expected_;
   std::unique_ptr<engine::Connection> connection_;
   std::unique_ptr<engine::Recordset> rows_;
+  std::unique_ptr<engine::Clone> clone_;
 };
 
-TEST_F(RecordsetRead, DescribesTheTable) {
+TEST_P(RecordsetRead, DescribesTheTable) {
   EXPECT_EQ(rows_->TableName(), "Sale110");
   EXPECT_TRUE(rows_->IsUpdatable());
   const auto& columns = rows_->Columns();
@@ -75,14 +79,14 @@ TEST_F(RecordsetRead, DescribesTheTable) {
   for (const auto& column : columns) EXPECT_TRUE(column.updatable) << column.name;
 }
 
-TEST_F(RecordsetRead, WalksForwardOneRowAtATime) {
+TEST_P(RecordsetRead, WalksForwardOneRowAtATime) {
   std::vector<Bookmark> seen;
   for (auto rows = rows_->First(1); !rows.empty(); rows = rows_->After(rows[0].bookmark, 1))
     seen.push_back(rows[0].bookmark);
   EXPECT_EQ(seen, expected_);
 }
 
-TEST_F(RecordsetRead, WalksBackwardOneRowAtATime) {
+TEST_P(RecordsetRead, WalksBackwardOneRowAtATime) {
   std::vector<Bookmark> seen;
   for (auto rows = rows_->Last(1); !rows.empty(); rows = rows_->Before(rows[0].bookmark, 1))
     seen.push_back(rows[0].bookmark);
@@ -90,7 +94,7 @@ TEST_F(RecordsetRead, WalksBackwardOneRowAtATime) {
   EXPECT_EQ(seen, expected_);
 }
 
-TEST_F(RecordsetRead, ReadsWindowsAcrossChunkBoundariesInBothDirections) {
+TEST_P(RecordsetRead, ReadsWindowsAcrossChunkBoundariesInBothDirections) {
   EXPECT_EQ(Bookmarks(rows_->First(25)), Expected(0, 25));
   EXPECT_EQ(Bookmarks(rows_->Last(25)), Expected(expected_.size() - 25, 25));
   EXPECT_EQ(Bookmarks(rows_->First(5000)), expected_);
@@ -114,7 +118,7 @@ TEST_F(RecordsetRead, ReadsWindowsAcrossChunkBoundariesInBothDirections) {
   EXPECT_EQ(Bookmarks(rows_->Before(4, 2)), (std::vector<Bookmark>{2, 3}));
 }
 
-TEST_F(RecordsetRead, StopsAtTheEnds) {
+TEST_P(RecordsetRead, StopsAtTheEnds) {
   EXPECT_TRUE(rows_->After(expected_.back(), 5).empty());
   EXPECT_TRUE(rows_->Before(expected_.front(), 5).empty());
   EXPECT_EQ(Bookmarks(rows_->After(expected_[expected_.size() - 3], 10)),
@@ -124,7 +128,7 @@ TEST_F(RecordsetRead, StopsAtTheEnds) {
   EXPECT_TRUE(rows_->Before(std::numeric_limits<Bookmark>::min(), 1).empty());
 }
 
-TEST_F(RecordsetRead, ReadsValuesAsStored) {
+TEST_P(RecordsetRead, ReadsValuesAsStored) {
   const auto rows = rows_->First(1);
   ASSERT_EQ(rows.size(), 1u);
   const std::vector<engine::Value> expected = {std::string("S00001"), std::string("P-01"),
@@ -132,7 +136,7 @@ TEST_F(RecordsetRead, ReadsValuesAsStored) {
   EXPECT_EQ(rows[0].values, expected);
 }
 
-TEST_F(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
+TEST_P(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
   const Bookmark target = expected_[10];
   rows_->First(100);
   RawDb(path_).Exec("UPDATE Sale110 SET etc = 'changed' WHERE rowid = " + std::to_string(target));
@@ -146,7 +150,7 @@ TEST_F(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
   EXPECT_EQ(Bookmarks(rows_->First(1000)).size(), expected_.size() - 1);
 }
 
-TEST_F(RecordsetRead, LocatesRowsWithoutRegardToCase) {
+TEST_P(RecordsetRead, LocatesRowsWithoutRegardToCase) {
   // Rows beyond the first scan chunk too.
   RawDb(path_).Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
@@ -166,6 +170,65 @@ TEST_F(RecordsetRead, LocatesRowsWithoutRegardToCase) {
   EXPECT_EQ(rows_->LocatePrefix(4, ""), std::nullopt);  // etc holds only nulls
   EXPECT_EQ(rows_->Locate(1, std::string("nothing")), std::nullopt);
   EXPECT_EQ(rows_->Locate(4, engine::Value{}), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cursor, RecordsetRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AfterAClone" : "Fresh";
+                         });
+
+// The same table on a cursor whose table a clone has read.
+class RecordsetAfterAClone : public RecordsetRead {};
+INSTANTIATE_TEST_SUITE_P(Cursor, RecordsetAfterAClone, ::testing::Values(true));
+
+// Once a clone has read the table, a walk is served from memory: it goes on while another
+// program holds the file locked, where a read of the file would wait and fail.
+TEST_P(RecordsetAfterAClone, AWalkReadsNothingFromTheFile) {
+  const auto first = rows_->First(1);
+  ASSERT_EQ(first.size(), 1u);
+  connection_->SetBusyTimeout(50);
+  RawDb locker(path_);
+  locker.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'locked' WHERE rowid = 1;");
+  std::vector<Bookmark> seen{first[0].bookmark};
+  for (auto rows = rows_->After(seen.back(), 1); !rows.empty();
+       rows = rows_->After(seen.back(), 1))
+    seen.push_back(rows[0].bookmark);
+  EXPECT_EQ(seen, expected_);
+  EXPECT_EQ(Bookmarks(rows_->Before(expected_[10], 3)), Expected(7, 3));
+  // Whether the file changed cannot be known under the lock: First asks the file, and fails.
+  EXPECT_NE(ErrorOf([&] { rows_->First(1); }).find("locked"), std::string::npos);
+  locker.Exec("ROLLBACK;");
+  EXPECT_EQ(Bookmarks(rows_->First(3)), Expected(0, 3));
+}
+
+// The clone's rows stand in for the file only while nothing changed it: a change by another
+// program, or a save through this connection, shows at the next First, Last, Fetch or locate,
+// and the next clone reads the table again. A clone already made keeps its rows.
+TEST_P(RecordsetAfterAClone, ShowsEveryChangeMadeSinceTheCloneReadTheTable) {
+  const Bookmark target = expected_[5];
+  const auto targetValue = [&](engine::Recordset& rows) {
+    return rows.Fetch(target).value().values[4];
+  };
+  EXPECT_EQ(targetValue(*rows_), engine::Value{});
+  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'other program' WHERE rowid = " +
+                    std::to_string(target));
+  EXPECT_EQ(targetValue(*rows_), engine::Value(std::string("other program")));
+  EXPECT_EQ(rows_->First(10).at(5).values[4], engine::Value(std::string("other program")));
+  EXPECT_EQ(rows_->Locate(4, std::string("Other Program"))->bookmark, target);
+
+  auto clone = rows_->OpenClone();
+  RawDb(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(expected_.back()));
+  EXPECT_EQ(rows_->Last(1).at(0).bookmark, expected_[expected_.size() - 2]);
+  EXPECT_EQ(clone->RowCount(), expected_.size());
+  EXPECT_EQ(rows_->OpenClone()->RowCount(), expected_.size() - 1);
+
+  // A save through another cursor on the same connection.
+  auto other = connection_->Execute("Select * from Sale110");
+  const Row original = other->Fetch(target).value();
+  other->Update(original, {{4, std::string("same connection")}});
+  EXPECT_EQ(targetValue(*rows_), engine::Value(std::string("same connection")));
+  EXPECT_EQ(rows_->LocatePrefix(4, "SAME")->bookmark, target);
+  EXPECT_EQ(clone_->RowAt(5).values[4], engine::Value{});
 }
 
 class RecordsetCommand : public ::testing::Test {
