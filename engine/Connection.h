@@ -12,6 +12,7 @@
 // that may only be read opens read-only and its result sets report not updatable. Other
 // processes may read and write the same file; a lock another process holds is waited for a
 // few seconds, then reported as an error.
+// A connection, its result sets and their clones are used by one thread at a time.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 // RAII wrappers over the SQLite C API and the translation of its failures into engine::Error
 // (private to engine/). Every handle is owned by exactly one object; a Database outlives the
-// statements it caches because it finalizes them before it closes.
+// statements it caches because it finalizes them before it closes. A Database and everything
+// made from it are used by one thread at a time.
 #pragma once
 
 #include <memory>
