@@ -48,11 +48,24 @@ engine::Value FieldValueFromColumn(const engine::Value& value) {
   return value;
 }
 
+// Whether a column's value reads differently as a field's: bytes become text, and a text
+// ends at an embedded NUL.
+bool NeedsFieldForm(const engine::Value& value) {
+  if (std::holds_alternative<engine::Bytes>(value)) return true;
+  const auto* text = std::get_if<std::string>(&value);
+  return text && text->find('\0') != std::string::npos;
+}
+
 }  // namespace
 
+// A data field reads its column's value in `row` until it is assigned (or its column's value
+// reads differently as a field's); from then on, and for lookup fields always, its value is in
+// `values`. A row read from the table is so held without copying its values: a walk of the
+// product table costs no more than reading it.
 struct TDataSet::HeldRow {
   std::optional<engine::Row> row;     // as read from the table; nothing for an unsaved new row
-  std::vector<engine::Value> values;  // one per field, in Fields() order
+  std::vector<engine::Value> values;  // empty, or one per field, in Fields() order
+  std::vector<bool> own;              // empty, or per field: its value is in `values`
   bool lookupsPending = false;        // read by a move, lookups not computed yet
 };
 
@@ -171,12 +184,14 @@ void TDataSet::AddField(TField& field) {
   if (Active()) Close();
   fields_.push_back(&field);
   field.dataSet_ = this;
+  ForgetFieldNames();
   NotifyLayoutChanged();
 }
 
 void TDataSet::RemoveField(TField& field) {
   if (Active()) Close();
   fields_.erase(std::remove(fields_.begin(), fields_.end(), &field), fields_.end());
+  ForgetFieldNames();
   assigned_.erase(std::remove(assigned_.begin(), assigned_.end(), &field), assigned_.end());
   field.dataSet_ = nullptr;
   NotifyLayoutChanged();
@@ -189,9 +204,22 @@ std::size_t TDataSet::FieldIndex(const TField& field) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  for (TField* field : fields_)
-    if (platform::SameText(field->FieldName(), name)) return field;
+  // A walk looks the same few names up for every row: each spelling asked for is remembered
+  // with its field until the fields or their names change.
+  for (const auto& [spelling, field] : foundFields_)
+    if (spelling == name) return field;
+  for (TField* field : fields_) {
+    if (platform::SameText(field->FieldName(), name)) {
+      if (foundFields_.size() == kRememberedNames) foundFields_.erase(foundFields_.begin());
+      foundFields_.emplace_back(std::string(name), field);
+      return field;
+    }
+  }
   return nullptr;
+}
+
+void TDataSet::ForgetFieldNames() {
+  foundFields_.clear();
 }
 
 TField* TDataSet::FieldByName(std::string_view name) const {
@@ -282,7 +310,7 @@ void TDataSet::RemoveSource(TDataSource& source) {
 const engine::Value& TDataSet::ActiveValue(const TField& field) const {
   if (!Active() || activeRecord_ < 0 || static_cast<std::size_t>(activeRecord_) >= held_.size())
     return NullValue();
-  return held_[static_cast<std::size_t>(activeRecord_)].values[FieldIndex(field)];
+  return HeldValue(held_[static_cast<std::size_t>(activeRecord_)], FieldIndex(field));
 }
 
 void TDataSet::AssignValue(TField& field, const engine::Value& value) {
@@ -292,7 +320,7 @@ void TDataSet::AssignValue(TField& field, const engine::Value& value) {
   }
   if (!IsEditing(state_)) DatabaseError("Dataset not in edit or insert mode");
   HeldRow& row = held_[currentRecord_];
-  row.values[FieldIndex(field)] = value;
+  SetHeldValue(row, FieldIndex(field), value);
   if (!field.IsLookup()) {
     if (std::find(assigned_.begin(), assigned_.end(), &field) == assigned_.end())
       assigned_.push_back(&field);
@@ -304,12 +332,28 @@ void TDataSet::AssignValue(TField& field, const engine::Value& value) {
 
 // --- Held rows ---
 
+const engine::Value& TDataSet::HeldValue(const HeldRow& held, std::size_t field) const {
+  if (!held.own.empty() && held.own[field]) return held.values[field];
+  if (columns_[field] >= 0 && held.row)
+    return held.row->values[static_cast<std::size_t>(columns_[field])];
+  return NullValue();
+}
+
+void TDataSet::SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const {
+  if (held.own.empty()) {
+    held.values.resize(fields_.size());
+    held.own.resize(fields_.size());
+  }
+  held.values[field] = std::move(value);
+  held.own[field] = true;
+}
+
 TDataSet::HeldRow TDataSet::MakeHeldRow(engine::Row row) const {
   HeldRow held;
-  held.values.resize(fields_.size());
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (columns_[i] >= 0)
-      held.values[i] = FieldValueFromColumn(row.values[static_cast<std::size_t>(columns_[i])]);
+    if (columns_[i] < 0) continue;
+    const engine::Value& value = row.values[static_cast<std::size_t>(columns_[i])];
+    if (NeedsFieldForm(value)) SetHeldValue(held, i, FieldValueFromColumn(value));
   }
   held.row = std::move(row);
   held.lookupsPending = true;
@@ -376,7 +420,7 @@ void TDataSet::CalcPendingLookups() {
 
 void TDataSet::CalcLookups(HeldRow& row, bool notify) {
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i]->IsLookup()) row.values[i] = engine::Value{};
+    if (fields_[i]->IsLookup()) SetHeldValue(row, i, engine::Value{});
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     TField& field = *fields_[i];
     if (!field.IsLookup()) continue;
@@ -384,8 +428,8 @@ void TDataSet::CalcLookups(HeldRow& row, bool notify) {
     const TField* key = FindField(field.KeyFields);
     if (lookup && lookup->Active() && key) {
       const engine::Value result = lookup->LookupValue(
-          field.LookupKeyFields, row.values[FieldIndex(*key)], field.LookupResultField);
-      if (!engine::IsNull(result)) row.values[i] = field.Normalize(TField::TextOf(result));
+          field.LookupKeyFields, HeldValue(row, FieldIndex(*key)), field.LookupResultField);
+      if (!engine::IsNull(result)) SetHeldValue(row, i, field.Normalize(TField::TextOf(result)));
     }
     if (notify) NotifyRecordChanged(&field);
   }
@@ -628,7 +672,6 @@ void TDataSet::Insert() {
   CheckUpdatable();
   insertAnchor_ = Bookmark();
   HeldRow fresh;
-  fresh.values.resize(fields_.size());
   const std::size_t index = held_.empty() ? 0 : currentRecord_;
   held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
   // The window keeps its size: the row pushed off its end is read again later.
@@ -651,7 +694,6 @@ void TDataSet::Append() {
   if (rows.size() == count) rows.erase(rows.begin());
   ReplaceHeld(std::move(rows), 0);
   HeldRow fresh;
-  fresh.values.resize(fields_.size());
   held_.push_back(std::move(fresh));
   SetCurrent(held_.size() - 1);
   assigned_.clear();
@@ -666,7 +708,7 @@ void TDataSet::Post() {
   UpdateRecord();
   HeldRow& row = held_[currentRecord_];
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (!fields_[i]->IsLookup() && fields_[i]->Required() && engine::IsNull(row.values[i])) {
+    if (!fields_[i]->IsLookup() && fields_[i]->Required() && engine::IsNull(HeldValue(row, i))) {
       throw platform::EDatabaseError(
           platform::Format("Field '%s' must have a value", fields_[i]->FieldName().c_str()));
     }
@@ -676,7 +718,7 @@ void TDataSet::Post() {
   for (TField* field : assigned_) {
     const std::size_t i = FieldIndex(*field);
     const auto column = static_cast<std::size_t>(columns_[i]);
-    if (columns[column].updatable) assignments.push_back({column, row.values[i]});
+    if (columns[column].updatable) assignments.push_back({column, HeldValue(row, i)});
   }
   engine::Row stored;
   if (state_ == TDataSetState::dsInsert) {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/TField.h"
@@ -171,6 +172,7 @@ class TDataSet : public platform::TComponent {
 
   // Fields and their bindings.
   void AddField(TField& field);
+  void ForgetFieldNames();  // a field was added, removed or renamed
   void RemoveField(TField& field);
   std::size_t FieldIndex(const TField& field) const;
   void BindFields();
@@ -190,6 +192,8 @@ class TDataSet : public platform::TComponent {
 
   // Held rows.
   HeldRow MakeHeldRow(engine::Row row) const;
+  const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
+  void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
   void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
   int MoveForward(int distance, int& shift);
@@ -217,6 +221,9 @@ class TDataSet : public platform::TComponent {
   std::vector<TField*> lookupClients_;  // lookup fields of other datasets that search here
   TDataSetState state_ = TDataSetState::dsInactive;
   std::vector<TField*> fields_;
+  // Names FindField resolved lately, spelled as asked, with their fields.
+  static constexpr std::size_t kRememberedNames = 8;
+  mutable std::vector<std::pair<std::string, TField*>> foundFields_;
   std::vector<TDataLink*> links_;
   std::vector<TField*> assigned_;
   int activeRecord_ = 0;

@@ -117,6 +117,11 @@ std::string TField::TextOf(const engine::Value& value) {
   return std::visit(Visitor{}, value);
 }
 
+void TField::SetFieldName(std::string name) {
+  fieldName_ = std::move(name);
+  if (dataSet_) dataSet_->ForgetFieldNames();
+}
+
 std::string TField::AsString() const {
   return TextOf(Value());
 }

@@ -30,7 +30,7 @@ class TField : public platform::TComponent {
   void SetDataSet(TDataSet* dataSet);  // attaches at the end of the dataset's field list
 
   const std::string& FieldName() const { return fieldName_; }
-  void SetFieldName(std::string name) { fieldName_ = std::move(name); }
+  void SetFieldName(std::string name);
   TFieldKind FieldKind() const { return fieldKind_; }
   void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; }
   // Characters (wide string) or bytes (8-bit string) kept by a set; 0 for the integer kind.
