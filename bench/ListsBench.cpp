@@ -8,6 +8,9 @@
 //                         and matching none (a scan of every entry)
 //   lookup_list_open      the colour list on a sale, its product located among 100,000
 //   lookup_list_key       one typed character in the open colour list (a located colour)
+//   form_create           the window's FormCreate filling the pick list from 100,000 products,
+//                         as start-up runs it: the product dataset at its first row, after the
+//                         lookups read the product table
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -56,6 +59,17 @@ void OpenList() {
 
 void CloseList() {
   Send(Editor(), Qt::Key_Escape);
+}
+
+void FormCreate(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->ADOQuery1->First();
+    state.ResumeTiming();
+    form->FormCreate();
+  }
+  state.counters["entries"] =
+      static_cast<double>(form->DBGrid1->Columns()[0]->PickList().Count());
 }
 
 void PickListOpen(benchmark::State& state, bool cold) {
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lookup_list_open", LookupListOpen)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup_list_key", LookupListKey)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("form_create", FormCreate)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
