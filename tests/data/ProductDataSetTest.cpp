@@ -78,6 +78,14 @@ TEST(ProductDataSetTest, FieldsAreFoundByNameWithoutRegardToCase) {
   EXPECT_EQ(form.products->FindField("colour"), nullptr);
   EXPECT_EQ(ErrorOf([&] { form.products->FieldByName("Product_number"); }),
             "ADOQuery1: Field 'Product_number' not found");
+  // Names found before are found again after the fields or their names change.
+  form.productFields[0]->SetFieldName("product_number");
+  EXPECT_EQ(form.products->FindField("Product_no"), nullptr);
+  EXPECT_EQ(form.products->FieldByName("Product_number"), form.productFields[0]);
+  form.productFields[7]->SetDataSet(nullptr);
+  EXPECT_EQ(form.products->FindField("SUGGEST_PRICE"), nullptr);
+  form.productFields[7]->SetDataSet(form.products);
+  EXPECT_EQ(form.products->FindField("SUGGEST_PRICE"), form.productFields[7]);
 }
 
 TEST(ProductDataSetTest, LongValuesAreReadWholeAndIntegersAsDecimalText) {
