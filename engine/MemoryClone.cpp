@@ -288,6 +288,60 @@ Row RowStore::RowAt(std::size_t row) const {
   return out;
 }
 
+RowStore::RowAppender::RowAppender(RowStore& store, Bookmark bookmark)
+    : store_(store),
+      bookmark_(bookmark),
+      cellsBefore_(store.cells_.size()),
+      arenaBefore_(store.arena_.size()) {
+  assert((store.bookmarks_.empty() || store.bookmarks_.back() < bookmark) &&
+         "BeginRow: bookmark order");
+}
+
+RowStore::RowAppender::~RowAppender() {
+  if (finished_) return;
+  store_.cells_.resize(cellsBefore_);
+  store_.arena_.resize(arenaBefore_);
+}
+
+void RowStore::RowAppender::Integer(std::int64_t value) {
+  Cell cell;
+  cell.type = CellType::Integer;
+  cell.payload = static_cast<std::uint64_t>(value);
+  store_.cells_.push_back(cell);
+}
+
+void RowStore::RowAppender::Real(double value) {
+  Cell cell;
+  cell.type = CellType::Real;
+  std::memcpy(&cell.payload, &value, sizeof value);
+  store_.cells_.push_back(cell);
+}
+
+void RowStore::RowAppender::Text(std::string_view text) {
+  store_.cells_.push_back(store_.StoreBytes(CellType::Text, text));
+}
+
+void RowStore::RowAppender::Blob(const std::uint8_t* data, std::size_t size) {
+  store_.cells_.push_back(
+      store_.StoreBytes(CellType::Bytes, std::string_view(reinterpret_cast<const char*>(data), size)));
+}
+
+void RowStore::RowAppender::Finish() {
+  assert(store_.cells_.size() - cellsBefore_ == store_.columnCount_ &&
+         "Finish: one value per column");
+  store_.bookmarks_.push_back(bookmark_);
+  finished_ = true;
+}
+
+RowStore::Cell RowStore::StoreBytes(CellType type, std::string_view bytes) {
+  Cell cell;
+  cell.type = type;
+  cell.payload = arena_.size();
+  cell.length = static_cast<std::uint32_t>(bytes.size());
+  arena_.append(bytes);
+  return cell;
+}
+
 RowStore::Cell RowStore::Store(const Value& value) {
   Cell cell;
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
@@ -297,15 +351,10 @@ RowStore::Cell RowStore::Store(const Value& value) {
     cell.type = CellType::Real;
     std::memcpy(&cell.payload, d, sizeof *d);
   } else if (const auto* text = std::get_if<std::string>(&value)) {
-    cell.type = CellType::Text;
-    cell.payload = arena_.size();
-    cell.length = static_cast<std::uint32_t>(text->size());
-    arena_.append(*text);
+    return StoreBytes(CellType::Text, *text);
   } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
-    cell.type = CellType::Bytes;
-    cell.payload = arena_.size();
-    cell.length = static_cast<std::uint32_t>(bytes->size());
-    arena_.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return StoreBytes(CellType::Bytes, std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                        bytes->size()));
   }
   return cell;
 }

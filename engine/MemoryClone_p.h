@@ -20,8 +20,41 @@ class RowStore {
  public:
   explicit RowStore(std::size_t columnCount) : columnCount_(columnCount) {}
 
+  // One stored value.
+  enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
+  struct Cell {
+    std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
+    std::uint32_t length = 0;   // bytes in the arena
+    CellType type = CellType::Null;
+  };
+
   // Appends a row whose bookmark is greater than every bookmark held.
   void Append(const Row& row);
+
+  // Appends a row value by value, in column order, without making a Row first. A row that
+  // is not finished (a value failed to decode) is left out: the appender withdraws it.
+  class RowAppender {
+   public:
+    ~RowAppender();
+    RowAppender(const RowAppender&) = delete;
+    RowAppender& operator=(const RowAppender&) = delete;
+    void Null() { store_.cells_.emplace_back(); }
+    void Integer(std::int64_t value);
+    void Real(double value);
+    void Text(std::string_view text);
+    void Blob(const std::uint8_t* data, std::size_t size);
+    void Finish();
+
+   private:
+    friend class RowStore;
+    RowAppender(RowStore& store, Bookmark bookmark);
+    RowStore& store_;
+    Bookmark bookmark_;
+    std::size_t cellsBefore_;
+    std::size_t arenaBefore_;
+    bool finished_ = false;
+  };
+  RowAppender BeginRow(Bookmark bookmark) { return RowAppender(*this, bookmark); }
 
   std::size_t ColumnCount() const { return columnCount_; }
   std::size_t RowCount() const { return bookmarks_.size(); }
@@ -33,13 +66,6 @@ class RowStore {
   Row RowAt(std::size_t row) const;
   Value ValueAt(std::size_t row, std::size_t column) const { return Load(CellOf(row, column)); }
 
-  // One stored value.
-  enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
-  struct Cell {
-    std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
-    std::uint32_t length = 0;   // bytes in the arena
-    CellType type = CellType::Null;
-  };
   const Cell& CellOf(std::size_t row, std::size_t column) const {
     return cells_[row * columnCount_ + column];
   }
@@ -50,6 +76,7 @@ class RowStore {
 
  private:
   Cell Store(const Value& value);
+  Cell StoreBytes(CellType type, std::string_view bytes);
 
   std::size_t columnCount_;
   std::vector<Bookmark> bookmarks_;  // one per row, ascending

@@ -39,10 +39,15 @@ std::string Shown(std::string_view text) {
   return "'" + std::string(text.substr(0, cut)) + "...'";
 }
 
-std::string ColumnText(sqlite3_stmt* statement, int index) {
+// The column's text as SQLite holds it, valid until the statement steps or is reset.
+std::string_view ColumnView(sqlite3_stmt* statement, int index) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
   const int bytes = sqlite3_column_bytes(statement, index);
-  return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+  return text ? std::string_view(text, static_cast<std::size_t>(bytes)) : std::string_view();
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int index) {
+  return std::string(ColumnView(statement, index));
 }
 
 [[noreturn]] void BadValue(const std::string& table, const ColumnInfo& column, Bookmark row,
@@ -51,21 +56,24 @@ std::string ColumnText(sqlite3_stmt* statement, int index) {
               "' holds " + what);
 }
 
-// The value at `index` of the current row, checked against the column's kind.
-Value Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
-             Bookmark row) {
+// Hands the value at `index` of the current row, checked against the column's kind, to
+// `sink` (one of Null, Integer, Real, Text, Blob). Texts are handed over as views into SQLite's
+// row, so a sink that stores them copies each once.
+template <typename Sink>
+void Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
+            Bookmark row, Sink& sink) {
   const bool wholeNumbers = IsInteger32Kind(column.kind);
   switch (sqlite3_column_type(statement, index)) {
     case SQLITE_NULL:
-      return Value{};
+      return sink.Null();
     case SQLITE_INTEGER: {
       const std::int64_t value = sqlite3_column_int64(statement, index);
       if (wholeNumbers && (value < std::numeric_limits<std::int32_t>::min() ||
                            value > std::numeric_limits<std::int32_t>::max()))
         BadValue(table, column, row,
                  std::to_string(value) + ", which does not fit in a 32-bit integer");
-      if (IsTextKind(column.kind)) return ColumnText(statement, index);
-      return value;
+      if (IsTextKind(column.kind)) return sink.Text(ColumnView(statement, index));
+      return sink.Integer(value);
     }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, index);
@@ -77,34 +85,65 @@ Value Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const
             value > std::numeric_limits<std::int32_t>::max())
           BadValue(table, column, row,
                    ColumnText(statement, index) + ", which does not fit in a 32-bit integer");
-        return static_cast<std::int64_t>(value);
+        return sink.Integer(static_cast<std::int64_t>(value));
       }
-      if (IsTextKind(column.kind)) return ColumnText(statement, index);
-      return value;
+      if (IsTextKind(column.kind)) return sink.Text(ColumnView(statement, index));
+      return sink.Real(value);
     }
     case SQLITE_TEXT: {
-      std::string text = ColumnText(statement, index);
+      const std::string_view text = ColumnView(statement, index);
       if (wholeNumbers) BadValue(table, column, row, Shown(text) + ", which is not a whole number");
-      return text;
+      return sink.Text(text);
     }
     default: {
       if (wholeNumbers) BadValue(table, column, row, "binary data, which is not a whole number");
       if (IsTextKind(column.kind)) BadValue(table, column, row, "binary data, not text");
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
-      return data ? Bytes(data, data + size) : Bytes();
+      return sink.Blob(data, data ? size : 0);
     }
   }
+}
+
+// A sink that makes a Value.
+struct ValueSink {
+  Value value;
+  void Null() { value = Value{}; }
+  void Integer(std::int64_t v) { value = v; }
+  void Real(double v) { value = v; }
+  void Text(std::string_view v) { value.emplace<std::string>(v); }
+  void Blob(const std::uint8_t* data, std::size_t size) {
+    value.emplace<Bytes>(data, data + size);
+  }
+};
+
+Value Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
+             Bookmark row) {
+  ValueSink sink;
+  Decode(statement, index, column, table, row, sink);
+  return std::move(sink.value);
 }
 
 Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape) {
   Row row;
   row.bookmark = sqlite3_column_int64(statement, 0);
-  row.values.reserve(shape.columns.size());
-  for (std::size_t i = 0; i < shape.columns.size(); ++i)
-    row.values.push_back(
-        Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, row.bookmark));
+  row.values.resize(shape.columns.size());
+  ValueSink sink;
+  for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+    Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, row.bookmark, sink);
+    row.values[i] = std::move(sink.value);
+  }
   return row;
+}
+
+// Decodes the current row straight into `rows`, with no Row in between: a clone reads every
+// row of the table this way.
+void DecodeRowInto(sqlite3_stmt* statement, const TableShape& shape, RowStore& rows) {
+  const Bookmark bookmark = sqlite3_column_int64(statement, 0);
+  RowStore::RowAppender appender = rows.BeginRow(bookmark);
+  for (std::size_t i = 0; i < shape.columns.size(); ++i)
+    Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, bookmark, appender);
+  appender.Finish();
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -554,7 +593,7 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
     {
       StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
                        Purpose::Read);
-      while (use->Step()) rows->Append(DecodeRow(use->Handle(), shape_));
+      while (use->Step()) DecodeRowInto(use->Handle(), shape_, *rows);
     }
     readAhead_.valid = false;
     snapshot_ = Snapshot{std::move(rows), version, changes};
