@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "engine/Connection.h"
 #include "engine/Criterion.h"
+#include "engine/MemoryClone_p.h"
 
 namespace {
 
@@ -171,6 +172,36 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
       }
     }
   }
+}
+
+// The compact store keeps every kind of value as given, and a row left unfinished (a value of
+// it failed to decode) leaves no trace.
+TEST(RowStore, KeepsValuesExactlyAndWithdrawsAnUnfinishedRow) {
+  engine::detail::RowStore store(4);
+  const std::vector<Value> first = {std::string("Grün"), std::int64_t{-7}, 2.5,
+                                    engine::Bytes{0, 1, 255}};
+  store.Append(engine::Row{3, first});
+  {
+    auto row = store.BeginRow(5);
+    row.Text("half a row");
+    row.Integer(1);
+  }
+  {
+    auto row = store.BeginRow(5);
+    row.Null();
+    row.Text(std::string_view("a\0b", 3));
+    row.Real(-0.0);
+    const std::uint8_t bytes[] = {9};
+    row.Blob(bytes, 1);
+    row.Finish();
+  }
+  ASSERT_EQ(store.RowCount(), 2u);
+  EXPECT_EQ(store.RowAt(0).values, first);
+  EXPECT_EQ(store.RowAt(1).bookmark, 5);
+  EXPECT_EQ(store.RowAt(1).values,
+            (std::vector<Value>{Value{}, std::string("a\0b", 3), -0.0, engine::Bytes{9}}));
+  EXPECT_EQ(store.LowerBound(4), 1u);
+  EXPECT_EQ(store.UpperBound(5), 2u);
 }
 
 }  // namespace
