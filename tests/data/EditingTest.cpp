@@ -220,6 +220,10 @@ struct DeleteCase {
   const char* current;  // sale_no current afterwards
   Texts file;           // sale_no of every row in the file afterwards
 };
+// A case shows by its name in test output.
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DeleteTest : public EditingTest, public testing::WithParamInterface<DeleteCase> {};
 

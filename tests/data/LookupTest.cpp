@@ -218,6 +218,10 @@ struct BindingErrorCase {
   const char* resultField;
   const char* error;
 };
+// A case shows by its name in test output.
+void PrintTo(const BindingErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LookupBindingTest : public testing::TestWithParam<BindingErrorCase> {};
 

@@ -107,6 +107,10 @@ struct BindingCase {
   const char* productTable;
   const char* error;  // "" when the open succeeds
 };
+// A case shows by its name in test output.
+void PrintTo(const BindingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProductBindingTest : public testing::TestWithParam<BindingCase> {};
 

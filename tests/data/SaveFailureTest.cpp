@@ -61,6 +61,10 @@ struct PostFailureCase {
   std::function<bool(Sqlite& other, SalesForm& form)> resolve;
   Texts fileAfter;  // the row S-1 in the file at the end ({} when it is gone)
 };
+// A case shows by its name in test output.
+void PrintTo(const PostFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PostFailureTest : public SaveFailureTest,
                         public testing::WithParamInterface<PostFailureCase> {};

@@ -79,6 +79,10 @@ struct BadFile {
   std::vector<std::string> reports;
   bool salesOpen;  // whether the sales dataset opened after all
 };
+// A case shows by its name in test output.
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadFileTest : public testing::TestWithParam<BadFile> {};
 

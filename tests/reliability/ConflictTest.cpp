@@ -21,6 +21,10 @@ struct ConflictCase {
   SaleRow fileAfter;    // S-1 in the file at the end ({} when it is gone)
   SaleRow afterCancel;  // our row after cancelling the refused save ({} when it succeeded)
 };
+// A case shows by its name in test output.
+void PrintTo(const ConflictCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void EditFirst(SalesData& other, data::TField* SalesData::*field, const char* value) {
   other.sales->Edit();

@@ -148,6 +148,10 @@ struct IoFault {
   FileCall call;
   int code;
 };
+// A case shows by its name in test output.
+void PrintTo(const IoFault& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class IoErrorTest : public DiskFaultTest, public testing::WithParamInterface<IoFault> {};
 

@@ -17,6 +17,10 @@ struct Change {
   const char* name;
   std::function<void(SalesData& data, data::TADOQuery& spare)> change;
 };
+// A case shows by its name in test output.
+void PrintTo(const Change& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LifetimeTest : public testing::TestWithParam<Change> {};
 

@@ -24,6 +24,10 @@ struct StoredText {
   std::string stored;  // the column's bytes in the file afterwards
   std::string shown;   // the field's text when the row is read again
 };
+// A case shows by its name in test output.
+void PrintTo(const StoredText& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;

@@ -31,6 +31,10 @@ struct TypeAheadCase {
   std::vector<TypedCharacter> typed;
   const char* expected;
 };
+// A case shows by its name in test output.
+void PrintTo(const TypeAheadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TypeAheadTest : public ::testing::TestWithParam<TypeAheadCase> {};
 
@@ -198,6 +202,10 @@ struct KindCase {
   std::function<void(DropDownTest&, SalesWindow&)> change;
   std::vector<ListKind> expected;  // for product_no, suggest_price, color
 };
+// A case shows by its name in test output.
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ListKindTest : public DropDownTest, public ::testing::WithParamInterface<KindCase> {};
 
@@ -309,6 +317,10 @@ struct HeightCase {
   int rows;
   bool scrolls;
 };
+// A case shows by its name in test output.
+void PrintTo(const HeightCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PickListHeightTest : public DropDownTest, public ::testing::WithParamInterface<HeightCase> {};
 
@@ -607,6 +619,10 @@ struct DragCase {
   bool releaseInside;
   std::string productNo;
 };
+// A case shows by its name in test output.
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DragFromTheButtonTest : public DropDownTest,
                               public ::testing::WithParamInterface<DragCase> {};

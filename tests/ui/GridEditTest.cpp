@@ -26,6 +26,10 @@ struct OpeningCase {
   int caret;             // its caret position
   bool editing;          // whether the row is being edited afterwards
 };
+// A case shows by its name in test output.
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridEditorOpeningTest : public GridEditTest,
                               public ::testing::WithParamInterface<OpeningCase> {};
@@ -103,6 +107,10 @@ struct RefusedKeyCase {
   int key;
   Qt::KeyboardModifiers modifiers;
 };
+// A case shows by its name in test output.
+void PrintTo(const RefusedKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridLookupCellTest : public GridEditTest,
                            public ::testing::WithParamInterface<RefusedKeyCase> {};
@@ -164,6 +172,10 @@ struct LengthCase {
   const char* field;
   int limit;  // 0: none
 };
+// A case shows by its field in test output.
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.field;
+}
 
 class GridEditorLengthTest : public GridEditTest,
                              public ::testing::WithParamInterface<LengthCase> {};

@@ -24,6 +24,10 @@ struct KeyCase {
   int (*sale)(int visible);
   int col;
 };
+// A case shows by its name in test output.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridKeyTest : public GridRowsTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -183,6 +187,10 @@ struct LockedCase {
   bool readOnly;
   bool editing;
 };
+// A case shows by its name in test output.
+void PrintTo(const LockedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridLockedTest : public GridRowsTest, public ::testing::WithParamInterface<LockedCase> {};
 
@@ -227,6 +235,10 @@ struct DeleteCase {
   std::string count;    // rows in the file afterwards
   std::string current;  // the current sale afterwards
 };
+// A case shows by its name in test output.
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridDeleteTest : public GridRowsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -296,6 +308,10 @@ struct ScrollCase {
   int dropAt;  // -1: `action`; else the thumb is dragged to this position and dropped
   int (*sale)(int visible);
 };
+// A case shows by its name in test output.
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GridScrollTest : public GridRowsTest, public ::testing::WithParamInterface<ScrollCase> {};
 
