@@ -14,6 +14,10 @@ struct IntegerCase {
   const char* text;
   std::optional<std::int32_t> value;  // nothing: the text is refused
 };
+// A case shows by its text in test output.
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
 
 class IntegerTextTest : public testing::TestWithParam<IntegerCase> {};
 

@@ -14,6 +14,10 @@ struct CriterionCase {
   data::KeyDelimiting delimiting;
   const char* criterion;
 };
+// A case shows by the criterion it expects in test output.
+void PrintTo(const CriterionCase& c, std::ostream* os) {
+  *os << c.criterion;
+}
 
 class CriterionTest : public testing::TestWithParam<CriterionCase> {};
 
