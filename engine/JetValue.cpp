@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/TextFold.h"
 #include "engine/Value.h"
 
 namespace engine::jet {
@@ -52,24 +53,6 @@ constexpr CivilDate CivilFromDays(std::int64_t days) {
 
 constexpr std::int64_t kJetEpoch = DaysFromCivil(1899, 12, 30);
 static_assert(CivilFromDays(kJetEpoch).year == 1899 && CivilFromDays(kJetEpoch).day == 30);
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::string Utf8FromUtf16(const std::vector<char16_t>& units) {
   std::string out;

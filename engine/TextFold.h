@@ -16,5 +16,7 @@ std::string FoldText(std::string_view text);
 int CompareFolded(std::string_view a, std::string_view b);
 // True when FoldText(text) begins with FoldText(prefix).
 bool StartsWithFolded(std::string_view text, std::string_view prefix);
+// Appends the UTF-8 form of the code point `c` (at most U+10FFFF) to `out`.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace engine
