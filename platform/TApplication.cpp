@@ -22,6 +22,20 @@ TApplication* Application = nullptr;
 
 namespace {
 
+QtMessageHandler startingMessageHandler = nullptr;
+
+void EndStartOnFatalMessage(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (startingMessageHandler)
+    startingMessageHandler(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  if (type == QtFatalMsg) {
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
 // The Qt application with the two duties of the loop: an error escaping the handling of an
 // event goes to the error report (the loop goes on), and the quit message sets the
 // terminate flag and ends the loop without closing any window.
@@ -106,7 +120,12 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   // the environment still wins.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Without a usable display Qt prints why and then aborts the process, which would leave a
+  // crash report (and a core file) behind. Qt's message stands; the program then ends with
+  // exit code 1 as from any failed start.
+  startingMessageHandler = qInstallMessageHandler(EndStartOnFatalMessage);
   qt_ = std::make_unique<LoopApplication>(argc, argv, terminated_);
+  qInstallMessageHandler(startingMessageHandler);
   QGuiApplication::setQuitOnLastWindowClosed(false);
   showState_ = StartupShowState(QCoreApplication::arguments());
   const QString path = QCoreApplication::applicationFilePath();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program in a real X server with a window manager and drives it as a person
-# would: start, look, close with Alt+F4; a missing database; SIGTERM. Leaves a screenshot of
-# the window on the demo database in the build folder.
+# would: start, look, close with Alt+F4; a missing database; SIGTERM; no display. Leaves a
+# screenshot of the window on the demo database in the build folder.
 # Usage: end_to_end.sh SALES SALESDB BUILD_DIR
 set -euo pipefail
 if [ -z "${INNER:-}" ]; then
@@ -80,5 +80,12 @@ wait_window Form1 >/dev/null || fail "the window did not appear"
 kill -TERM $pid
 wait_exit $pid
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+
+echo "--- no display: Qt says why on stderr, and the program exits with 1 without crashing"
+code=0
+(cd "$work/demo" && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$sales") \
+  2>"$work/no-display.txt" || code=$?
+[ "$code" = 1 ] || fail "exit code $code without a display: $(cat "$work/no-display.txt")"
+grep -qi "display" "$work/no-display.txt" || fail "no word of the display: $(cat "$work/no-display.txt")"
 
 echo "1 passed, 0 failed"
