@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "engine/Criterion.h"
@@ -254,7 +255,7 @@ void RowStore::Append(const Row& row) {
   assert(row.values.size() == columnCount_ && "Append: one value per column");
   assert((bookmarks_.empty() || bookmarks_.back() < row.bookmark) && "Append: bookmark order");
   bookmarks_.push_back(row.bookmark);
-  for (const Value& value : row.values) cells_.push_back(Store(value));
+  for (const Value& value : row.values) PushCell(Store(value));
 }
 
 std::size_t RowStore::LowerBound(Bookmark bookmark) const {
@@ -291,54 +292,77 @@ Row RowStore::RowAt(std::size_t row) const {
 RowStore::RowAppender::RowAppender(RowStore& store, Bookmark bookmark)
     : store_(store),
       bookmark_(bookmark),
-      cellsBefore_(store.cells_.size()),
-      arenaBefore_(store.arena_.size()) {
+      cellBlocksBefore_(store.cellBlocks_.size()),
+      cellsBefore_(store.cellBlocks_.empty() ? 0 : store.cellBlocks_.back().size()),
+      arenaBlocksBefore_(store.arena_.size()),
+      arenaUsedBefore_(store.arena_.empty() ? 0 : store.arena_.back().used) {
   assert((store.bookmarks_.empty() || store.bookmarks_.back() < bookmark) &&
          "BeginRow: bookmark order");
 }
 
 RowStore::RowAppender::~RowAppender() {
   if (finished_) return;
-  store_.cells_.resize(cellsBefore_);
-  store_.arena_.resize(arenaBefore_);
+  store_.cellBlocks_.resize(cellBlocksBefore_);
+  if (!store_.cellBlocks_.empty()) store_.cellBlocks_.back().resize(cellsBefore_);
+  store_.arena_.resize(arenaBlocksBefore_);
+  if (!store_.arena_.empty()) store_.arena_.back().used = arenaUsedBefore_;
 }
 
 void RowStore::RowAppender::Integer(std::int64_t value) {
   Cell cell;
   cell.type = CellType::Integer;
   cell.payload = static_cast<std::uint64_t>(value);
-  store_.cells_.push_back(cell);
+  store_.PushCell(cell);
 }
 
 void RowStore::RowAppender::Real(double value) {
   Cell cell;
   cell.type = CellType::Real;
   std::memcpy(&cell.payload, &value, sizeof value);
-  store_.cells_.push_back(cell);
+  store_.PushCell(cell);
 }
 
 void RowStore::RowAppender::Text(std::string_view text) {
-  store_.cells_.push_back(store_.StoreBytes(CellType::Text, text));
+  store_.PushCell(store_.StoreBytes(CellType::Text, text));
 }
 
 void RowStore::RowAppender::Blob(const std::uint8_t* data, std::size_t size) {
-  store_.cells_.push_back(
+  store_.PushCell(
       store_.StoreBytes(CellType::Bytes, std::string_view(reinterpret_cast<const char*>(data), size)));
 }
 
 void RowStore::RowAppender::Finish() {
-  assert(store_.cells_.size() - cellsBefore_ == store_.columnCount_ &&
-         "Finish: one value per column");
+  assert(store_.columnCount_ == 0 ||
+         (store_.cellBlocks_.back().size() % store_.columnCount_ == 0 &&
+          "Finish: one value per column"));
   store_.bookmarks_.push_back(bookmark_);
   finished_ = true;
 }
 
+void RowStore::PushCell(const Cell& cell) {
+  if (cellBlocks_.empty() || cellBlocks_.back().size() == kRowsPerBlock * columnCount_) {
+    cellBlocks_.emplace_back();
+    cellBlocks_.back().reserve(kRowsPerBlock * columnCount_);
+  }
+  cellBlocks_.back().push_back(cell);
+}
+
 RowStore::Cell RowStore::StoreBytes(CellType type, std::string_view bytes) {
+  assert(bytes.size() <= std::numeric_limits<std::uint32_t>::max() && "a value of 4 GB or more");
   Cell cell;
   cell.type = type;
-  cell.payload = arena_.size();
   cell.length = static_cast<std::uint32_t>(bytes.size());
-  arena_.append(bytes);
+  if (bytes.empty()) return cell;
+  if (arena_.empty() || arena_.back().size - arena_.back().used < bytes.size()) {
+    ArenaBlock block;
+    block.size = std::max(kArenaBlockBytes, bytes.size());
+    block.bytes = std::make_unique_for_overwrite<char[]>(block.size);
+    arena_.push_back(std::move(block));
+  }
+  ArenaBlock& block = arena_.back();
+  cell.payload = (static_cast<std::uint64_t>(arena_.size() - 1) << 32) | block.used;
+  std::memcpy(block.bytes.get() + block.used, bytes.data(), bytes.size());
+  block.used += bytes.size();
   return cell;
 }
 

@@ -13,9 +13,10 @@
 namespace engine::detail {
 
 // A table's rows in bookmark order, each value in 16 bytes (numbers in place, texts and bytes
-// in one arena): 100,000 products take about a sixth of what rows of Value variants would.
-// Rows are appended one at a time, so a large table is never held twice while it is read.
-// Once filled it is not changed, so clones and a cursor can share it.
+// in an arena): 100,000 products take about a sixth of what rows of Value variants would.
+// Rows are appended one at a time, so a large table is never held twice while it is read, and
+// the storage grows in blocks that never move, so filling it copies nothing and touches each
+// page of memory once. Once filled it is not changed, so clones and a cursor can share it.
 class RowStore {
  public:
   explicit RowStore(std::size_t columnCount) : columnCount_(columnCount) {}
@@ -23,7 +24,7 @@ class RowStore {
   // One stored value.
   enum class CellType : std::uint8_t { Null, Integer, Real, Text, Bytes };
   struct Cell {
-    std::uint64_t payload = 0;  // the integer, the double's bits, or the arena offset
+    std::uint64_t payload = 0;  // the integer, the double's bits, or the arena block and offset
     std::uint32_t length = 0;   // bytes in the arena
     CellType type = CellType::Null;
   };
@@ -38,7 +39,7 @@ class RowStore {
     ~RowAppender();
     RowAppender(const RowAppender&) = delete;
     RowAppender& operator=(const RowAppender&) = delete;
-    void Null() { store_.cells_.emplace_back(); }
+    void Null() { store_.PushCell(Cell{}); }
     void Integer(std::int64_t value);
     void Real(double value);
     void Text(std::string_view text);
@@ -50,8 +51,10 @@ class RowStore {
     RowAppender(RowStore& store, Bookmark bookmark);
     RowStore& store_;
     Bookmark bookmark_;
-    std::size_t cellsBefore_;
-    std::size_t arenaBefore_;
+    std::size_t cellBlocksBefore_;
+    std::size_t cellsBefore_;  // in the last block
+    std::size_t arenaBlocksBefore_;
+    std::size_t arenaUsedBefore_;  // of the last block
     bool finished_ = false;
   };
   RowAppender BeginRow(Bookmark bookmark) { return RowAppender(*this, bookmark); }
@@ -67,21 +70,33 @@ class RowStore {
   Value ValueAt(std::size_t row, std::size_t column) const { return Load(CellOf(row, column)); }
 
   const Cell& CellOf(std::size_t row, std::size_t column) const {
-    return cells_[row * columnCount_ + column];
+    return cellBlocks_[row / kRowsPerBlock][(row % kRowsPerBlock) * columnCount_ + column];
   }
   std::string_view ArenaView(const Cell& cell) const {
-    return std::string_view(arena_).substr(cell.payload, cell.length);
+    if (cell.length == 0) return {};
+    return {arena_[cell.payload >> 32].bytes.get() + (cell.payload & 0xFFFFFFFFu), cell.length};
   }
   Value Load(const Cell& cell) const;
 
  private:
+  static constexpr std::size_t kRowsPerBlock = 4096;
+  static constexpr std::size_t kArenaBlockBytes = std::size_t{1} << 20;
+  struct ArenaBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+
   Cell Store(const Value& value);
   Cell StoreBytes(CellType type, std::string_view bytes);
+  void PushCell(const Cell& cell);
 
   std::size_t columnCount_;
   std::vector<Bookmark> bookmarks_;  // one per row, ascending
-  std::vector<Cell> cells_;          // row-major, columnCount_ cells per row
-  std::string arena_;                // the bytes of every text and byte value
+  // Row-major, columnCount_ cells a row; each block holds kRowsPerBlock rows, reserved whole.
+  std::vector<std::vector<Cell>> cellBlocks_;
+  // The bytes of every text and byte value; a value never spans two blocks.
+  std::vector<ArenaBlock> arena_;
 };
 
 // A clone over rows already held: no row is copied. `columns` should report not updatable.

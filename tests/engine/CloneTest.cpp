@@ -204,4 +204,30 @@ TEST(RowStore, KeepsValuesExactlyAndWithdrawsAnUnfinishedRow) {
   EXPECT_EQ(store.UpperBound(5), 2u);
 }
 
+// Rows and texts beyond one storage block each, and a text larger than a block, read back as
+// they were stored.
+TEST(RowStore, KeepsRowsAcrossItsStorageBlocks) {
+  engine::detail::RowStore store(3);
+  const auto text = [](int row) { return std::string(300 + row % 7, static_cast<char>('a' + row % 26)); };
+  const std::string huge(3 << 20, 'h');
+  for (int row = 0; row < 10000; ++row) {
+    auto appender = store.BeginRow(row * 2);
+    appender.Integer(row);
+    appender.Text(row == 5000 ? std::string_view(huge) : std::string_view(text(row)));
+    appender.Text("");
+    if (row % 1000 == 999) continue;  // left unfinished: withdrawn
+    appender.Finish();
+  }
+  ASSERT_EQ(store.RowCount(), 9990u);
+  std::size_t position = 0;
+  for (int row = 0; row < 10000; ++row) {
+    if (row % 1000 == 999) continue;
+    const engine::Row stored = store.RowAt(position++);
+    ASSERT_EQ(stored.bookmark, row * 2);
+    ASSERT_EQ(stored.values,
+              (std::vector<Value>{std::int64_t{row}, row == 5000 ? huge : text(row), std::string()}))
+        << "row " << row;
+  }
+}
+
 }  // namespace
