@@ -54,12 +54,12 @@ TEST(ConnectionTest, ConnectedWhileLoadingOnlyRecordsTheRequest) {
 
 TEST(ConnectionTest, MissingFileGivesThreeReportsInOrderAndLeavesAllClosed) {
   TempDir dir;
-  MessageBoxRecorder boxes;
   SalesForm form(dir.File("missing.mdb"), /*load=*/false);
   // Which component's loaded step is running when each box shows.
+  std::vector<std::string> texts;
   std::vector<std::string> reporters;
   const auto previous = platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& box) {
-    boxes.texts.push_back(box.text);
+    texts.push_back(box.text);
     reporters.push_back(form.products->IsLoading() ? "connection"
                         : form.sales->IsLoading()  ? "products"
                                                    : "sales");
@@ -68,12 +68,12 @@ TEST(ConnectionTest, MissingFileGivesThreeReportsInOrderAndLeavesAllClosed) {
   form.Load();
   platform::SetMessageBoxHandler(previous);
   EXPECT_EQ(reporters, (std::vector<std::string>{"connection", "products", "sales"}));
-  ASSERT_EQ(boxes.texts.size(), 3u);
-  EXPECT_FALSE(boxes.texts[0].empty());
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_FALSE(texts[0].empty());
   // The same engine description each time: the connection's, then each dataset's own try.
-  EXPECT_EQ(boxes.texts[1], boxes.texts[0]);
-  EXPECT_EQ(boxes.texts[2], boxes.texts[0]);
-  EXPECT_NE(boxes.texts[0].find("missing.mdb"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_EQ(texts[2], texts[0]);
+  EXPECT_NE(texts[0].find("missing.mdb"), std::string::npos) << texts[0];
   EXPECT_FALSE(form.connection->Connected());
   EXPECT_FALSE(form.products->Active());
   EXPECT_FALSE(form.sales->Active());

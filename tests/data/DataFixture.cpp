@@ -183,17 +183,6 @@ CountingForm::CountingForm(const std::string& path, const std::string& table,
   for (platform::TComponent* component : root.Components()) component->Loaded();
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-  previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
-    texts.push_back(box.text);
-    return platform::MessageAnswer::Ok;
-  });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() {
-  platform::SetMessageBoxHandler(previous_);
-}
-
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();

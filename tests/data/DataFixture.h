@@ -93,18 +93,6 @@ class RecordingLink : public data::TDataLink {
   void LayoutChanged() override { events.push_back("layout"); }
 };
 
-// Installs an answerer that records every message box's text and answers Ok; the previous
-// answerer (which fails the test on any box) comes back on destruction.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder();
-  ~MessageBoxRecorder();
-  std::vector<std::string> texts;
-
- private:
-  platform::MessageBoxHandler previous_;
-};
-
 // Passes every call to the engine's cursor and counts the rows it hands out; it can also
 // report the rows as not updatable, as the engine does for a file it may only read.
 class CountingRecordset : public engine::Recordset {

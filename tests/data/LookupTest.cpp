@@ -235,10 +235,10 @@ TEST_P(LookupBindingTest, OpeningTheSalesDataSetChecksTheLookupSettings) {
   form.color->KeyFields = GetParam().keyFields;
   form.color->LookupKeyFields = GetParam().lookupKeyFields;
   form.color->LookupResultField = GetParam().resultField;
-  MessageBoxRecorder boxes;
+  testsupport::BoxRecorder boxes;
   form.Load();
   EXPECT_FALSE(form.sales->Active());
-  EXPECT_EQ(boxes.texts, (std::vector<std::string>{std::string(GetParam().error) + "."}));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{std::string(GetParam().error) + "."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

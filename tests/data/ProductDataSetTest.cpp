@@ -116,21 +116,21 @@ class ProductBindingTest : public testing::TestWithParam<BindingCase> {};
 
 TEST_P(ProductBindingTest, OpensOrReportsTheBindingError) {
   TempDir dir;
-  MessageBoxRecorder boxes;
+  testsupport::BoxRecorder boxes;
   SalesForm form(DatabaseWith(dir, GetParam().productTable));
   const std::string expected = GetParam().error;
   if (expected.empty()) {
     EXPECT_TRUE(form.products->Active());
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     return;
   }
   EXPECT_FALSE(form.products->Active());
   EXPECT_TRUE(form.products->Eof());
-  ASSERT_FALSE(boxes.texts.empty());
+  ASSERT_FALSE(boxes.Texts().empty());
   // The error report adds a full stop.
-  ASSERT_EQ(boxes.texts.size(), 2u);
-  EXPECT_EQ(boxes.texts[0], expected + ".");
-  EXPECT_EQ(boxes.texts[1], expected + ".") << "binding the lookups tries the open again";
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[0], expected + ".");
+  EXPECT_EQ(boxes.Texts()[1], expected + ".") << "binding the lookups tries the open again";
   EXPECT_EQ(ErrorOf([&] { form.products->Open(); }), expected);
 }
 

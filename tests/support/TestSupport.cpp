@@ -140,4 +140,10 @@ std::vector<std::string> BoxRecorder::Texts() const {
   return texts;
 }
 
+std::vector<std::string> BoxRecorder::TakeTexts() {
+  std::vector<std::string> texts = Texts();
+  shown_.clear();
+  return texts;
+}
+
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/MessageBox.h"
@@ -82,6 +83,9 @@ class BoxRecorder {
   void Answer(platform::MessageAnswer answer) { answers_.push_back(answer); }
   const std::vector<platform::MessageBoxRequest>& Shown() const { return shown_; }
   std::vector<std::string> Texts() const;
+  // The boxes (their texts) shown since the last Take, which forgets them.
+  std::vector<platform::MessageBoxRequest> Take() { return std::exchange(shown_, {}); }
+  std::vector<std::string> TakeTexts();
 
  private:
   platform::MessageBoxHandler previous_;

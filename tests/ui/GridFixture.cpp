@@ -44,26 +44,6 @@ std::string SalesDatabase(const TempDir& dir, int sales) {
   return path;
 }
 
-MessageBoxScript::MessageBoxScript() {
-  previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
-    boxes.push_back(box);
-    if (answers.empty()) return platform::MessageAnswer::Ok;
-    const platform::MessageAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  });
-}
-
-MessageBoxScript::~MessageBoxScript() {
-  platform::SetMessageBoxHandler(std::move(previous_));
-}
-
-std::vector<std::string> MessageBoxScript::TakeTexts() {
-  std::vector<std::string> texts;
-  for (const platform::MessageBoxRequest& box : Take()) texts.push_back(box.text);
-  return texts;
-}
-
 BeepCounter::BeepCounter() {
   previous_ = ui::SetBeepHandler([this] { ++count; });
 }

@@ -11,7 +11,6 @@
 
 #include <QLineEdit>
 #include <QWidget>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,24 +39,6 @@ using testsupport::TempDir;
 // each with product P-01, P-02, P-03 in turn and product_num 1. The sales table refuses a
 // negative product_num and gives house_no the default 'H-0'.
 std::string SalesDatabase(const TempDir& dir, int sales = 4);
-
-// Records every message box and answers from a script (Ok once the script is used up).
-class MessageBoxScript {
- public:
-  MessageBoxScript();
-  ~MessageBoxScript();
-  MessageBoxScript(const MessageBoxScript&) = delete;
-  MessageBoxScript& operator=(const MessageBoxScript&) = delete;
-  // The boxes shown since the last call.
-  std::vector<platform::MessageBoxRequest> Take() { return std::exchange(boxes, {}); }
-  // The texts of the boxes shown since the last call.
-  std::vector<std::string> TakeTexts();
-  std::vector<platform::MessageBoxRequest> boxes;
-  std::deque<platform::MessageAnswer> answers;
-
- private:
-  platform::MessageBoxHandler previous_;
-};
 
 // Counts the grid's warning sounds.
 class BeepCounter {
@@ -133,7 +114,7 @@ class GridTest : public ::testing::Test {
   TempDir dir;
   std::string path;
   std::unique_ptr<SalesWindow> form;
-  MessageBoxScript boxes;
+  testsupport::BoxRecorder boxes;
   BeepCounter beeps;
 };
 

@@ -245,7 +245,7 @@ class GridDeleteTest : public GridRowsTest, public ::testing::WithParamInterface
 TEST_P(GridDeleteTest, AsksBeforeDeleting) {
   Open();
   Key(Qt::Key_Down);
-  boxes.answers.push_back(GetParam().answer);
+  boxes.Answer(GetParam().answer);
   Key(Qt::Key_Delete, Qt::ControlModifier);
   const std::vector<platform::MessageBoxRequest> shown = boxes.Take();
   ASSERT_EQ(shown.size(), 1u);
