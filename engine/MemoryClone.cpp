@@ -70,8 +70,14 @@ class MemoryClone : public Clone {
       std::vector<std::vector<Value>> forms(keys.size());
       for (std::size_t k = 0; k < keys.size(); ++k) {
         forms[k].reserve(RowCount());
-        for (std::size_t r = 0; r < RowCount(); ++r)
-          forms[k].push_back(SortForm(Load(CellOf(r, keys[k].column))));
+        for (std::size_t r = 0; r < RowCount(); ++r) {
+          const Cell& cell = CellOf(r, keys[k].column);
+          // A text is folded straight from the store, not copied out first.
+          if (cell.type == CellType::Text)
+            forms[k].emplace_back(FoldText(ArenaView(cell)));
+          else
+            forms[k].push_back(SortForm(Load(cell)));
+        }
       }
       // Stable from bookmark order: rows with equal keys stay in bookmark order.
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
