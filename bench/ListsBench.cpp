@@ -23,6 +23,7 @@
 #include "app/Unit1.h"
 #include "bench/BenchDatabase.h"
 #include "platform/ComRuntime.h"
+#include "platform/TApplication.h"
 #include "ui/CellLists.h"
 
 namespace {
@@ -123,7 +124,7 @@ void LookupListKey(benchmark::State& state) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::filesystem::current_path(bench::LargeDatabaseFolder());
-  QApplication application(argc, argv);
+  platform::TApplication application(argc, argv);  // the program's own, with its settings
   platform::CoInitialize();
   form = new TForm1(nullptr);
   Form1 = form;

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
@@ -120,6 +124,14 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   // the environment still wins.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+#ifdef __GLIBC__
+  // Large blocks (the product rows behind the lookups, a pick list's copy of 100,000 entries)
+  // are taken from the heap and given back to it, not mapped fresh from the system each time:
+  // every page of a fresh mapping costs a fault on its first touch, which made start-up a
+  // tenth slower and the first opening of a large pick list three times as slow.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   // Without a usable display Qt prints why and then aborts the process, which would leave a
   // crash report (and a core file) behind. Qt's message stands; the program then ends with
   // exit code 1 as from any failed start.
