@@ -1,6 +1,5 @@
 #include "Text.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -189,20 +188,7 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  // Field names are looked up by name for every row a walk reads, so the common case, ASCII
-  // names, is settled here: while both texts are ASCII the characters line up byte for byte.
-  std::size_t i = 0;
-  const std::size_t common = std::min(a.size(), b.size());
-  for (; i < common; ++i) {
-    const unsigned char ca = static_cast<unsigned char>(a[i]);
-    const unsigned char cb = static_cast<unsigned char>(b[i]);
-    if ((ca | cb) >= 0x80) return CompareText(a.substr(i), b.substr(i)) == 0;
-    if (ca != cb && ((ca | 0x20) != (cb | 0x20) || (ca | 0x20) < 'a' || (ca | 0x20) > 'z'))
-      return false;
-  }
-  if (a.size() == b.size()) return true;
-  // One text goes on: equal only if its rest folds to nothing, which no character does.
-  return false;
+  return CompareText(a, b) == 0;
 }
 
 std::string Format(const char* format, ...) {
