@@ -259,9 +259,17 @@ class MemoryClone : public Clone {
 
 void RowStore::Append(const Row& row) {
   assert(row.values.size() == columnCount_ && "Append: one value per column");
-  assert((bookmarks_.empty() || bookmarks_.back() < row.bookmark) && "Append: bookmark order");
-  bookmarks_.push_back(row.bookmark);
-  for (const Value& value : row.values) PushCell(Store(value));
+  struct Appending {
+    RowAppender& to;
+    void operator()(std::monostate) { to.Null(); }
+    void operator()(std::int64_t value) { to.Integer(value); }
+    void operator()(double value) { to.Real(value); }
+    void operator()(const std::string& text) { to.Text(text); }
+    void operator()(const Bytes& bytes) { to.Blob(bytes.data(), bytes.size()); }
+  };
+  RowAppender appender = BeginRow(row.bookmark);
+  for (const Value& value : row.values) std::visit(Appending{appender}, value);
+  appender.Finish();
 }
 
 std::size_t RowStore::LowerBound(Bookmark bookmark) const {
@@ -369,23 +377,6 @@ RowStore::Cell RowStore::StoreBytes(CellType type, std::string_view bytes) {
   cell.payload = (static_cast<std::uint64_t>(arena_.size() - 1) << 32) | block.used;
   std::memcpy(block.bytes.get() + block.used, bytes.data(), bytes.size());
   block.used += bytes.size();
-  return cell;
-}
-
-RowStore::Cell RowStore::Store(const Value& value) {
-  Cell cell;
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    cell.type = CellType::Integer;
-    cell.payload = static_cast<std::uint64_t>(*i);
-  } else if (const auto* d = std::get_if<double>(&value)) {
-    cell.type = CellType::Real;
-    std::memcpy(&cell.payload, d, sizeof *d);
-  } else if (const auto* text = std::get_if<std::string>(&value)) {
-    return StoreBytes(CellType::Text, *text);
-  } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
-    return StoreBytes(CellType::Bytes, std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                                        bytes->size()));
-  }
   return cell;
 }
 

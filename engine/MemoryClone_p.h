@@ -87,7 +87,6 @@ class RowStore {
     std::size_t used = 0;
   };
 
-  Cell Store(const Value& value);
   Cell StoreBytes(CellType type, std::string_view bytes);
   void PushCell(const Cell& cell);
 
