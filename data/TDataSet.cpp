@@ -63,10 +63,11 @@ bool NeedsFieldForm(const engine::Value& value) {
 // `values`. A row read from the table is so held without copying its values: a walk of the
 // product table costs no more than reading it.
 struct TDataSet::HeldRow {
-  std::optional<engine::Row> row;     // as read from the table; nothing for an unsaved new row
-  std::vector<engine::Value> values;  // empty, or one per field, in Fields() order
-  std::vector<bool> own;              // empty, or per field: its value is in `values`
-  bool lookupsPending = false;        // read by a move, lookups not computed yet
+  std::optional<engine::Row> row;  // as read from the table; nothing for an unsaved new row
+  // Empty, or one per field in Fields() order: the field's own value, or nothing while the
+  // field reads its column in `row`.
+  std::vector<std::optional<engine::Value>> values;
+  bool lookupsPending = false;  // read by a move, lookups not computed yet
 };
 
 TDataSet::TDataSet(platform::TComponent* owner) : platform::TComponent(owner) {}
@@ -333,19 +334,15 @@ void TDataSet::AssignValue(TField& field, const engine::Value& value) {
 // --- Held rows ---
 
 const engine::Value& TDataSet::HeldValue(const HeldRow& held, std::size_t field) const {
-  if (!held.own.empty() && held.own[field]) return held.values[field];
+  if (!held.values.empty() && held.values[field]) return *held.values[field];
   if (columns_[field] >= 0 && held.row)
     return held.row->values[static_cast<std::size_t>(columns_[field])];
   return NullValue();
 }
 
 void TDataSet::SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const {
-  if (held.own.empty()) {
-    held.values.resize(fields_.size());
-    held.own.resize(fields_.size());
-  }
+  if (held.values.empty()) held.values.resize(fields_.size());
   held.values[field] = std::move(value);
-  held.own[field] = true;
 }
 
 TDataSet::HeldRow TDataSet::MakeHeldRow(engine::Row row) const {
