@@ -116,6 +116,7 @@ void TDataSet::DoOpen() {
   }
   bof_ = true;
   eof_ = held_.empty();
+  PassOnValueReports();
   platform::Trace(Name(), "open");
   SetState(TDataSetState::dsBrowse);
 }
@@ -710,12 +711,12 @@ void TDataSet::Post() {
           platform::Format("Field '%s' must have a value", fields_[i]->FieldName().c_str()));
     }
   }
-  const std::vector<engine::ColumnInfo>& columns = cursor_->Columns();
   std::vector<engine::Assignment> assignments;
+  // A column the engine cannot write is handed over too: the save is refused naming it,
+  // rather than reporting success for a value that was never written.
   for (TField* field : assigned_) {
     const std::size_t i = FieldIndex(*field);
-    const auto column = static_cast<std::size_t>(columns_[i]);
-    if (columns[column].updatable) assignments.push_back({column, HeldValue(row, i)});
+    assignments.push_back({static_cast<std::size_t>(columns_[i]), HeldValue(row, i)});
   }
   engine::Row stored;
   if (state_ == TDataSetState::dsInsert) {
@@ -802,11 +803,13 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     searchClone_->SetFilter("");
     const std::optional<std::size_t> found =
         searchClone_->Find(LookupCriterion(*keyFieldObject, key));
+    PassOnValueReports();
     if (!found) return {};
     return FieldValueFromColumn(
         searchClone_->ValueAt(*found, static_cast<std::size_t>(resultColumn)));
   } catch (const std::exception&) {
     // A lookup that cannot be made shows an empty value; it never reports.
+    PassOnValueReports();
     return {};
   }
 }
@@ -840,7 +843,13 @@ void TDataSet::SyncLink(TDataLink& link, int shift) const {
   link.firstRecord_ = std::max(first, 0);
 }
 
+void TDataSet::PassOnValueReports() {
+  if (!cursor_) return;
+  for (std::string& report : cursor_->TakeValueReports()) platform::QueueReport(std::move(report));
+}
+
 void TDataSet::NotifyDataSetChanged() {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) {
     SyncLink(*link, 0);
     link->DataSetChanged();
@@ -848,6 +857,7 @@ void TDataSet::NotifyDataSetChanged() {
 }
 
 void TDataSet::NotifyScrolled(int shift) {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) {
     const int before = link->firstRecord_;
     SyncLink(*link, shift);
@@ -856,6 +866,7 @@ void TDataSet::NotifyScrolled(int shift) {
 }
 
 void TDataSet::NotifyRecordChanged(TField* field) {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) link->RecordChanged(field);
 }
 

@@ -202,6 +202,10 @@ class TDataSet : public platform::TComponent {
   void CalcLookups(HeldRow& row, bool notify);
   void SetCurrent(std::size_t index);
 
+  // Hands the values the cursor found not to fit their columns to the error report's queue:
+  // they are shown once the current event is handled, never in the middle of a paint or move.
+  void PassOnValueReports();
+
   // Notifications to the links of enabled data sources.
   std::vector<TDataLink*> EnabledLinks() const;
   void SyncLink(TDataLink& link, int shift) const;

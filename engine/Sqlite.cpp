@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <cerrno>
 
 namespace engine::sqlite {
 namespace {
@@ -16,10 +17,15 @@ std::string Quoted(const std::string& path) {
 }  // namespace
 
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
-                            Purpose purpose) {
+                            Purpose purpose, int systemError) {
   const std::string file = "the database file " + Quoted(path);
   const std::string cleanDetail = CleanDescription(detail);
   const char* unsaved = purpose == Purpose::Write ? "; nothing was saved" : "";
+  // SQLite reports a full disk as SQLITE_FULL only where it writes pages; growing the
+  // shared-memory index of a write-ahead log, or recovering a log left behind, fails as an
+  // I/O error whose system error says the disk is full.
+  if ((rc & 0xff) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))
+    rc = SQLITE_FULL;
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -42,8 +48,16 @@ std::string DescribeFailure(int rc, std::string_view detail, const std::string& 
       return "Permission denied for " + file + unsaved;
     case SQLITE_NOMEM:
       return "Not enough memory to use " + file + unsaved;
-    default:
+    case SQLITE_CONSTRAINT:
       return cleanDetail.empty() ? "SQLite error " + std::to_string(rc) : cleanDetail;
+    default: {
+      const std::string described =
+          cleanDetail.empty() ? "SQLite error " + std::to_string(rc) : cleanDetail;
+      // A save can fail on what the file declares (a collation this program does not have,
+      // a trigger naming a missing table): say which file, and that nothing was saved.
+      if (purpose != Purpose::Write) return described;
+      return "Could not save to " + file + " (" + described + ")" + unsaved;
+    }
   }
 }
 
@@ -55,8 +69,7 @@ Database::Database(const std::string& path, bool readOnly) : path_(path), readOn
   sqlite3* handle = nullptr;
   // A connection is used by one thread at a time (the program's one thread), so SQLite need
   // not take its lock around every call: reading a column costs a third of what it would.
-  const int flags =
-      (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   // A name starting with "file:" could be read as a URI (with options such as mode=rwc); a
   // path that starts with a folder never is.
   const std::string name = path.starts_with('/') ? path : "./" + path;
@@ -65,11 +78,13 @@ Database::Database(const std::string& path, bool readOnly) : path_(path), readOn
   handle_ = handle;
   if (rc != SQLITE_OK) {
     const std::string detail = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    throw Error(DescribeFailure(rc, detail, path_, Purpose::Open));
+    throw Error(DescribeFailure(rc, detail, path_, Purpose::Open, sqlite3_system_errno(handle)));
   }
   sqlite3_extended_result_codes(handle_, 1);
   SetBusyTimeout(kDefaultBusyMilliseconds);
-  Execute("PRAGMA synchronous=FULL", Purpose::Open);
+  // EXTRA syncs the folder once a rollback journal is deleted, so a commit acknowledged just
+  // before a power cut stays; in a write-ahead log it is FULL, which syncs every commit.
+  Execute("PRAGMA synchronous=EXTRA", Purpose::Open);
 }
 
 Database::~Database() = default;
@@ -93,7 +108,8 @@ void Database::Execute(const char* sql, Purpose purpose) {
 }
 
 void Database::Fail(int rc, Purpose purpose) const {
-  throw Error(DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose));
+  throw Error(
+      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, sqlite3_system_errno(handle_)));
 }
 
 Statement::Statement(Database& database, const std::string& sql, Purpose purpose)

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,7 @@ class SqliteRecordset : public Recordset {
   void Delete(const Row& original) override;
 
   std::unique_ptr<Clone> OpenClone() override;
+  std::vector<std::string> TakeValueReports() override;
 
  private:
   struct ReadAhead {
@@ -89,10 +91,12 @@ class SqliteRecordset : public Recordset {
     bool reachedEnd = false;  // no row lies beyond them in the direction read
   };
   // Reads up to `limit` rows with `sql` (its parameters: an optional bookmark, then the
-  // limit), in the statement's direction. A row whose values do not fit their columns ends
-  // the chunk early when the `needed` rows before it were read; else it fails the read.
+  // limit), in the statement's direction.
   Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
-                  std::size_t needed, bool descending);
+                  bool descending);
+  // Keeps the report of a stored value that does not fit its column, once per cell.
+  void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
+  auto BadValues();
   // Keeps `chunk` as the read-ahead, read forward from `from` or backward to `to`.
   void KeepForward(Chunk chunk, std::optional<Bookmark> from);
   void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
@@ -102,16 +106,29 @@ class SqliteRecordset : public Recordset {
   std::optional<Row> Scan(std::size_t column, Test test);
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
   void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
+  // Inside a save's transaction: fails unless the row still holds every value it was read
+  // with, as stored.
+  void CheckUnchanged(const Row& original, const char* unsaved);
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
-  Row ReadBack(Bookmark bookmark);
+  // The table's triggers dropped the save or deletion (RAISE(IGNORE), or removed the row).
+  [[noreturn]] void Ignored(const char* what, const char* unsaved) const;
+  // Inside a save's transaction, after the write: fails unless each assigned column holds
+  // the value written.
+  void CheckWritten(Bookmark bookmark, const std::vector<Assignment>& values, const char* unsaved);
+  // The saved row as stored. Fails when it is gone, or when an assigned column (any column
+  // when `wholeRow`) holds a value that does not fit it.
+  Row ReadBack(Bookmark bookmark, const std::vector<Assignment>& values, bool wholeRow);
 
   std::shared_ptr<sqlite::Database> database_;
   TableShape shape_;
   std::string select_;  // SELECT <rowid>, "a", "b" FROM "t"
-  std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_;
+  std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_, sqlDelete_;
+  std::string sqlUnchanged_;  // the row under ?1 holds the values ?2, ?3, ... as stored
   ReadAhead readAhead_;
   std::optional<Snapshot> snapshot_;
   std::size_t chunk_;
+  std::set<std::pair<Bookmark, std::size_t>> reported_;  // cells whose bad value was reported
+  std::vector<std::string> reports_;                     // not yet taken
 };
 
 }  // namespace engine::detail

@@ -19,17 +19,17 @@ namespace engine::sqlite {
 // What the failing call was doing; it decides how a failure is worded.
 enum class Purpose { Open, Read, Write };
 
-// The message for SQLite result code `rc` (with `detail`, SQLite's own description) on the
-// file `path`.
+// The message for SQLite result code `rc` (with `detail`, SQLite's own description, and
+// `systemError`, the errno of the failing file call or 0) on the file `path`.
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
-                            Purpose purpose);
+                            Purpose purpose, int systemError = 0);
 
 class Statement;
 
 class Database {
  public:
   // Opens the existing file `path` (never creates it), read-only when `readOnly` is set, with
-  // a busy wait of five seconds and durable commits (synchronous=FULL). Throws engine::Error
+  // a busy wait of five seconds and durable commits (synchronous=EXTRA). Throws engine::Error
   // naming the file.
   Database(const std::string& path, bool readOnly);
   ~Database();

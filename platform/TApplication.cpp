@@ -150,6 +150,11 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   SetBeforeErrorReport([] {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   });
+  // Queued reports are shown once the event being handled is done.
+  SetReportScheduler([this] {
+    QMetaObject::invokeMethod(
+        qt_.get(), [] { ShowQueuedReports(); }, Qt::QueuedConnection);
+  });
   signals_ = std::make_unique<TerminationSignals>([this] { Terminate(); });
   previousTerminate = std::set_terminate(OnTerminate);
 }
@@ -158,6 +163,7 @@ TApplication::~TApplication() {
   FinalCleanUp();
   std::set_terminate(previousTerminate);
   SetBeforeErrorReport(nullptr);
+  SetReportScheduler(nullptr);
   SetMessageBoxHandler(std::move(previousMessageBoxHandler));
   Application = nullptr;
 }
