@@ -119,6 +119,28 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
                         Texts{"S-1", "P-01", "2", "other", "first"}},
+        PostFailureCase{"SaveIgnoredByATrigger",
+                        [](Sqlite& o) {
+                          o.Exec("CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT "
+                                 "RAISE(IGNORE); END");
+                        },
+                        "house_no", "mine",
+                        [](Sqlite& o, SalesForm&) {
+                          o.Exec("DROP TRIGGER t");
+                          return true;
+                        },
+                        Texts{"S-1", "P-01", "2", "mine", "first"}},
+        PostFailureCase{"ValuePutBackByATrigger",
+                        [](Sqlite& o) {
+                          o.Exec("CREATE TRIGGER t AFTER UPDATE ON Sale110 BEGIN UPDATE Sale110 "
+                                 "SET house_no = old.house_no WHERE rowid = new.rowid; END");
+                        },
+                        "house_no", "mine",
+                        [](Sqlite& o, SalesForm&) {
+                          o.Exec("DROP TRIGGER t");
+                          return true;
+                        },
+                        Texts{"S-1", "P-01", "2", "mine", "first"}},
         PostFailureCase{"RowDeletedByAnotherProgram",
                         [](Sqlite& o) { o.Exec("DELETE FROM Sale110 WHERE sale_no = 'S-1'"); },
                         "house_no", "mine", [](Sqlite&, SalesForm&) { return false; }, Texts{}}),
@@ -176,6 +198,41 @@ TEST_F(SaveFailureTest, RefusedDeleteLeavesTheRow) {
   sales.Delete();
   EXPECT_TRUE(FileRow("S-1").empty());
   EXPECT_EQ(form.saleNo->AsString(), "S-2");
+}
+
+// A column the database computes is never written; the post of a value assigned to it is
+// refused by name instead of reported as saved, and the row stays in editing.
+TEST(GeneratedColumnTest, APostToAComputedColumnIsRefusedByName) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  {
+    Sqlite db(path);
+    db.Exec(
+        "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
+        " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
+        " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
+        " modify_date VARCHAR(10), etc VARCHAR(100));"
+        "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15) GENERATED ALWAYS AS"
+        " ('P-' || product_num) VIRTUAL, product_num INTEGER, house_no VARCHAR(10),"
+        " etc VARCHAR(100));"
+        "INSERT INTO Sale110 (sale_no, product_num) VALUES ('S-1', 1);");
+    AddStandardProducts(db);
+  }
+  SalesForm form(path);
+  form.sales->Edit();
+  form.saleProductNo->SetAsString("P-02");
+  try {
+    form.sales->Post();
+    ADD_FAILURE() << "the post succeeded";
+  } catch (const platform::EOleException& error) {
+    EXPECT_EQ(error.Message(),
+              "The column 'product_no' of table 'Sale110' cannot be written: the database "
+              "computes its values; nothing was saved");
+  }
+  EXPECT_EQ(form.sales->State(), data::TDataSetState::dsEdit);
+  EXPECT_EQ(form.saleProductNo->AsString(), "P-02");
+  EXPECT_EQ(Sqlite(path).Rows("SELECT product_no, product_num FROM Sale110"),
+            (std::vector<Texts>{{"P-1", "1"}}));
 }
 
 }  // namespace

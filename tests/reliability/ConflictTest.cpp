@@ -1,7 +1,8 @@
 // Two copies of the program's data layer on one file: while one edits or deletes a sale, the
 // other changes or deletes that sale and saves first. The later save fails with a clear
 // message and overwrites nothing; the user's values stay until cancelled, and cancel shows
-// the table as it is now. A change to columns the later save does not write is kept.
+// the table as it is now. A save checks the whole row, so a change to a column the later save
+// does not write refuses it too: the row the user saw is not the row in the file any more.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,9 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{"OtherChangedAnotherColumn",
                      [](SalesData& o) { EditFirst(o, &SalesData::houseNo, "H-9"); },
                      false,
-                     "",
-                     {"S-1", "P-01", "1", "H-9", "mine"},
-                     {}},
+                     "Another program changed this row of 'Sale110' since it was read; nothing "
+                     "was saved",
+                     {"S-1", "P-01", "1", "H-9", "initial 1"},
+                     {"S-1", "P-01", "1", "H-9", "initial 1"}},
         ConflictCase{"OtherDeletedTheRowWeEdit",
                      [](SalesData& o) { o.sales->Delete(); },
                      false,
@@ -113,6 +115,54 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      kS2}),
     [](const testing::TestParamInfo<ConflictCase>& info) { return info.param.name; });
+
+// SQLite identifies the sales by rowid, and a rowid is not a sale's for ever: a deleted last
+// row's rowid goes to the next new row, and VACUUM renumbers the rows. While the user is on a
+// sale another program does that; typing a product number and leaving the row, or deleting
+// the row, must not reach the other sale that now holds the rowid.
+TEST(RowIdentityTest, ASaveNeverReachesTheSaleThatTookTheRowsPlace) {
+  const struct {
+    const char* name;
+    int moves;  // from the first sale to the one the user is on
+    const char* otherProgram;
+  } cases[] = {
+      {"last sale deleted and another inserted", 2,
+       "DELETE FROM Sale110 WHERE sale_no = 'S-3';"
+       "INSERT INTO Sale110 VALUES ('S-9', 'P-04', 9, NULL, 'theirs');"},
+      {"first sale deleted and the file vacuumed", 1,
+       "DELETE FROM Sale110 WHERE sale_no = 'S-1'; VACUUM;"},
+  };
+  for (const auto& c : cases) {
+    for (const bool weDelete : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (weDelete ? ", we delete" : ", we edit"));
+      testsupport::TempDir dir;
+      const std::string path = dir.File("db2.mdb");
+      CreateSalesFile(path, 3, "delete");
+      SalesData ours(path);
+      ours.sales->MoveBy(c.moves);
+      const std::string sale = ours.saleNo->AsString();
+      testsupport::Sqlite(path).Exec(c.otherProgram);
+      const SaleTable theirs = ReadSales(path);
+      std::string error;
+      try {
+        if (weDelete) {
+          ours.sales->Delete();
+        } else {
+          ours.sales->Edit();
+          ours.productNo->SetAsString("P-00");
+          ours.sales->Next();
+        }
+      } catch (const platform::EOleException& failure) {
+        error = failure.Message();
+      }
+      EXPECT_EQ(error, std::string("Another program changed this row of 'Sale110' since it was "
+                                   "read; nothing was ") +
+                           (weDelete ? "deleted" : "saved"));
+      EXPECT_EQ(ReadSales(path), theirs) << "the other sale is untouched";
+      EXPECT_EQ(ours.saleNo->AsString(), sale) << "the user stays on the sale";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace reliability

@@ -1,8 +1,10 @@
 // Moving through the rows and columns with the keyboard and the vertical scroll bar, and the
 // rows the grid adds and removes: append past the last row, Insert, Ctrl+Delete.
 #include <QScrollBar>
+#include <QTimer>
 
 #include "GridFixture.h"
+#include "platform/ErrorReport.h"
 
 namespace uitest {
 namespace {
@@ -368,6 +370,55 @@ TEST_F(GridRowsTest, AScrollThatCannotSaveTheRowIsReportedAndStays) {
   EXPECT_EQ(CurrentSale(), "S-1");
   EXPECT_TRUE(Editing());
   EXPECT_EQ(Value("product_num"), "-1");
+}
+
+// Values that do not fit their fields, one of them in a column the grid does not show: the
+// grid shows every sale and every other product's price and colour, each bad value is
+// reported once, after the event that read it, and paging on past the bad rows reports
+// nothing more.
+TEST_F(GridRowsTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
+  // As the application does: queued reports are shown once the current event is handled.
+  platform::TakeQueuedReports();
+  platform::SetReportScheduler(
+      [] { QTimer::singleShot(0, [] { platform::ShowQueuedReports(); }); });
+  path = SalesDatabase(dir, 30);
+  Sqlite(path).Exec(
+      "UPDATE product100 SET suggest_price = 'abc' WHERE product_no = 'P-02';"
+      "UPDATE Sale110 SET product_num = '' WHERE sale_no = 'S-2';"
+      "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-20';");
+  form = std::make_unique<SalesWindow>(path);
+  form->Show();
+  QApplication::processEvents();
+  const int visible = Grid().VisibleRowCount();
+  std::vector<std::string> products, prices, colours;
+  for (int i = 0; i < visible; ++i) {
+    products.push_back("P-0" + std::to_string(i % 3 + 1));
+    prices.push_back(std::vector<std::string>{"1500", "", ""}[static_cast<std::size_t>(i % 3)]);
+    colours.push_back(std::vector<std::string>{"red", "blue", ""}[static_cast<std::size_t>(i % 3)]);
+  }
+  EXPECT_EQ(Shown(0), products);
+  EXPECT_EQ(Shown(1), prices);
+  EXPECT_EQ(Shown(2), colours);
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{
+                "Table 'product100', row 2: column 'suggest_price' holds 'abc', which is not a "
+                "whole number; it is shown as blank\nTable 'Sale110', row 2: column "
+                "'product_num' holds '', which is not a whole number; it is shown as blank"}));
+
+  for (int page = 0; page < 4; ++page) {
+    Key(Qt::Key_PageDown);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(CurrentSale(), "S-30") << "paging went past the bad rows to the end";
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{"Table 'Sale110', row 20: column 'product_num' holds "
+                                      "3000000000, which does not fit in a 32-bit integer; it "
+                                      "is shown as blank"}));
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  for (int page = 0; page < 4; ++page) Key(Qt::Key_PageDown);
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes.TakeTexts().empty()) << "each value is reported once";
+  platform::SetReportScheduler(nullptr);
 }
 
 }  // namespace
