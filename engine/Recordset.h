@@ -49,8 +49,8 @@ struct StoredValue {
 
 struct Row {
   Bookmark bookmark = 0;
-  std::vector<Value> values;        // one per column, in the order of Columns()
-  std::vector<StoredValue> stored;  // only the columns whose stored value reads differently
+  std::vector<Value> values;             // one per column, in the order of Columns()
+  std::vector<StoredValue> stored = {};  // only the columns whose stored value reads differently
 };
 
 // The value column `column` of `row` holds in the file.
