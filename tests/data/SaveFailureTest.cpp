@@ -119,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
                         Texts{"S-1", "P-01", "2", "other", "first"}},
+        // The whole row is compared: the row the user edits is not the file's any more.
+        PostFailureCase{"AnotherColumnChangedByAnotherProgram",
+                        [](Sqlite& o) {
+                          o.Exec("UPDATE Sale110 SET etc = 'other' WHERE sale_no = 'S-1'");
+                        },
+                        "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
+                        Texts{"S-1", "P-01", "2", "H-1", "other"}},
         PostFailureCase{"SaveIgnoredByATrigger",
                         [](Sqlite& o) {
                           o.Exec("CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT "
