@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ANumberBeyondThirtyTwoBits",
                 [](const std::string& p) {
                   WriteGoodFile(p);
-                  Sql(p, "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-300'");
+                  Sql(p, "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-3'");
                 },
-                {"Table 'Sale110', row 300: column 'product_num' holds 3000000000, which does "
+                {"Table 'Sale110', row 3: column 'product_num' holds 3000000000, which does "
                  "not fit in a 32-bit integer; it is shown as blank"},
                 true},
         BadFile{"AFractionalPrice",
