@@ -1,5 +1,6 @@
 // Moving through the rows and columns with the keyboard and the vertical scroll bar, and the
 // rows the grid adds and removes: append past the last row, Insert, Ctrl+Delete.
+#include <QApplication>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -381,11 +382,12 @@ TEST_F(GridRowsTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
   platform::TakeQueuedReports();
   platform::SetReportScheduler(
       [] { QTimer::singleShot(0, [] { platform::ShowQueuedReports(); }); });
-  path = SalesDatabase(dir, 30);
+  // S-100 lies beyond the rows read at start-up.
+  path = SalesDatabase(dir, 150);
   Sqlite(path).Exec(
       "UPDATE product100 SET suggest_price = 'abc' WHERE product_no = 'P-02';"
       "UPDATE Sale110 SET product_num = '' WHERE sale_no = 'S-2';"
-      "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-20';");
+      "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-100';");
   form = std::make_unique<SalesWindow>(path);
   form->Show();
   QApplication::processEvents();
@@ -403,19 +405,20 @@ TEST_F(GridRowsTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
             (std::vector<std::string>{
                 "Table 'product100', row 2: column 'suggest_price' holds 'abc', which is not a "
                 "whole number; it is shown as blank\nTable 'Sale110', row 2: column "
-                "'product_num' holds '', which is not a whole number; it is shown as blank"}));
+                "'product_num' holds '', which is not a whole number; it is shown as blank."}));
 
-  for (int page = 0; page < 4; ++page) {
+  const int pages = 150 / visible + 1;
+  for (int page = 0; page < pages; ++page) {
     Key(Qt::Key_PageDown);
     QApplication::processEvents();
   }
-  EXPECT_EQ(CurrentSale(), "S-30") << "paging went past the bad rows to the end";
+  EXPECT_EQ(CurrentSale(), "S-150") << "paging went past the bad row to the end";
   EXPECT_EQ(boxes.TakeTexts(),
-            (std::vector<std::string>{"Table 'Sale110', row 20: column 'product_num' holds "
+            (std::vector<std::string>{"Table 'Sale110', row 100: column 'product_num' holds "
                                       "3000000000, which does not fit in a 32-bit integer; it "
-                                      "is shown as blank"}));
+                                      "is shown as blank."}));
   Key(Qt::Key_Home, Qt::ControlModifier);
-  for (int page = 0; page < 4; ++page) Key(Qt::Key_PageDown);
+  for (int page = 0; page < pages; ++page) Key(Qt::Key_PageDown);
   QApplication::processEvents();
   EXPECT_TRUE(boxes.TakeTexts().empty()) << "each value is reported once";
   platform::SetReportScheduler(nullptr);
