@@ -314,9 +314,9 @@ TEST(BadValueTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
     form.sales->Edit();
     form.houseNo->SetAsString("H-9");
     form.sales->Post();
-    EXPECT_EQ(Sqlite(path).Rows(
-                  "SELECT quote(product_num), house_no FROM Sale110 WHERE sale_no = 'S-3'"),
-              (std::vector<Texts>{{before, "H-9"}}));
+    EXPECT_EQ(
+        Sqlite(path).Rows("SELECT quote(product_num), house_no FROM Sale110 WHERE sale_no = 'S-3'"),
+        (std::vector<Texts>{{before, "H-9"}}));
   }
 }
 

@@ -120,16 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
                         Texts{"S-1", "P-01", "2", "other", "first"}},
         // The whole row is compared: the row the user edits is not the file's any more.
-        PostFailureCase{"AnotherColumnChangedByAnotherProgram",
-                        [](Sqlite& o) {
-                          o.Exec("UPDATE Sale110 SET etc = 'other' WHERE sale_no = 'S-1'");
-                        },
-                        "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
-                        Texts{"S-1", "P-01", "2", "H-1", "other"}},
+        PostFailureCase{
+            "AnotherColumnChangedByAnotherProgram",
+            [](Sqlite& o) { o.Exec("UPDATE Sale110 SET etc = 'other' WHERE sale_no = 'S-1'"); },
+            "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
+            Texts{"S-1", "P-01", "2", "H-1", "other"}},
         PostFailureCase{"SaveIgnoredByATrigger",
                         [](Sqlite& o) {
-                          o.Exec("CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT "
-                                 "RAISE(IGNORE); END");
+                          o.Exec(
+                              "CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT "
+                              "RAISE(IGNORE); END");
                         },
                         "house_no", "mine",
                         [](Sqlite& o, SalesForm&) {
@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                         Texts{"S-1", "P-01", "2", "mine", "first"}},
         PostFailureCase{"ValuePutBackByATrigger",
                         [](Sqlite& o) {
-                          o.Exec("CREATE TRIGGER t AFTER UPDATE ON Sale110 BEGIN UPDATE Sale110 "
-                                 "SET house_no = old.house_no WHERE rowid = new.rowid; END");
+                          o.Exec(
+                              "CREATE TRIGGER t AFTER UPDATE ON Sale110 BEGIN UPDATE Sale110 "
+                              "SET house_no = old.house_no WHERE rowid = new.rowid; END");
                         },
                         "house_no", "mine",
                         [](Sqlite& o, SalesForm&) {

@@ -190,8 +190,7 @@ TEST_P(RecordsetAfterAClone, AWalkReadsNothingFromTheFile) {
   RawDb locker(path_);
   locker.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'locked' WHERE rowid = 1;");
   std::vector<Bookmark> seen{first[0].bookmark};
-  for (auto rows = rows_->After(seen.back(), 1); !rows.empty();
-       rows = rows_->After(seen.back(), 1))
+  for (auto rows = rows_->After(seen.back(), 1); !rows.empty(); rows = rows_->After(seen.back(), 1))
     seen.push_back(rows[0].bookmark);
   EXPECT_EQ(seen, expected_);
   EXPECT_EQ(Bookmarks(rows_->Before(expected_[10], 3)), Expected(7, 3));

@@ -273,20 +273,31 @@ TEST_F(RecordsetWrite, ASaveTheTableDoesNotKeepIsRefusedByName) {
   } cases[] = {
       {"update ignored by a trigger",
        "CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
-       [](RecordsetWrite& t) { t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}}); }, ignoredSave},
+       [](RecordsetWrite& t) {
+         t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}});
+       },
+       ignoredSave},
       {"value put back by a trigger",
        "CREATE TRIGGER t AFTER UPDATE ON Sale110 BEGIN UPDATE Sale110 SET product_no = "
        "old.product_no WHERE rowid = new.rowid; END;",
-       [](RecordsetWrite& t) { t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}}); },
+       [](RecordsetWrite& t) {
+         t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}});
+       },
        "The column 'product_no' of table 'Sale110' did not keep the value written: the table's "
        "triggers or rules decide it; nothing was saved"},
       {"insert ignored by a trigger",
        "CREATE TRIGGER t BEFORE INSERT ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
-       [](RecordsetWrite& t) { t.rows_->Insert({{0, Text("S4")}}); }, ignoredSave},
+       [](RecordsetWrite& t) {
+         t.rows_->Insert({{0, Text("S4")}});
+       },
+       ignoredSave},
       {"inserted row removed by a trigger",
        "CREATE TRIGGER t AFTER INSERT ON Sale110 BEGIN DELETE FROM Sale110 WHERE rowid = "
        "new.rowid; END;",
-       [](RecordsetWrite& t) { t.rows_->Insert({{0, Text("S4")}}); }, ignoredSave},
+       [](RecordsetWrite& t) {
+         t.rows_->Insert({{0, Text("S4")}});
+       },
+       ignoredSave},
       {"deletion ignored by a trigger",
        "CREATE TRIGGER t BEFORE DELETE ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
        [](RecordsetWrite& t) { t.rows_->Delete(t.RowAt(2)); },
@@ -315,7 +326,9 @@ TEST_F(RecordsetWrite, AGeneratedColumnIsNeverReportedAsSaved) {
   EXPECT_FALSE(rows->Columns()[2].updatable);
   const Row original = *rows->Fetch(1);
   for (std::size_t column : {1u, 2u}) {
-    EXPECT_EQ(ErrorOf([&] { rows->Update(original, {{column, Text("new")}}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                rows->Update(original, {{column, Text("new")}});
+              }),
               "The column '" + rows->Columns()[column].name +
                   "' of table 'g' cannot be written: the database computes its values; nothing "
                   "was saved");
@@ -338,7 +351,9 @@ TEST_F(RecordsetWrite, ASaveThatNeedsACollationThisProgramLacksNamesTheFile) {
   rows_.reset();
   connection_ = engine::Connection::Open(ConnectionStringFor(path_));
   rows_ = connection_->Execute("Select * from Sale110");
-  EXPECT_EQ(ErrorOf([&] { rows_->Update(RowAt(2), {{1, Text("P-50")}}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              rows_->Update(RowAt(2), {{1, Text("P-50")}});
+            }),
             "Could not save to the database file '" + path_ +
                 "' (no such collation sequence: reversed); nothing was saved");
   EXPECT_EQ(FileRows(), kInitial);

@@ -73,8 +73,7 @@ TEST(ErrorReport, QueuedReportsShowOnceAfterTheCurrentEvent) {
   QCoreApplication::processEvents();
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_TRUE(boxes.Shown()[1].text.starts_with("value 0\nvalue 1\n"));
-  EXPECT_TRUE(boxes.Shown()[1].text.ends_with("value 9\n(and 2 more)"))
-      << boxes.Shown()[1].text;
+  EXPECT_TRUE(boxes.Shown()[1].text.ends_with("value 9\n(and 2 more)")) << boxes.Shown()[1].text;
 }
 
 TEST(ErrorReport, CancelsAMouseCaptureFirst) {
