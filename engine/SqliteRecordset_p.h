@@ -96,6 +96,7 @@ class SqliteRecordset : public Recordset {
                   bool descending);
   // Keeps the report of a stored value that does not fit its column, once per cell.
   void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
+  // What a row's decoding tells of a bad value: ReportBadValue.
   auto BadValues();
   // Keeps `chunk` as the read-ahead, read forward from `from` or backward to `to`.
   void KeepForward(Chunk chunk, std::optional<Bookmark> from);
