@@ -327,6 +327,8 @@ void GridControl::Repaint() {
 void GridControl::OpenEditor(bool selectAll) {
   if (!Active() || !grid.Options().Has(TDBGridOption::dgEditing) || !SelectedColumn()) return;
   if (editorOpen_) {
+    // An editor scrolled out of view comes back into view with its text.
+    if (editor->isHidden()) EnsureColumnVisible();
     if (!selectAll) editor->end(false);
     return;
   }
@@ -348,10 +350,10 @@ void GridControl::ShowEditor() {
   editorOpen_ = true;
   listOffered_ = dropDown && dropDown->EditorOpened(*SelectedColumn());
   editor->SetButtonVisible(listOffered_);
+  editor->show();
   EnsureColumnVisible();
   PlaceEditor();
-  editor->show();
-  editor->setFocus();
+  if (!editor->isHidden()) editor->setFocus();
   Repaint();
 }
 
@@ -397,7 +399,21 @@ void GridControl::StrayKey(QKeyEvent& event) {
 
 void GridControl::PlaceEditor() {
   if (!editorOpen_ || !view) return;
-  editor->setGeometry(CellRect(CurrentRow(), col_));
+  const QRect cell = CellRect(CurrentRow(), col_);
+  editor->setGeometry(cell);
+  // The editor shows only while its cell is in view (the horizontal scroll bar can move it
+  // out), so that no key reaches a cell the user cannot see.
+  const QWidget& viewport = *view->viewport();
+  const QRect dataArea(IndicatorPitch(), 0, viewport.width() - IndicatorPitch(), viewport.height());
+  const bool inView = dataArea.intersects(cell);
+  if (inView != editor->isHidden()) return;
+  if (inView) {
+    editor->show();
+    if (view->hasFocus()) editor->setFocus();
+  } else {
+    if (editor->hasFocus() || editor->window()->focusWidget() == editor) view->setFocus();
+    editor->hide();
+  }
 }
 
 void GridControl::WriteCell() {

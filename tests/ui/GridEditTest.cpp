@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -589,6 +590,27 @@ TEST_F(GridFocusTest, AfterARefusedSaveTheKeysGoToTheRowStillBeingEdited) {
   EXPECT_EQ(CurrentSale(), "S-2");
   EXPECT_EQ(File("SELECT product_num FROM Sale110 WHERE sale_no = 'S-1'"),
             std::vector<std::string>{"3"});
+}
+
+TEST_F(GridFocusTest, AnEditorScrolledOutOfViewTakesNoKeysUntilItsCellIsBack) {
+  Open(4, {"etc", "house_no"});
+  QScrollBar& bar = *Grid().HorizontalScrollBar();
+  ASSERT_GT(bar.maximum(), Grid().CellRect(0, 0).right()) << "the columns need scrolling";
+  Key(Qt::Key_F2);
+  Type("X");
+  bar.setValue(bar.maximum());
+  EXPECT_TRUE(Grid().EditorMode());
+  EXPECT_FALSE(Editor().isVisible()) << "its cell is out of view";
+  EXPECT_EQ(QApplication::focusWidget(), Grid().Widget());
+  EXPECT_FALSE(HiddenEditorHasTheWindowsFocus());
+  Type("Y");
+  EXPECT_EQ(bar.value(), 0) << "typing brings the cell back into view";
+  EXPECT_TRUE(Editor().isVisible());
+  EXPECT_TRUE(Editor().hasFocus());
+  EXPECT_EQ(Grid().EditorText(), "P-01XY");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"P-01XY"});
 }
 
 TEST_F(GridFocusTest, AKeyThatReachesAHiddenEditorGoesToTheGrid) {
