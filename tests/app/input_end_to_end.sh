@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program in an X server without a window manager, as many shop tills run, and
 # types into it with xdotool as a person would:
-#  - after a message box, the keys typed next reach only the cell the user sees;
+#  - after a message box, the keys typed next reach only the cell the user sees (and again
+#    with a window manager);
 #  - a middle-click paste of the X selection, and Qt's Ctrl+D and Ctrl+K, in the
 #    product-number cell are edits of the cell like typing, so the key typed after them adds to
 #    the text instead of replacing it.
@@ -81,31 +82,37 @@ stop() {
 
 product_of() { sqlite3 "$1/db2.mdb" "SELECT ifnull(product_no, '<null>') FROM Sale110 WHERE sale_no = '$2'"; }
 
+# After the delete confirmation, the keys typed next reach the visible cell: the rows below
+# the deleted one get T4, T5 and T6, each typed into its own cell.
+keys_after_a_box() {
+  dir="$work/$1"
+  make_file "$dir"
+  start "$dir"
+  xdotool key F2
+  xdotool key ctrl+Delete
+  box=$(wait_window Confirm) || fail "the delete confirmation did not appear"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_gone Confirm || fail "the confirmation did not close"
+  sleep 0.5
+  for typed in T4 T5 T6; do
+    xdotool type --delay 50 "$typed"
+    xdotool key Down
+    sleep 0.3
+  done
+  stop
+  [ -z "$(sqlite3 "$dir/db2.mdb" "SELECT 1 FROM Sale110 WHERE sale_no = 'S-1'")" ] ||
+    fail "S-1 was not deleted"
+  for pair in S-2:T4 S-3:T5 S-4:T6 S-5:P-01; do
+    sale=${pair%%:*}
+    want=${pair#*:}
+    got=$(product_of "$dir" "$sale")
+    [ "$got" = "$want" ] || fail "$sale holds '$got', not '$want'"
+  done
+}
+
 echo "--- without a window manager, keys after a message box reach the cell the user sees"
-dir="$work/box"
-make_file "$dir"
-start "$dir"
-xdotool key F2
-xdotool key ctrl+Delete
-box=$(wait_window Confirm) || fail "the delete confirmation did not appear"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-wait_gone Confirm || fail "the confirmation did not close"
-sleep 0.5
-for typed in T4 T5 T6; do
-  xdotool type --delay 50 "$typed"
-  xdotool key Down
-  sleep 0.3
-done
-stop
-[ -z "$(sqlite3 "$dir/db2.mdb" "SELECT 1 FROM Sale110 WHERE sale_no = 'S-1'")" ] ||
-  fail "S-1 was not deleted"
-for pair in S-2:T4 S-3:T5 S-4:T6 S-5:P-01; do
-  sale=${pair%%:*}
-  want=${pair#*:}
-  got=$(product_of "$dir" "$sale")
-  [ "$got" = "$want" ] || fail "$sale holds '$got', not '$want'"
-done
+keys_after_a_box no-wm
 
 echo "--- a middle-click paste, Ctrl+D and Ctrl+K in the product-number cell are edits like typing"
 dir="$work/paste"
@@ -140,5 +147,10 @@ for pair in S-1:Q-97P-01 S-2:7-02 S-3:P7 S-4:P-02; do
   got=$(product_of "$dir" "$sale")
   [ "$got" = "$want" ] || fail "$sale holds '$got', not '$want'"
 done
+
+echo "--- with a window manager too"
+openbox >/dev/null 2>&1 &
+sleep 1
+keys_after_a_box wm
 
 echo "1 passed, 0 failed"

@@ -272,21 +272,48 @@ INSTANTIATE_TEST_SUITE_P(
         TextChangeCase{"InputMethod", false, [](QLineEdit& e) { Compose(e, "Q"); }, "P-01Q"}),
     [](const ::testing::TestParamInfo<TextChangeCase>& info) { return info.param.name; });
 
+// Undo and redo keep their history across a save that leaves the editor open; a change they
+// make then is a new edit of the row.
 TEST_F(GridEditTest, UndoAndRedoAfterTheRowWasSavedBeginEditingAgain) {
   Open();
   Type("P-02");
-  Sales().Post();
-  ASSERT_FALSE(Grid().CellChanged());
-  ASSERT_FALSE(Editing());
-  ASSERT_TRUE(Grid().EditorMode());
-  Key(Qt::Key_Z, Qt::ControlModifier);
-  const std::string undone = Grid().EditorText();
-  EXPECT_NE(undone, "P-02");
-  EXPECT_TRUE(Grid().CellChanged());
-  EXPECT_TRUE(Editing());
+  for (QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo}) {
+    const std::string before = Grid().EditorText();
+    Sales().Post();
+    ASSERT_FALSE(Grid().CellChanged());
+    ASSERT_FALSE(Editing());
+    ASSERT_TRUE(Grid().EditorMode());
+    QTest::keySequence(&Editor(), key);
+    EXPECT_NE(Grid().EditorText(), before) << QKeySequence(key).toString().toStdString();
+    EXPECT_TRUE(Grid().CellChanged());
+    EXPECT_TRUE(Editing());
+  }
+  const std::string redone = Grid().EditorText();
+  EXPECT_EQ(redone, "P-02");
   Key(Qt::Key_Down);
   EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
-            std::vector<std::string>{undone});
+            std::vector<std::string>{redone});
+}
+
+// A composition shows in the editor before it is committed, so it is checked when it begins.
+TEST_F(GridEditTest, AnInputMethodCompositionIsCheckedWhenItBegins) {
+  Open();
+  QInputMethodEvent composing("Q", {});
+  Key(Qt::Key_Right);
+  Key(Qt::Key_F2);
+  QCoreApplication::sendEvent(&Editor(), &composing);
+  EXPECT_FALSE(Editing()) << "a looked-up cell takes no composition";
+  EXPECT_FALSE(Grid().CellChanged());
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Left);
+  Key(Qt::Key_F2);
+  QCoreApplication::sendEvent(&Editor(), &composing);
+  EXPECT_TRUE(Editing());
+  EXPECT_TRUE(Grid().CellChanged());
+  QInputMethodEvent committing;
+  committing.setCommitString("Q");
+  QCoreApplication::sendEvent(&Editor(), &committing);
+  EXPECT_EQ(Grid().EditorText(), "P-01Q");
 }
 
 TEST_F(GridEditTest, PastingIntoTheProductNumberCellIsAnAcceptedChange) {
