@@ -5,7 +5,9 @@
 #    with a window manager);
 #  - a middle-click paste of the X selection, and Qt's Ctrl+D and Ctrl+K, in the
 #    product-number cell are edits of the cell like typing, so the key typed after them adds to
-#    the text instead of replacing it.
+#    the text instead of replacing it;
+#  - with a drop-down list open, one click on another row's cell closes the list and makes
+#    that cell current.
 # Usage: input_end_to_end.sh SALES
 set -euo pipefail
 if [ -z "${INNER:-}" ]; then
@@ -142,6 +144,31 @@ xdotool key Down
 sleep 0.3
 stop
 for pair in S-1:Q-97P-01 S-2:7-02 S-3:P7 S-4:P-02; do
+  sale=${pair%%:*}
+  want=${pair#*:}
+  got=$(product_of "$dir" "$sale")
+  [ "$got" = "$want" ] || fail "$sale holds '$got', not '$want'"
+done
+
+echo "--- with a drop-down list open, one click on another row's cell closes it and moves there"
+dir="$work/list"
+make_file "$dir"
+start "$dir"
+xdotool key F2 alt+Down
+sleep 0.5
+# The colour cell of the third row, right of the list that drops down from the first row.
+title=$(px 18)
+xdotool mousemove --window "$win" "$(px 330)" "$(( $(px 64) + title + $(px 18) * 2 + $(px 8) ))"
+xdotool click 1
+sleep 0.3
+# Home goes to the product-number cell of the row the click made current, and the typed key
+# replaces its text.
+xdotool key Home
+xdotool type --delay 50 Z
+xdotool key Down
+sleep 0.3
+stop
+for pair in S-1:P-01 S-2:P-02 S-3:Z S-4:P-02; do
   sale=${pair%%:*}
   want=${pair#*:}
   got=$(product_of "$dir" "$sale")
