@@ -14,10 +14,11 @@
 //  3. The cell editor is closed or open. It opens on F2 (caret after the text), on Enter (text
 //     selected, its start in view), on a typed character or Backspace (text selected, then
 //     the key is applied), and on a click on the current cell; it closes on Enter, Esc, when
-//     another cell or row becomes current and when the focus leaves the grid. A drop-down list (CellDropDown) can
-//     be open only while the editor is open. The editor takes input only while it is open and
-//     shown over the current cell; closing it hands the focus to the grid, also while a
-//     message box holds it. After an action that met an error, the focus is back on the grid
+//     another cell or row becomes current and when the focus leaves the grid. A drop-down
+//     list (CellDropDown) can be open only while the editor is open. The editor takes input
+//     only while it is open and shown over the current cell (it hides while its cell is
+//     scrolled out of view); closing it hands the focus to the grid, also while a message box
+//     holds it. After an action that met an error, the focus is back on the grid
 //     (on the editor when it is open), and a cell whose text the field refused has its editor
 //     open again with that text.
 //  4. The cell-changed mark is set by an accepted change of the editor's text (CanEditModify),
