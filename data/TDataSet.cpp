@@ -595,6 +595,13 @@ std::optional<engine::Bookmark> TDataSet::Bookmark() const {
   return held_[currentRecord_].row->bookmark;
 }
 
+std::optional<engine::Bookmark> TDataSet::RecordBookmark(int index) const {
+  if (!Active() || index < 0 || static_cast<std::size_t>(index) >= held_.size()) return {};
+  const std::optional<engine::Row>& row = held_[static_cast<std::size_t>(index)].row;
+  if (!row) return {};
+  return row->bookmark;
+}
+
 void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
   CheckBrowseMode();
   if (!CallEngine([&] { return cursor_->Fetch(bookmark); })) DatabaseError("Record not found");

@@ -84,6 +84,9 @@ class TDataSet : public platform::TComponent {
   int MoveBy(int distance);
   // The current row's bookmark, or nothing on an empty dataset or an unsaved new row.
   std::optional<engine::Bookmark> Bookmark() const;
+  // The bookmark of held row `index`, or nothing for an unsaved new row or an index outside
+  // the held rows.
+  std::optional<engine::Bookmark> RecordBookmark(int index) const;
   // Settles, then makes that row current with the held rows read around it; fails with
   // "<Name>: Record not found" when the row no longer exists.
   void GotoBookmark(engine::Bookmark bookmark);

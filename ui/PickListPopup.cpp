@@ -37,7 +37,7 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
     bar.setValue(0);
   }
   const QString text = Editor().text();
-  if (!text.isEmpty()) SetHighlighted(content.FindEqual(FromQString(text)));
+  if (!text.isEmpty()) SetHighlighted(content.FindValue(FromQString(text)));
   const int barWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
   const int needed = content.WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
   Popup(std::max(Editor().width(), needed), scrolls);

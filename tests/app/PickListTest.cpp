@@ -38,6 +38,24 @@ TEST(PickList, JoinsNumberColourAndPriceWithCommasInTheTablesOrder) {
   EXPECT_EQ(PickListFor(products), expected);
 }
 
+TEST(PickList, EachEntryKeepsItsProductsNumber) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    testsupport::AddProduct(db, "A,1", "red, dark", "5");
+    testsupport::AddProduct(db, "P-8", "<null>", "<null>");
+    testsupport::AddProduct(db, "P-123456789012345", "red", "1");
+  }
+  MainWindow window(dir.Path());
+  const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
+  ASSERT_EQ(pickList.Count(), 3u);
+  EXPECT_EQ(pickList[0], "A,1,red, dark,5");
+  EXPECT_EQ(pickList.Value(0), "A,1");
+  EXPECT_EQ(pickList.Value(1), "P-8");
+  EXPECT_EQ(pickList.Value(2), "P-123456789012345");
+}
+
 TEST(PickList, AnEmptyProductTableGivesAnEmptyList) {
   EXPECT_TRUE(PickListFor({}).empty());
 }

@@ -1,5 +1,6 @@
 // The mouse on the grid (clicks on cells and on the indicator column, double clicks, resizing
 // and moving columns by their titles) and the focus leaving the grid.
+#include <QScrollBar>
 #include <QTest>
 
 #include "GridFixture.h"
@@ -107,6 +108,113 @@ TEST_F(GridMouseTest, ADraggedColumnKeepsItsFieldAndPickList) {
   EXPECT_EQ(Grid().CellText(0, 2), "P-01");
   EXPECT_EQ(Grid().CellText(0, 0), "1500");
   EXPECT_EQ(Grid().Col(), 2) << "the current column moves with the column";
+}
+
+// --- Moves aimed at a row while a new row is pending ---
+
+// Leaving a new row drops it when untouched or saves it when typed, which shifts or replaces
+// the rows around it; a move the user aimed at a row must still reach that row's sale.
+enum class Pending { Inserted, Appended, TypedInserted };
+enum class Aim { Cell, Indicator, CtrlUp, CtrlDown, ArrowUp, ArrowDown };
+
+struct AimCase {
+  const char* name;
+  Pending pending;
+  Aim aim;
+  int offset;            // for Cell and Indicator: the clicked row, counted from the current row
+  bool fromTop = false;  // or from the top row
+};
+// A case shows by its name in test output.
+void PrintTo(const AimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GridAimTest : public GridMouseTest, public ::testing::WithParamInterface<AimCase> {
+ protected:
+  static constexpr int kSaleCol = 3;  // an added sale_no column
+  int ShownSale(int row) const {
+    const std::string sale = Grid().CellText(row, kSaleCol);
+    return sale.empty() ? 0 : std::stoi(sale.substr(2));
+  }
+};
+
+TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
+  Open(40, {"sale_no"});
+  const AimCase& c = GetParam();
+  if (c.pending == Pending::Appended) {
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+  } else {
+    Key(Qt::Key_PageDown);
+    for (int i = 0; i < Grid().VisibleRowCount() / 2; ++i) Key(Qt::Key_Up);
+    Key(Qt::Key_Insert);
+    if (c.pending == Pending::TypedInserted) Type("P-02");
+  }
+  ASSERT_TRUE(Inserting());
+  const int row = Grid().Row();
+  const int bottom = Grid().RowCount() - 1;
+  int expected = 0;
+  switch (c.aim) {
+    case Aim::Cell:
+    case Aim::Indicator:
+      expected = ShownSale((c.fromTop ? 0 : row) + c.offset);
+      Click((c.fromTop ? 0 : row) + c.offset, c.aim == Aim::Cell ? 1 : -1);
+      break;
+    case Aim::CtrlUp:
+      expected = ShownSale(0);
+      Key(Qt::Key_Up, Qt::ControlModifier);
+      break;
+    case Aim::CtrlDown:
+      expected = ShownSale(bottom);
+      Key(Qt::Key_Down, Qt::ControlModifier);
+      break;
+    case Aim::ArrowUp:
+      expected = ShownSale(0) - 1;
+      Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Aim::ArrowDown:
+      expected = ShownSale(bottom) + 1;
+      Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+  }
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(CurrentSale(), "S-" + std::to_string(expected));
+  EXPECT_EQ(Grid().CellText(Grid().Row(), kSaleCol), CurrentSale());
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110"),
+            std::vector<std::string>{c.pending == Pending::TypedInserted ? "41" : "40"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, GridAimTest,
+    ::testing::Values(AimCase{"InsertedClickTwoRowsBelow", Pending::Inserted, Aim::Cell, 2},
+                      AimCase{"InsertedClickTwoRowsAbove", Pending::Inserted, Aim::Cell, -2},
+                      AimCase{"InsertedIndicatorBelow", Pending::Inserted, Aim::Indicator, 3},
+                      AimCase{"InsertedCtrlUp", Pending::Inserted, Aim::CtrlUp, 0},
+                      AimCase{"InsertedCtrlDown", Pending::Inserted, Aim::CtrlDown, 0},
+                      AimCase{"InsertedArrowUp", Pending::Inserted, Aim::ArrowUp, 0},
+                      AimCase{"InsertedArrowDown", Pending::Inserted, Aim::ArrowDown, 0},
+                      AimCase{"AppendedClickTwoRowsAbove", Pending::Appended, Aim::Cell, -2},
+                      AimCase{"AppendedClickTopRow", Pending::Appended, Aim::Indicator, 0, true},
+                      AimCase{"AppendedCtrlUp", Pending::Appended, Aim::CtrlUp, 0},
+                      AimCase{"AppendedArrowUp", Pending::Appended, Aim::ArrowUp, 0},
+                      AimCase{"TypedClickTwoRowsBelow", Pending::TypedInserted, Aim::Cell, 2},
+                      AimCase{"TypedClickTwoRowsAbove", Pending::TypedInserted, Aim::Cell, -2},
+                      AimCase{"TypedCtrlDown", Pending::TypedInserted, Aim::CtrlDown, 0}),
+    [](const ::testing::TestParamInfo<AimCase>& info) { return info.param.name; });
+
+TEST_F(GridMouseTest, TypingAfterAClickPastAnUntouchedNewRowEditsTheClickedSale) {
+  Open(6);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Insert);
+  Click(5, 0);
+  EXPECT_EQ(CurrentSale(), "S-5");
+  Click(Grid().Row(), 0);
+  Type("P-03");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(File("SELECT sale_no FROM Sale110 WHERE product_no = 'P-03' ORDER BY sale_no"),
+            (std::vector<std::string>{"S-3", "S-5", "S-6"}));
 }
 
 // --- Leaving the grid ---
