@@ -47,7 +47,8 @@ class DropDownPopup : public QWidget {
 
   // Rows shown, at least 1.
   virtual int RowSlots() const = 0;
-  // The text of row `row` (< RowSlots()); empty for a blank row.
+  // The text of row `row` (< RowSlots()) as shown: cut to what fits in the rows' width, however
+  // long the entry; empty for a blank row.
   virtual QString RowText(int row) const = 0;
   virtual bool IsRowHighlighted(int row) const = 0;
 
@@ -75,6 +76,8 @@ class DropDownPopup : public QWidget {
 
   // The row at `point` (widget coordinates), or -1 outside the rows.
   int RowAt(QPoint point) const;
+  // The rows' width: the inside of the frame less the scroll bar.
+  int RowsWidth() const;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -92,7 +95,6 @@ class DropDownPopup : public QWidget {
   // Whether the global point lies on the editor's drop-down button (its right edge, as wide
   // as a vertical scroll bar).
   bool OnEditorButton(QPoint global) const;
-  int RowsWidth() const;
   void HighlightAt(QPoint point);
 
   QLineEdit& editor_;

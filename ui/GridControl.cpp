@@ -100,6 +100,13 @@ std::string GridControl::CellText(int row, int col) {
   return column->Field()->DisplayText();
 }
 
+QString GridControl::ShownCellText(int row, int col, int pixels) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return ToQString(column->Field()->TextStart(CharactersWithin(pixels)));
+}
+
 TIndicatorMark GridControl::Indicator(int row) const {
   if (!Active() || row != CurrentRow()) return TIndicatorMark::None;
   switch (State()) {
@@ -335,7 +342,7 @@ void GridControl::OpenEditor(bool selectAll) {
   editor->setFont(view->font());
   editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
                                                                            : CellEditor::kNoLimit);
-  editor->setText(field && HeldRows() > 0 ? ToQString(field->EditText()) : QString());
+  editor->setText(EditorTextFromField());
   cellChanged_ = false;
   listOffered_ = dropDown && dropDown->EditorOpened(*SelectedColumn());
   editor->SetButtonVisible(listOffered_);
@@ -364,11 +371,19 @@ void GridControl::CloseEditor() {
 void GridControl::ReloadEditor() {
   cellChanged_ = false;
   if (!editorOpen_) return;
-  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
-  const QString text = field && HeldRows() > 0 ? ToQString(field->EditText()) : QString();
+  const QString text = EditorTextFromField();
   if (editor->text() == text) return;
   editor->setText(text);
   editor->selectAll();
+}
+
+QString GridControl::EditorTextFromField() const {
+  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  if (!field || HeldRows() == 0) return {};
+  // A stored value may be far longer than the field's size; the editor holds only what its
+  // limit lets it, so only that much is read.
+  const int limit = editor->maxLength();
+  return ToQStringWithin(field->TextStart(static_cast<std::size_t>(limit)), limit);
 }
 
 void GridControl::PlaceEditor() {
