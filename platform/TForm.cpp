@@ -257,6 +257,10 @@ void TForm::Show(Qt::WindowState state) {
       window_->showMaximized();
       break;
     case Qt::WindowMinimized:
+      // X11 gives a window its first state when it is mapped, from the hints it was made
+      // with; the native window made hidden beforehand (CreateHandle) and placed since would
+      // be mapped in its normal state, on screen. Made afresh now, it starts minimised.
+      window_->destroy();
       window_->showMinimized();
       break;
     default:
