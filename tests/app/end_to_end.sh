@@ -102,6 +102,29 @@ for start in "-iconic" "-qwindowstate minimized"; do
   [ "$code" = 0 ] || fail "exit code $code after starting $start"
 done
 
+echo "--- started maximised; restored, at its place and size without a jump"
+(cd "$work/demo" && exec "$sales" -qwindowstate maximized) &
+pid=$!
+win=$(wait_window Form1) || fail "the window Form1 did not appear"
+sleep 1
+xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || fail "not maximised"
+# A double click on the title bar restores it, as a person would.
+xdotool mousemove 512 5 click --repeat 2 --delay 100 1
+for _ in $(seq 1 50); do
+  xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || break
+  sleep 0.05
+done
+frames=""
+for _ in $(seq 1 20); do
+  frames+="$(frame_of "$win");"
+  sleep 0.05
+done
+expected=$(printf '192,114 696x480;%.0s' $(seq 1 20))
+[ "$frames" = "$expected" ] || fail "restored through: $frames"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after starting maximised"
+
 echo "--- a missing database: three reports, then the window"
 mkdir "$work/empty"
 (cd "$work/empty" && exec "$sales") &
