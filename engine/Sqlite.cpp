@@ -2,13 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <thread>
 
 namespace engine::sqlite {
 namespace {
 
 constexpr int kDefaultBusyMilliseconds = 5000;
+// A wait sleeps this long between two looks at the lock (and two calls of the hook): short
+// enough that a window painted from the hook stays smooth.
+constexpr std::chrono::milliseconds kBusyStep{10};
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
@@ -90,7 +95,27 @@ Database::Database(const std::string& path, bool readOnly) : path_(path), readOn
 Database::~Database() = default;
 
 void Database::SetBusyTimeout(int milliseconds) {
-  sqlite3_busy_timeout(handle_, milliseconds);
+  busyTimeout_ = std::chrono::milliseconds(std::max(milliseconds, 0));
+  sqlite3_busy_handler(handle_, &Database::Busy, this);
+}
+
+int Database::Busy(void* database, int attempts) {
+  auto& self = *static_cast<Database*>(database);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempts == 0) self.busySince_ = now;
+  const auto waited = now - self.busySince_;
+  if (waited >= self.busyTimeout_) return 0;
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(kBusyStep, self.busyTimeout_ - waited));
+  if (self.busyWaitHook_) {
+    try {
+      self.busyWaitHook_();
+    } catch (...) {
+      // No exception may cross SQLite's frames; the hook only keeps the program responsive,
+      // and the wait goes on whatever it met.
+    }
+  }
+  return 1;
 }
 
 Statement& Database::Prepare(const std::string& sql, Purpose purpose) {

@@ -4,6 +4,8 @@
 // made from it are used by one thread at a time.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,10 @@ class Database {
   // Opens the existing file `path` (never creates it), read-only when `readOnly` is set, with
   // a busy wait of five seconds and durable commits (synchronous=EXTRA). Throws engine::Error
   // naming the file.
+  //
+  // A call that finds the file locked by another program sleeps in short steps, calling the
+  // busy-wait hook between them, until the lock is gone or the busy timeout has passed; then
+  // it fails as SQLite's own timeout would.
   Database(const std::string& path, bool readOnly);
   ~Database();
   Database(const Database&) = delete;
@@ -40,6 +46,7 @@ class Database {
   const std::string& Path() const { return path_; }
   bool IsReadOnly() const { return readOnly_; }
   void SetBusyTimeout(int milliseconds);
+  void SetBusyWaitHook(std::function<void()> hook) { busyWaitHook_ = std::move(hook); }
 
   // A prepared statement for `sql`, prepared once and cached for the life of the database.
   // The caller uses it through a StatementUse, so it is reset before anyone else uses it.
@@ -56,8 +63,14 @@ class Database {
   };
   std::unique_ptr<sqlite3, Closer> owner_;
   sqlite3* handle_ = nullptr;
+  // SQLite's busy handler: whether to try again after sleeping a step.
+  static int Busy(void* database, int attempts);
+
   std::string path_;
   bool readOnly_ = false;
+  std::chrono::milliseconds busyTimeout_{0};
+  std::chrono::steady_clock::time_point busySince_;
+  std::function<void()> busyWaitHook_;
   // Declared after owner_ so the statements are finalized before the database closes.
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };

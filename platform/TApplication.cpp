@@ -19,12 +19,25 @@
 #include "platform/ProgramIcon.h"
 #include "platform/QtMessageBox.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Waiting.h"
 
 namespace platform {
 
 TApplication* Application = nullptr;
 
+void PaintWhileWaiting() {
+  static bool painting = false;
+  if (painting) return;
+  painting = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  painting = false;
+}
+
 namespace {
+
+WaitHandler previousWaitHandler;
 
 QtMessageHandler startingMessageHandler = nullptr;
 
@@ -146,6 +159,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   QCoreApplication::setApplicationName(QString::fromStdString(title_));
   QApplication::setWindowIcon(ProgramIcon());
   previousMessageBoxHandler = SetMessageBoxHandler(ShowQtMessageBox);
+  previousWaitHandler = SetWaitHandler(PaintWhileWaiting);
   SetErrorReportCaption(title_);
   SetBeforeErrorReport([] {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
@@ -165,6 +179,7 @@ TApplication::~TApplication() {
   SetBeforeErrorReport(nullptr);
   SetReportScheduler(nullptr);
   SetMessageBoxHandler(std::move(previousMessageBoxHandler));
+  SetWaitHandler(std::move(previousWaitHandler));
   Application = nullptr;
 }
 

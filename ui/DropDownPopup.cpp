@@ -50,11 +50,13 @@ void DropDownPopup::Popup(int width, bool scrollBar) {
   setPalette(editor_.palette());
   track_ = Track::None;
   fromButton_ = false;
+  const QScreen* screen = editor_.screen();
+  // A list as wide as a huge entry would cost memory and time for what no screen shows.
+  if (screen) width = std::min(width, screen->geometry().width());
   const QSize size(width, RowSlots() * RowHeight() + 2 * kFrame);
   const QPoint below = editor_.mapToGlobal(QPoint(0, editor_.height()));
   QPoint place = below;
-  if (const QScreen* screen = editor_.screen();
-      screen && below.y() + size.height() > screen->geometry().bottom() + 1)
+  if (screen && below.y() + size.height() > screen->geometry().bottom() + 1)
     place = editor_.mapToGlobal(QPoint(0, -size.height()));
   scrollBar_->setVisible(scrollBar);
   setGeometry(QRect(place, size));

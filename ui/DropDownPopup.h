@@ -50,7 +50,8 @@ class DropDownPopup : public QWidget {
 
   // Rows shown, at least 1.
   virtual int RowSlots() const = 0;
-  // The text of row `row` (< RowSlots()); empty for a blank row.
+  // The text of row `row` (< RowSlots()) as shown: cut to what fits in the rows' width, however
+  // long the entry; empty for a blank row.
   virtual QString RowText(int row) const = 0;
   virtual bool IsRowHighlighted(int row) const = 0;
 
@@ -78,6 +79,8 @@ class DropDownPopup : public QWidget {
 
   // The row at `point` (widget coordinates), or -1 outside the rows.
   int RowAt(QPoint point) const;
+  // The rows' width: the inside of the frame less the scroll bar.
+  int RowsWidth() const;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -97,7 +100,6 @@ class DropDownPopup : public QWidget {
   bool OnEditorButton(QPoint global) const;
   // Hands a press outside the closed list to the window under the pointer.
   void PassOn(const QMouseEvent& press);
-  int RowsWidth() const;
   void HighlightAt(QPoint point);
 
   QLineEdit& editor_;

@@ -100,6 +100,13 @@ std::string GridControl::CellText(int row, int col) {
   return column->Field()->DisplayText();
 }
 
+QString GridControl::ShownCellText(int row, int col, int pixels) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return ToQString(column->Field()->TextStart(CharactersWithin(pixels)));
+}
+
 TIndicatorMark GridControl::Indicator(int row) const {
   if (!Active() || row != CurrentRow()) return TIndicatorMark::None;
   switch (State()) {
@@ -336,7 +343,7 @@ void GridControl::OpenEditor(bool selectAll) {
   editor->setFont(view->font());
   editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
                                                                            : CellEditor::kNoLimit);
-  editor->Load(field && HeldRows() > 0 ? ToQString(field->EditText()) : QString());
+  editor->Load(EditorTextFromField());
   cellChanged_ = false;
   ShowEditor();
   if (selectAll) {
@@ -372,8 +379,7 @@ void GridControl::CloseEditor() {
 void GridControl::ReloadEditor() {
   cellChanged_ = false;
   if (!editorOpen_ || keepEditorText_) return;
-  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
-  const QString text = field && HeldRows() > 0 ? ToQString(field->EditText()) : QString();
+  const QString text = EditorTextFromField();
   if (editor->text() == text) return;
   editor->Load(text);
   editor->SelectWhole();
@@ -395,6 +401,15 @@ void GridControl::StrayKey(QKeyEvent& event) {
   if (editorOpen_ || !view) return;
   view->setFocus(Qt::OtherFocusReason);
   KeyPress(event);
+}
+
+QString GridControl::EditorTextFromField() const {
+  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  if (!field || HeldRows() == 0) return {};
+  // A stored value may be far longer than the field's size; the editor holds only what its
+  // limit lets it, so only that much is read.
+  const int limit = editor->maxLength();
+  return ToQStringWithin(field->TextStart(static_cast<std::size_t>(limit)), limit);
 }
 
 void GridControl::PlaceEditor() {

@@ -82,6 +82,9 @@ class GridControl {
   TColumn* SelectedColumn() const { return Column(col_); }
   int Col() const { return col_; }
   std::string CellText(int row, int col);
+  // The text of a cell as painted in `pixels` of width: only what fits, however long the
+  // stored value is.
+  QString ShownCellText(int row, int col, int pixels);
   TIndicatorMark Indicator(int row) const;
   bool IsTabStop(int col) const;
   bool HasFocus() const;
@@ -151,8 +154,10 @@ class GridControl {
   void ScrollAction(int action);
   void ScrollReleased(int position);
   void ColumnMoved(int from, int to);
-  // The column being dragged and where it would land, for painting; -1 when none.
-  int DropTarget() const { return drag_ == Drag::Move ? dropCol_ : -1; }
+  // While a column is dragged by its title: the boundary where it would land (0 before the
+  // first column, Count() after the last), for the drop marker; -1 otherwise. It comes from
+  // the same position the drop moves the column to, so the marker shows where it lands.
+  int DropBoundary() const;
 
  private:
   struct Identity {
@@ -161,6 +166,8 @@ class GridControl {
     bool operator==(const Identity&) const = default;
   };
   Identity CurrentIdentity() const;
+  // The current cell's edit text as the editor holds it: at most its length limit.
+  QString EditorTextFromField() const;
   // Runs a user action; an error goes to the error report. Returns false after an error.
   bool Run(const std::function<void()>& action);
   // Opens the editor on the current cell with the text it holds.

@@ -368,6 +368,13 @@ void GridControl::MouseMove(QMouseEvent& event) {
   }
 }
 
+int GridControl::DropBoundary() const {
+  if (drag_ != Drag::Move || dropCol_ < 0) return -1;
+  // Moving a column to position `dropCol_` puts it after that column when it comes from its
+  // left, and before it when it comes from its right.
+  return dropCol_ > dragCol_ ? dropCol_ + 1 : dropCol_;
+}
+
 void GridControl::MouseRelease(QMouseEvent&) {
   const Drag drag = drag_;
   const int from = dragCol_;

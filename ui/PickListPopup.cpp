@@ -46,7 +46,7 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
 QString PickListPopup::RowText(int row) const {
   const int index = top_ + row;
   if (!content_ || index < 0 || index >= Count()) return {};
-  return ToQString(content_->Entry(static_cast<std::size_t>(index)));
+  return ShownText(content_->Entry(static_cast<std::size_t>(index)), RowsWidth());
 }
 
 void PickListPopup::ScrollTo(int top) {

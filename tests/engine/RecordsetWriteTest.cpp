@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "Fixture.h"
 #include "engine/Connection.h"
@@ -165,6 +166,41 @@ TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
   EXPECT_EQ(FileRows(), kInitial);
   rows_->Update(original, {{2, Int(8)}});
   EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+}
+
+// The wait for another program's lock calls the connection's hook between its short sleeps
+// (the program paints its windows there), and still ends with the same error when the lock
+// outlasts it, or with the save done when the other program finishes during it.
+TEST_F(RecordsetWrite, TheWaitForALockCallsTheHookBetweenItsSleeps) {
+  const Row original = RowAt(1);
+  RawDb other(path_);
+  other.Exec("BEGIN IMMEDIATE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
+  int calls = 0;
+  connection_->SetBusyWaitHook([&] { ++calls; });
+  EXPECT_NE(ErrorOf([&] {
+              rows_->Update(original, {{2, Int(8)}});
+            }).find("locked"),
+            std::string::npos);
+  // 50 ms in steps of at most 10 ms.
+  EXPECT_GE(calls, 4);
+  EXPECT_LE(calls, 60);
+  calls = 0;
+  connection_->SetBusyTimeout(5000);
+  connection_->SetBusyWaitHook([&] {
+    if (++calls == 3) other.Exec("COMMIT;");
+  });
+  rows_->Update(original, {{2, Int(8)}});
+  EXPECT_EQ(calls, 3) << "the wait ends as soon as the lock is gone";
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+  connection_->SetBusyWaitHook([] { throw std::runtime_error("from the hook"); });
+  other.Exec("BEGIN IMMEDIATE;");
+  connection_->SetBusyTimeout(50);
+  EXPECT_NE(ErrorOf([&] {
+              rows_->Update(RowAt(1), {{2, Int(9)}});
+            }).find("locked"),
+            std::string::npos)
+      << "an error in the hook does not end the wait";
+  other.Exec("ROLLBACK;");
 }
 
 TEST_F(RecordsetWrite, AnExclusiveLockHeldByAnotherProgramFailsAReadAfterTheWait) {

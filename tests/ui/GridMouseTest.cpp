@@ -1,5 +1,6 @@
 // The mouse on the grid (clicks on cells and on the indicator column, double clicks, resizing
 // and moving columns by their titles) and the focus leaving the grid.
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 
@@ -216,6 +217,73 @@ TEST_F(GridMouseTest, TypingAfterAClickPastAnUntouchedNewRowEditsTheClickedSale)
   EXPECT_EQ(File("SELECT sale_no FROM Sale110 WHERE product_no = 'P-03' ORDER BY sale_no"),
             (std::vector<std::string>{"S-3", "S-5", "S-6"}));
 }
+
+// While a column is dragged by its title, a marker in the title row shows the boundary where
+// it will land; the drop then puts it exactly there. Fault: the marker showed the left edge of
+// the column under the pointer while a column dragged rightwards landed after that column.
+struct ColumnDropCase {
+  const char* name;
+  int from;                        // the column dragged by its title
+  int over;                        // the column the pointer is released over
+  int boundary;                    // 0 before the first column ... 3 after the last
+  std::vector<std::string> order;  // the columns' fields afterwards
+};
+// A case shows by its name in test output.
+void PrintTo(const ColumnDropCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ColumnDropTest : public GridMouseTest, public ::testing::WithParamInterface<ColumnDropCase> {
+ protected:
+  // The x of the middle of the drop marker in the title row as painted, or -1 without one.
+  int PaintedMarker() const {
+    const QImage image = Grid().Viewport()->grab().toImage();
+    const QColor marker = Grid().Viewport()->palette().color(QPalette::Highlight);
+    const int y = Grid().CellRect(-1, 0).center().y();
+    std::vector<int> xs;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == marker) xs.push_back(x);
+    if (xs.empty()) return -1;
+    EXPECT_EQ(xs.size(), 3u) << "one marker, 3 pixels wide";
+    return (xs.front() + xs.back()) / 2;
+  }
+  // The x of the line before column `boundary`, or after the last column.
+  int BoundaryX(int boundary) const {
+    const int count = Grid().Columns().Count();
+    if (boundary < count) return Grid().CellRect(-1, boundary).left() - 1;
+    const QRect last = Grid().CellRect(-1, count - 1);
+    return last.right() + 1;
+  }
+};
+
+TEST_P(ColumnDropTest, TheMarkerShowsWhereTheColumnLands) {
+  const ColumnDropCase& c = GetParam();
+  Open();
+  const QPoint start = Grid().CellRect(-1, c.from).center();
+  const QRect target = Grid().CellRect(-1, c.over);
+  // Within the column itself the pointer moves past the drag distance but stays inside it.
+  const QPoint end = c.over == c.from ? QPoint(target.right() - 3, start.y()) : target.center();
+  const int expected = BoundaryX(c.boundary);
+  QTest::mousePress(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(Grid().Viewport(), end);
+  EXPECT_EQ(PaintedMarker(), expected);
+  QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, end);
+  EXPECT_EQ(PaintedMarker(), -1) << "the marker goes with the drag";
+  std::vector<std::string> order;
+  for (int col = 0; col < Grid().Columns().Count(); ++col)
+    order.push_back(Grid().Columns()[col]->FieldName());
+  EXPECT_EQ(order, c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnDropTest,
+    ::testing::Values(
+        ColumnDropCase{"FirstOntoLast", 0, 2, 3, {"suggest_price", "color", "product_no"}},
+        ColumnDropCase{"FirstOntoSecond", 0, 1, 2, {"suggest_price", "product_no", "color"}},
+        ColumnDropCase{"LastOntoFirst", 2, 0, 0, {"color", "product_no", "suggest_price"}},
+        ColumnDropCase{"LastOntoSecond", 2, 1, 1, {"product_no", "color", "suggest_price"}},
+        ColumnDropCase{"WithinItself", 1, 1, 1, {"product_no", "suggest_price", "color"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Leaving the grid ---
 
