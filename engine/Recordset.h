@@ -8,13 +8,14 @@
 // First, Last and Fetch read the file as it stands. After and Before continue from the
 // read-ahead chunk when it covers them, so a change another program made since that chunk was
 // read shows at the next First, Last or Fetch, or when the walk reads its next chunk. Saves
-// never rely on the chunk: they check the file itself.
+// never rely on the chunk: they check the file itself. A save refused because another program
+// changed or deleted the row drops the chunk, so every row read after it is the file's.
 //
 // Saving is immediate: Insert, Update and Delete each run as one SQLite transaction that is
 // committed (durably) before they return. Update and Delete find the row by its bookmark and by
 // the original values of the columns concerned; a row that another program changed or deleted
-// since it was read is left alone and the call fails with engine::Error. A failed call leaves
-// the table as it was.
+// since it was read is left alone and the call fails with engine::RowConflictError. A failed
+// call leaves the table as it was.
 #pragma once
 
 #include <cstddef>

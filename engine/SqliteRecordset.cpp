@@ -483,14 +483,16 @@ void SqliteRecordset::CheckWritable(const std::vector<Assignment>& values,
 }
 
 void SqliteRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
+  // Another program has written since the rows were read: none of them is trusted any more.
+  ForgetRows();
   bool exists = false;
   {
     StatementUse use(database_->Prepare(sqlExists_, Purpose::Write), Purpose::Write);
     use->BindInt64(1, bookmark);
     exists = use->Step();
   }
-  throw Error(std::string("Another program ") + (exists ? "changed" : "deleted") +
-              " this row of '" + shape_.name + "' since it was read" + unsaved);
+  throw RowConflictError(std::string("Another program ") + (exists ? "changed" : "deleted") +
+                         " this row of '" + shape_.name + "' since it was read" + unsaved);
 }
 
 Row SqliteRecordset::ReadBack(Bookmark bookmark) {
