@@ -388,7 +388,7 @@ TEST_P(GridEscLockedTest, ShowsOnlyTheFilesRowsThenSavesTheNextChangeIntoTheRigh
     EXPECT_TRUE(texts[0].starts_with(
         "The change was undone, but the sales could not be read again: The database file '"))
         << texts[0];
-    EXPECT_TRUE(texts[0].ends_with(". They are read again at the next move")) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with(". They are read again at the next move.")) << texts[0];
     EXPECT_FALSE(Editing());
     EXPECT_FALSE(Inserting());
     EXPECT_EQ(Shown(0), before);

@@ -338,7 +338,7 @@ TEST_F(GridRowsTest, ADeleteRefusedForAnotherProgramsChangeShowsItsValuesAndCanB
                 "Delete record?",
                 "Another program changed this row of 'Sale110' since it was read; nothing was "
                 "deleted. Its current values are shown now; delete it again if it should still "
-                "go"}));
+                "go."}));
   EXPECT_EQ(CurrentSale(), "S-2");
   EXPECT_EQ(Shown(0), (std::vector<std::string>{"P-01", "P-03", "P-03", "P-01"}));
   EXPECT_EQ(FileCount(), "4");
