@@ -666,17 +666,18 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
   if (IsEditing(state_)) return;
   CheckActive();
-  if (IsEmpty() && !readPending_) {
+  CheckBrowseMode();
+  if (readPending_) {
+    const std::optional<engine::Bookmark> meant = Bookmark();
+    ReadPending();
+    NotifyDataSetChanged();
+    // Another program removed the row meant: there is nothing to edit, and the views now show
+    // the rows as they are.
+    if (Bookmark() != meant) return;
+  }
+  if (IsEmpty()) {
     Insert();
     return;
-  }
-  CheckBrowseMode();
-  if (ReadPending()) {
-    NotifyDataSetChanged();
-    if (IsEmpty()) {
-      Insert();
-      return;
-    }
   }
   CheckUpdatable();
   CurrentTableRow();

@@ -111,6 +111,8 @@ class TDataSet : public platform::TComponent {
   bool CanModify() const;
   // Begins editing the current row (inserts on an empty dataset); nothing while editing or
   // inserting. Fails with "<Name>: Cannot modify a read-only dataset" when not updatable.
+  // When the rows are to be read again (see Cancel), reads them first; if the current row is
+  // then another one (the file no longer holds it), it stays browsing.
   void Edit();
   // Settles, then holds a new row of nulls at the current position (Insert) or after the
   // table's last rows (Append, which sets Eof). Fails as Edit when not updatable.

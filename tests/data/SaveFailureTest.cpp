@@ -376,5 +376,19 @@ TEST_F(SaveFailureTest, TheNextMoveAfterACancelThatCouldNotReadReadsTheRowAgain)
   EXPECT_EQ(form.houseNo->AsString(), "H-2");
 }
 
+TEST_F(SaveFailureTest, EditingARowRemovedWhileTheRowsCouldNotBeReadEditsNothing) {
+  sales.Next();
+  sales.Edit();
+  form.houseNo->SetAsString("mine");
+  other.Exec("BEGIN EXCLUSIVE");
+  SaveError([&] { sales.Cancel(); });
+  other.Exec("DELETE FROM Sale110 WHERE sale_no = 'S-2'");
+  other.Exec("COMMIT");
+  sales.Edit();
+  EXPECT_EQ(sales.State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(form.saleNo->AsString(), "S-3");
+  EXPECT_EQ(Held(), (Texts{"S-1", "S-3", "S-4"}));
+}
+
 }  // namespace
 }  // namespace datatest
