@@ -755,11 +755,13 @@ void TDataSet::Post() {
     } catch (const engine::RowConflictError& error) {
       // The user's values stay in the row being edited, but saving them again cannot succeed:
       // the message says how to go on.
+      const engine::Bookmark bookmark = original.bookmark;
+      const bool gone = RowIsGone(bookmark);
+      ReadAroundEdited(bookmark);
       throw platform::EOleException(
           std::string(error.what()) +
-          (RowIsGone(original.bookmark)
-               ? ". Press Esc to see the sales as they are now"
-               : ". Press Esc to see its current values, then make your change again"));
+          (gone ? ". Press Esc to see the sales as they are now"
+                : ". Press Esc to see its current values, then make your change again"));
     } catch (const engine::Error& error) {
       throw platform::EOleException(error.what());
     }
@@ -878,6 +880,27 @@ void TDataSet::DropHeldValues() {
   HeldRow& held = held_[currentRecord_];
   held = MakeHeldRow(CurrentTableRow());
   CalcPendingLookups();
+}
+
+void TDataSet::ReadAroundEdited(engine::Bookmark bookmark) {
+  const auto count = static_cast<std::size_t>(BufferCount());
+  try {
+    const std::vector<engine::Row> before =
+        RowsBefore(bookmark, std::min(currentRecord_, count - 1));
+    const std::vector<engine::Row> after = RowsAfter(bookmark, count - 1 - before.size());
+    std::vector<HeldRow> held;
+    held.reserve(before.size() + 1 + after.size());
+    for (const engine::Row& row : before) held.push_back(MakeHeldRow(row));
+    const std::size_t current = held.size();
+    held.push_back(std::move(held_[currentRecord_]));
+    for (const engine::Row& row : after) held.push_back(MakeHeldRow(row));
+    held_ = std::move(held);
+    SetCurrent(current);
+  } catch (const platform::EOleException&) {
+    return;  // the other rows stay as they were read; Esc reads them again
+  }
+  CalcPendingLookups();
+  NotifyDataSetChanged();
 }
 
 bool TDataSet::ReadPending() {

@@ -123,7 +123,8 @@ class TDataSet : public platform::TComponent {
   // they cannot be read at that moment, the saved row is held alone: a committed save never
   // reports a failure). A refused save raises the engine's message (EOleException, no
   // prefix) and keeps the state and every held value; when another program changed or
-  // deleted the row since it was read, the message ends by telling the user to press Esc.
+  // deleted the row since it was read, the other held rows are read again and the message
+  // ends by telling the user to press Esc.
   // Fails with "<Name>: Dataset not in edit or insert mode" otherwise.
   void Post();
   // Nothing unless editing or inserting. Drops the held values (an unsaved new row goes),
@@ -221,6 +222,9 @@ class TDataSet : public platform::TComponent {
   // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
   // back to its values as read (invariant 6).
   void DropHeldValues();
+  // After a save of the edited row was refused for another program's change: the rows around
+  // it are read again, and it keeps the user's values.
+  void ReadAroundEdited(engine::Bookmark bookmark);
   // Reads the held rows again after an earlier read failed (invariant 6); true when it did.
   bool ReadPending();
   // The current row as read from the table; a held row without one is never used for a save.

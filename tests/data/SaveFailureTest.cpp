@@ -112,7 +112,9 @@ TEST_P(PostFailureTest, KeepsStateAndValuesThenPostsOrCancels) {
   EXPECT_TRUE(sales.Modified());
   EXPECT_EQ(field->AsString(), c.value);
   EXPECT_EQ(form.saleNo->AsString(), "S-1");
-  EXPECT_EQ(link.Take(), (Texts{"update"})) << "no state change, no rows read";
+  // No state change; the rows around are read again only after another program's change.
+  const Texts events = *c.advice ? Texts{"update", "changed"} : Texts{"update"};
+  EXPECT_EQ(link.Take(), events);
 
   SaveError([&] { sales.Next(); });  // a move settles first and stops at the failing post
   EXPECT_EQ(sales.State(), data::TDataSetState::dsEdit);
@@ -161,8 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFailureTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
   sales.Edit();
   other.Exec("UPDATE Sale110 SET house_no = 'other' WHERE sale_no = 'S-1'");
+  other.Exec("UPDATE Sale110 SET etc = 'theirs' WHERE sale_no = 'S-2'");
   form.houseNo->SetAsString("mine");
   SaveError([&] { sales.Post(); });
+  EXPECT_EQ(form.houseNo->AsString(), "mine");
+  EXPECT_EQ(HeldEtc("S-2"), "theirs") << "the other rows are read again at once";
+  EXPECT_EQ(Held(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
   sales.Cancel();
   EXPECT_EQ(form.houseNo->AsString(), "other");
 }
