@@ -8,7 +8,8 @@
 // First, Last and Fetch read the file as it stands. After and Before continue from the
 // read-ahead chunk when it covers them, so a change another program made since that chunk was
 // read shows at the next First, Last or Fetch, or when the walk reads its next chunk. Saves
-// never rely on the chunk: they check the file itself.
+// never rely on the chunk: they check the file itself. A save refused because another program
+// changed or deleted the row drops the chunk, so every row read after it is the file's.
 //
 // Saving is immediate: Insert, Update and Delete each run as one SQLite transaction that is
 // committed (durably) before they return. A bookmark alone does not identify a row: SQLite
@@ -16,8 +17,8 @@
 // vacuumed. So Update and Delete first check, in their transaction, that the row under the
 // bookmark still holds every value it was read with, as stored: same type, same bytes
 // (whatever collation a column declares), nulls equal. A row that another program changed or
-// deleted since it was read is left alone and the call fails with engine::Error. A failed call
-// leaves the table as it was.
+// deleted since it was read is left alone and the call fails with engine::RowConflictError. A
+// failed call leaves the table as it was.
 //
 // A stored value that does not fit its column's kind (text or a fraction in an INTEGER column,
 // a number beyond 32 bits, bytes in a text column) costs only itself: it reads as null, the

@@ -561,14 +561,16 @@ void SqliteRecordset::CheckUnchanged(const Row& original, const char* unsaved) {
 }
 
 void SqliteRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
+  // Another program has written since the rows were read: none of them is trusted any more.
+  ForgetRows();
   bool exists = false;
   {
     StatementUse use(database_->Prepare(sqlExists_, Purpose::Write), Purpose::Write);
     use->BindInt64(1, bookmark);
     exists = use->Step();
   }
-  throw Error(std::string("Another program ") + (exists ? "changed" : "deleted") +
-              " this row of '" + shape_.name + "' since it was read" + unsaved);
+  throw RowConflictError(std::string("Another program ") + (exists ? "changed" : "deleted") +
+                         " this row of '" + shape_.name + "' since it was read" + unsaved);
 }
 
 void SqliteRecordset::Ignored(const char* what, const char* unsaved) const {

@@ -6,7 +6,8 @@
 //  2. First, Last and Fetch always read the file; After and Before are served from the chunk
 //     when it covers them, else read a new chunk that grows while a walk goes on in one
 //     direction and starts small again after a jump.
-//  3. Every save of this cursor empties the chunk, so rows read after a save are the file's.
+//  3. Every save of this cursor empties the chunk, and so does a save refused because another
+//     program changed or deleted the row, so rows read after either are the file's.
 //  4. Once a clone has read the whole table, the cursor keeps those rows (shared with the
 //     clone, not copied) in place of the chunk: a chunk that covers every row. First, Last,
 //     Fetch, the locates and the next clone serve from them only while the file is unchanged

@@ -147,6 +147,25 @@ TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
   }
 }
 
+TEST_F(RecordsetWrite, AfterAConflictTheRowsReadAreTheFilesNotTheReadAhead) {
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "delete" : "update");
+    rows_->First(10);  // the read-ahead now holds every row
+    const Row original = RowAt(2);
+    const std::string house = remove ? "H8" : "H9";
+    RawDb(path_).Exec(
+        "UPDATE Sale110 SET etc = etc || '+' WHERE rowid = 2;"
+        "UPDATE Sale110 SET house_no = '" +
+        house + "' WHERE rowid = 3");
+    if (remove) {
+      EXPECT_THROW(rows_->Delete(original), engine::RowConflictError);
+    } else {
+      EXPECT_THROW(rows_->Update(original, {{4, Text("z")}}), engine::RowConflictError);
+    }
+    EXPECT_EQ(rows_->After(2, 1).at(0).values[3], Value(house));
+  }
+}
+
 TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
   const std::string locked = "The database file '" + path_ +
                              "' is locked by another program; nothing was saved. Try again when "

@@ -1,8 +1,9 @@
 // Two copies of the program's data layer on one file: while one edits or deletes a sale, the
 // other changes or deletes that sale and saves first. The later save fails with a clear
-// message and overwrites nothing; the user's values stay until cancelled, and cancel shows
-// the table as it is now. A save checks the whole row, so a change to a column the later save
-// does not write refuses it too: the row the user saw is not the row in the file any more.
+// message that says what to do and overwrites nothing; the user's values stay until
+// cancelled, and cancel shows the table as it is now. A refused delete shows the row as it is
+// now at once. A save checks the whole row, so a change to a column the later save does not
+// write refuses it too: the row the user saw is not the row in the file any more.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@ struct ConflictCase {
   bool weDelete;        // else we edit etc to "mine"
   const char* error;    // "" when our save succeeds
   SaleRow fileAfter;    // S-1 in the file at the end ({} when it is gone)
+  const char* current;  // our current sale after the refused save
   SaleRow afterCancel;  // our row after cancelling the refused save ({} when it succeeded)
 };
 // A case shows by its name in test output.
@@ -61,10 +63,10 @@ TEST_P(ConflictTest, TheLaterSaveFailsCleanlyOrKeepsTheOthersChange) {
   EXPECT_EQ(file.count("S-1") ? file.at("S-1") : SaleRow{}, c.fileAfter);
   if (error.empty()) return;
 
-  // The refused save changed nothing on screen either.
+  // A refused post keeps the user's values; a refused delete shows the row as it is now.
   EXPECT_EQ(ours.sales->State(),
             c.weDelete ? data::TDataSetState::dsBrowse : data::TDataSetState::dsEdit);
-  EXPECT_EQ(ours.saleNo->AsString(), "S-1");
+  EXPECT_EQ(ours.saleNo->AsString(), c.current);
   if (!c.weDelete) {
     EXPECT_EQ(ours.etc->AsString(), "mine");
   }
@@ -84,35 +86,40 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{"OtherChangedTheColumnWeWrite",
                      [](SalesData& o) { EditFirst(o, &SalesData::etc, "theirs"); }, false,
                      "Another program changed this row of 'Sale110' since it was read; nothing "
-                     "was saved",
-                     kTheirs, kTheirs},
+                     "was saved. Press Esc to see its current values, then make your change again",
+                     kTheirs, "S-1", kTheirs},
         ConflictCase{"OtherChangedAnotherColumn",
                      [](SalesData& o) { EditFirst(o, &SalesData::houseNo, "H-9"); },
                      false,
                      "Another program changed this row of 'Sale110' since it was read; nothing "
-                     "was saved",
+                     "was saved. Press Esc to see its current values, then make your change again",
                      {"S-1", "P-01", "1", "H-9", "initial 1"},
+                     "S-1",
                      {"S-1", "P-01", "1", "H-9", "initial 1"}},
         ConflictCase{"OtherDeletedTheRowWeEdit",
                      [](SalesData& o) { o.sales->Delete(); },
                      false,
                      "Another program deleted this row of 'Sale110' since it was read; nothing "
-                     "was saved",
+                     "was saved. Press Esc to see the sales as they are now",
                      {},
+                     "S-1",
                      kS2},
         ConflictCase{"OtherChangedTheRowWeDelete",
                      [](SalesData& o) { EditFirst(o, &SalesData::houseNo, "H-9"); },
                      true,
                      "Another program changed this row of 'Sale110' since it was read; nothing "
-                     "was deleted",
+                     "was deleted. Its current values are shown now; delete it again if it should "
+                     "still go",
                      {"S-1", "P-01", "1", "H-9", "initial 1"},
+                     "S-1",
                      {"S-1", "P-01", "1", "H-9", "initial 1"}},
         ConflictCase{"OtherDeletedTheRowWeDelete",
                      [](SalesData& o) { o.sales->Delete(); },
                      true,
                      "Another program deleted this row of 'Sale110' since it was read; nothing "
-                     "was deleted",
+                     "was deleted. It is no longer shown",
                      {},
+                     "S-2",
                      kS2}),
     [](const testing::TestParamInfo<ConflictCase>& info) { return info.param.name; });
 
@@ -155,11 +162,17 @@ TEST(RowIdentityTest, ASaveNeverReachesTheSaleThatTookTheRowsPlace) {
       } catch (const platform::EOleException& failure) {
         error = failure.Message();
       }
-      EXPECT_EQ(error, std::string("Another program changed this row of 'Sale110' since it was "
-                                   "read; nothing was ") +
-                           (weDelete ? "deleted" : "saved"));
+      EXPECT_TRUE(error.starts_with(
+          std::string("Another program changed this row of 'Sale110' since it was read; nothing "
+                      "was ") +
+          (weDelete ? "deleted. " : "saved. ")))
+          << error;
       EXPECT_EQ(ReadSales(path), theirs) << "the other sale is untouched";
-      EXPECT_EQ(ours.saleNo->AsString(), sale) << "the user stays on the sale";
+      // A refused post keeps the user on the sale with the typed values; a refused delete
+      // shows what the file holds now.
+      if (!weDelete) {
+        EXPECT_EQ(ours.saleNo->AsString(), sale) << "the user stays on the sale";
+      }
     }
   }
 }

@@ -654,5 +654,61 @@ TEST_F(GridFocusTest, AKeyThatReachesAHiddenEditorGoesToTheGrid) {
   EXPECT_EQ(Value("sale_no"), "S-2");
 }
 
+// Esc while another program holds the file's lock past the wait: the change goes at once, so
+// the grid shows only what the file holds, and the next change is saved into the right row.
+struct EscLockedCase {
+  const char* name;
+  int downs;            // Down presses from the first row before the change
+  bool insert;          // the change is typed into a new row inserted there
+  const char* current;  // the sale current after Esc
+};
+// A case shows by its name in test output.
+void PrintTo(const EscLockedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GridEscLockedTest : public GridEditTest,
+                          public ::testing::WithParamInterface<EscLockedCase> {};
+
+TEST_P(GridEscLockedTest, ShowsOnlyTheFilesRowsThenSavesTheNextChangeIntoTheRightRow) {
+  const EscLockedCase& c = GetParam();
+  Open();
+  form->ADOConnection1->Engine()->SetBusyTimeout(50);
+  for (int i = 0; i < c.downs; ++i) Key(Qt::Key_Down);
+  if (c.insert) Key(Qt::Key_Insert);
+  Type("P-03");
+  Key(Qt::Key_Return);
+  const std::vector<std::string> before = {"P-01", "P-02", "P-03", "P-01"};
+  {
+    Sqlite other(path);
+    other.Exec("BEGIN EXCLUSIVE");
+    Key(Qt::Key_Escape);
+    const std::vector<std::string> texts = boxes.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(
+        "The change was undone, but the sales could not be read again: The database file '"))
+        << texts[0];
+    EXPECT_TRUE(texts[0].ends_with(". They are read again at the next move.")) << texts[0];
+    EXPECT_FALSE(Editing());
+    EXPECT_FALSE(Inserting());
+    EXPECT_EQ(Shown(0), before);
+    EXPECT_EQ(CurrentSale(), c.current);
+    other.Exec("ROLLBACK");
+  }
+  Type("P-02");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{});
+  EXPECT_EQ(File(std::string("SELECT product_no FROM Sale110 WHERE sale_no = '") + c.current + "'"),
+            std::vector<std::string>{"P-02"});
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110"), std::vector<std::string>{"4"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GridEscLockedTest,
+                         ::testing::Values(EscLockedCase{"EditedRow", 0, false, "S-1"},
+                                           EscLockedCase{"InsertedRow", 1, true, "S-2"}),
+                         [](const ::testing::TestParamInfo<EscLockedCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
 }  // namespace uitest

@@ -142,6 +142,34 @@ TEST_F(GridRowsTest, DownFromATypedNewRowSavesItAndAppendsAnother) {
   EXPECT_EQ(Grid().CellText(Grid().Row() - 1, 2), "blue");
 }
 
+TEST_F(GridRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedAndDownGoesToTheNextSale) {
+  Open(30);
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);
+  ASSERT_EQ(CurrentSale(), "S-5");
+  ASSERT_EQ(Grid().Row(), 4);
+  Key(Qt::Key_Insert);
+  Type("P-02");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{});
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(CurrentSale(), "S-5") << "the sale that followed the new row";
+  EXPECT_EQ(Grid().Row(), 5);
+  EXPECT_EQ(Grid().CellText(3, 0), "P-01");
+  EXPECT_EQ(Grid().CellText(4, 0), "P-02");
+  EXPECT_EQ(Grid().CellText(4, 2), "blue");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(CurrentSale(), "S-6");
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(FileCount(), "31");
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no IS NULL"),
+            std::vector<std::string>{"P-02"});
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Value("product_no"), "P-02");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(CurrentSale(), "S-4");
+}
+
 TEST_F(GridRowsTest, TabFromTheLastColumnOfTheLastRowAppendsARow) {
   Open();
   Key(Qt::Key_End, Qt::ControlModifier);
@@ -300,6 +328,32 @@ TEST_F(GridRowsTest, ARefusedDeleteIsReportedAndTheRowStays) {
   EXPECT_NE(texts[1].find("sales are kept"), std::string::npos) << texts[1];
   EXPECT_EQ(CurrentSale(), "S-1");
   EXPECT_EQ(FileCount(), "4");
+}
+
+TEST_F(GridRowsTest, ADeleteRefusedForAnotherProgramsChangeShowsItsValuesAndCanBeRepeated) {
+  Open();
+  Key(Qt::Key_Down);
+  Sqlite(path).Exec("UPDATE Sale110 SET product_no = 'P-03' WHERE sale_no = 'S-2'");
+  boxes.Answer(platform::MessageAnswer::Ok);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{
+                "Delete record?",
+                "Another program changed this row of 'Sale110' since it was read; nothing was "
+                "deleted. Its current values are shown now; delete it again if it should still "
+                "go."}));
+  EXPECT_EQ(CurrentSale(), "S-2");
+  EXPECT_EQ(Shown(0), (std::vector<std::string>{"P-01", "P-03", "P-03", "P-01"}));
+  EXPECT_EQ(FileCount(), "4");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Up);
+  boxes.Answer(platform::MessageAnswer::Ok);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Delete record?"});
+  EXPECT_EQ(FileCount(), "3");
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110 WHERE sale_no = 'S-2'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(CurrentSale(), "S-3");
 }
 
 // --- The vertical scroll bar ---
