@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/ComRuntime.h"
@@ -164,11 +165,14 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   SetBeforeErrorReport([] {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   });
-  // Queued reports are shown once the event being handled is done.
-  SetReportScheduler([this] {
-    QMetaObject::invokeMethod(
-        qt_.get(), [] { ShowQueuedReports(); }, Qt::QueuedConnection);
-  });
+  // Queued reports are shown once the event being handled is done, by a timer: the wait for
+  // another program's lock delivers posted events while it repaints but no timers, so the
+  // box never comes up in the middle of a save or a cancel.
+  auto* reportTimer = new QTimer(qt_.get());
+  reportTimer->setSingleShot(true);
+  reportTimer->setInterval(0);
+  QObject::connect(reportTimer, &QTimer::timeout, [] { ShowQueuedReports(); });
+  SetReportScheduler([reportTimer] { reportTimer->start(); });
   signals_ = std::make_unique<TerminationSignals>([this] { Terminate(); });
   previousTerminate = std::set_terminate(OnTerminate);
 }

@@ -12,6 +12,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/QtMessageBox.h"
+#include "platform/Waiting.h"
 
 namespace platform_test {
 namespace {
@@ -74,6 +75,20 @@ TEST(ErrorReport, QueuedReportsShowOnceAfterTheCurrentEvent) {
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_TRUE(boxes.Shown()[1].text.starts_with("value 0\nvalue 1\n"));
   EXPECT_TRUE(boxes.Shown()[1].text.ends_with("value 9\n(and 2 more)")) << boxes.Shown()[1].text;
+}
+
+// Fault: the application asked for the queued reports to be shown by a posted event, which the
+// wait for another program's lock delivers while it repaints, so the box came up in the middle
+// of a save or a cancel, its own event loop free to reach the dataset being saved.
+TEST(ErrorReport, AQueuedReportWaitsUntilTheWaitForAnotherProgramIsOver) {
+  ScriptedBoxes boxes;
+  platform::QueueReport("Table 't', row 3: column 'v' holds 'z'");
+  for (int step = 0; step < 3; ++step) platform::WhileWaiting();
+  EXPECT_TRUE(boxes.Shown().empty()) << "no box from inside the wait";
+  boxes.Expect(MessageAnswer::Ok);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Table 't', row 3: column 'v' holds 'z'");
 }
 
 TEST(ErrorReport, CancelsAMouseCaptureFirst) {
