@@ -624,6 +624,11 @@ void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
   NotifyDataSetChanged();
 }
 
+bool TDataSet::BookmarkValid(engine::Bookmark bookmark) {
+  CheckActive();
+  return CallEngine([&] { return cursor_->Fetch(bookmark); }).has_value();
+}
+
 bool TDataSet::IsSequenced() const {
   return false;
 }

@@ -97,6 +97,8 @@ class TDataSet : public platform::TComponent {
   // Settles, then makes that row current with the held rows read around it; fails with
   // "<Name>: Record not found" when the row no longer exists.
   void GotoBookmark(engine::Bookmark bookmark);
+  // Whether the file still holds the row with that bookmark.
+  bool BookmarkValid(engine::Bookmark bookmark);
   // Whether rows can be numbered (the engine knows positions); else the views use a
   // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered. The
   // engine's cursor does not number its rows, so this is false and both return -1.

@@ -179,7 +179,8 @@ class GridControl {
   // Moves by `distance` records from the current one (settling it first).
   void MoveRows(int distance);
   // Makes the record shown on visible row `row` current, then moves `beyond` records on. The
-  // record is aimed at by its identity, found again after the current row is settled.
+  // record is aimed at by its identity, found again after the current row is settled; when
+  // another program has deleted it, the move goes nowhere.
   void MoveToRow(int row, int beyond);
   void SelectColumn(int col);
   void MoveColumn(int col);  // writes the cell, then makes `col` current

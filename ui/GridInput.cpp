@@ -174,6 +174,9 @@ void GridControl::MoveToRow(int row, int beyond) {
       return;
     }
   }
+  // Another program deleted the row aimed at: the grid stays on the row it was on, which
+  // settling has read again together with the rows around it as the file holds them now.
+  if (!DataSet()->BookmarkValid(*target)) return;
   DataSet()->GotoBookmark(*target);
   link.MoveBy(beyond);
 }
@@ -296,9 +299,12 @@ void GridControl::ColumnMoved(int from, int to) {
 
 void GridControl::ClickCell(int row, int col) {
   const bool wasCurrent = row == CurrentRow() && col == col_;
+  const std::optional<std::int64_t> aimed = link.RecordBookmark(row);
   WriteCell();
   CloseEditor();
   MoveToRow(row, 0);
+  // The sale clicked is gone (another program deleted it): the click moves nowhere.
+  if (aimed && DataSet()->Bookmark() != aimed) return;
   SelectColumn(col);
   if (wasCurrent) OpenEditor(true);
 }

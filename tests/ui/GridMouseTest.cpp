@@ -218,6 +218,58 @@ TEST_F(GridMouseTest, TypingAfterAClickPastAnUntouchedNewRowEditsTheClickedSale)
             (std::vector<std::string>{"S-3", "S-5", "S-6"}));
 }
 
+// Fault: a click on a sale another program had deleted since it was read saved the row being
+// left, then reported "ADOQuery2: Record not found.", naming neither the sale nor what had
+// happened, and left the clicked column. Now the saved row stays current, with the rows as the
+// file holds them now, and nothing is reported.
+struct GoneAimCase {
+  const char* name;
+  bool insert;        // the row left is a new row typed before the third sale
+  const char* sale;   // the sale current afterwards ("" for the new row)
+  const char* count;  // the sales in the file afterwards
+};
+// A case shows by its name in test output.
+void PrintTo(const GoneAimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GridGoneAimTest : public GridMouseTest, public ::testing::WithParamInterface<GoneAimCase> {};
+
+TEST_P(GridGoneAimTest, AClickOnASaleAnotherProgramDeletedSavesTheRowAndStaysOnIt) {
+  const GoneAimCase& c = GetParam();
+  Open(10, {"sale_no"});
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  if (c.insert) Key(Qt::Key_Insert);
+  Type("P-02");
+  const int row = Grid().Row();
+  const int aimed = row + (c.insert ? 4 : 3);
+  ASSERT_EQ(Grid().CellText(aimed, 3), "S-6");
+  Sqlite(path).Exec("DELETE FROM Sale110 WHERE sale_no = 'S-6'");
+  Click(aimed, 1);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{});
+  EXPECT_FALSE(Editing());
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(CurrentSale(), c.sale);
+  EXPECT_EQ(Value("product_no"), "P-02");
+  EXPECT_EQ(Grid().Row(), row);
+  EXPECT_EQ(Grid().Col(), 0);
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110"), std::vector<std::string>{c.count});
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110 WHERE product_no = 'P-02'"),
+            std::vector<std::string>{"4"});
+  // The user's next change goes into the row still shown as current.
+  Type("P-03");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(File(std::string("SELECT product_no FROM Sale110 WHERE ifnull(sale_no, '') = '") +
+                 c.sale + "'"),
+            std::vector<std::string>{"P-03"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GridGoneAimTest,
+                         ::testing::Values(GoneAimCase{"EditedSale", false, "S-3", "9"},
+                                           GoneAimCase{"TypedNewRow", true, "", "10"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // While a column is dragged by its title, a marker in the title row shows the boundary where
 // it will land; the drop then puts it exactly there. Fault: the marker showed the left edge of
 // the column under the pointer while a column dragged rightwards landed after that column.
