@@ -377,6 +377,8 @@ void TDataSet::ReplaceHeld(std::vector<engine::Row> rows, std::size_t current) {
 
 void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex) {
   const std::size_t count = static_cast<std::size_t>(BufferCount());
+  // The rows are read again as the file holds them now, not as the cursor read them ahead.
+  cursor_->DropReadAhead();
   std::optional<engine::Row> anchor = CallEngine([&] { return cursor_->Fetch(bookmark); });
   if (!anchor) {
     // The row is gone (another program removed it): its neighbour takes its place.

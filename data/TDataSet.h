@@ -223,6 +223,8 @@ class TDataSet : public platform::TComponent {
   const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
   void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
+  // Reads the held rows again around `bookmark` (its neighbour when it is gone), from the file
+  // as it stands now, not from rows the cursor read ahead.
   void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
   // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
   // back to its values as read (invariant 6).

@@ -109,6 +109,12 @@ class Recordset {
   virtual Row Update(const Row& original, const std::vector<Assignment>& values) = 0;
   virtual void Delete(const Row& original) = 0;
 
+  // Drops the rows read ahead, so that the next reads come from the file as it stands. The
+  // views call it where they read their rows again (Esc, going to a row), so that they never
+  // show a row another program has changed or deleted since the read-ahead. A cursor that
+  // reads the file at every call has nothing to drop.
+  virtual void DropReadAhead() {}
+
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
 

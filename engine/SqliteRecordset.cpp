@@ -376,6 +376,12 @@ void SqliteRecordset::ForgetRows() {
   snapshot_.reset();
 }
 
+void SqliteRecordset::DropReadAhead() {
+  readAhead_.valid = false;
+  // Rows shared with a clone stay only while the file is unchanged since they were read.
+  SnapshotIsCurrent();
+}
+
 std::vector<Row> SqliteRecordset::First(std::size_t count) {
   if (count == 0) return {};
   if (SnapshotIsCurrent()) return SnapshotRows(0, std::min(count, snapshot_->rows->RowCount()));

@@ -60,6 +60,7 @@ class SqliteRecordset : public Recordset {
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;
 
+  void DropReadAhead() override;
   std::unique_ptr<Clone> OpenClone() override;
   std::vector<std::string> TakeValueReports() override;
 

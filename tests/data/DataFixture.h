@@ -18,8 +18,8 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/MessageBox.h"
-#include "tests/support/TestSupport.h"
 #include "platform/TComponent.h"
+#include "tests/support/TestSupport.h"
 
 namespace datatest {
 
@@ -130,6 +130,7 @@ class CountingRecordset : public engine::Recordset {
     return inner_->Update(original, values);
   }
   void Delete(const engine::Row& original) override { inner_->Delete(original); }
+  void DropReadAhead() override { inner_->DropReadAhead(); }
   std::unique_ptr<engine::Clone> OpenClone() override { return inner_->OpenClone(); }
   std::vector<std::string> TakeValueReports() override { return inner_->TakeValueReports(); }
 

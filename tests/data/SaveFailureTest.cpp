@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             "house_no", "mine", [](Sqlite&, SalesForm&) { return false; },
             Texts{"S-1", "P-01", "2", "H-1", "other"},
             "; nothing was saved. Press Esc to see its current values, then make your "
-                        "change again"},
+            "change again"},
         PostFailureCase{"SaveIgnoredByATrigger",
                         [](Sqlite& o) {
                           o.Exec(
@@ -203,6 +203,37 @@ TEST_F(SaveFailureTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
   EXPECT_EQ(Held(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
   sales.Cancel();
   EXPECT_EQ(form.houseNo->AsString(), "other");
+}
+
+// Esc reads the rows around the cancelled one from the file, not from rows the cursor read
+// ahead before another program changed them: the grid never shows what the file no longer
+// holds. Fault: the neighbours came from the read-ahead, so a deleted sale stayed on screen.
+TEST_F(SaveFailureTest, CancelShowsTheOtherRowsAsTheFileHoldsThemNow) {
+  const struct {
+    bool inserting;
+    const char* theirEtc;  // what another program writes into S-2
+    const char* deleted;   // the sale another program deletes
+    Texts heldAfter;
+  } cases[] = {
+      {false, "theirs", "S-3", {"S-1", "S-2", "S-4"}},
+      {true, "again", "S-4", {"S-1", "S-2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inserting ? "a new row cancelled" : "an edited row cancelled");
+    sales.First();
+    if (c.inserting) {
+      sales.Insert();
+      form.saleNo->SetAsString("S-9");
+    } else {
+      sales.Edit();
+      form.houseNo->SetAsString("mine");
+    }
+    other.Exec(std::string("UPDATE Sale110 SET etc = '") + c.theirEtc + "' WHERE sale_no = 'S-2'");
+    other.Exec(std::string("DELETE FROM Sale110 WHERE sale_no = '") + c.deleted + "'");
+    sales.Cancel();
+    EXPECT_EQ(Held(), c.heldAfter);
+    EXPECT_EQ(HeldEtc("S-2"), c.theirEtc);
+  }
 }
 
 TEST_F(SaveFailureTest, CancelAfterADeletionByAnotherProgramShowsTheNextRow) {
