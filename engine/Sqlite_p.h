@@ -39,6 +39,9 @@ class Database {
   sqlite3* Handle() const { return handle_; }
   const std::string& Path() const { return path_; }
   bool IsReadOnly() const { return readOnly_; }
+  // Why it is read-only, as a sentence naming the file; empty when it is not.
+  const std::string& ReadOnlyReason() const { return readOnlyReason_; }
+  void SetReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
   void SetBusyTimeout(int milliseconds);
 
   // A prepared statement for `sql`, prepared once and cached for the life of the database.
@@ -58,6 +61,7 @@ class Database {
   sqlite3* handle_ = nullptr;
   std::string path_;
   bool readOnly_ = false;
+  std::string readOnlyReason_;
   // Declared after owner_ so the statements are finalized before the database closes.
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };
