@@ -1,5 +1,8 @@
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/Command_p.h"
 #include "engine/Provider_p.h"
 #include "engine/SqliteRecordset_p.h"
@@ -35,10 +38,16 @@ class SqliteConnection : public Connection {
   ReadOnlyCause cause_;
 };
 
-}  // namespace
+// Whether the file's header says it is in write-ahead-log mode (its read and write versions).
+bool InWalMode(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char header[20] = {};
+  return file.read(header, sizeof header) && (header[18] == 2 || header[19] == 2);
+}
 
-std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause) {
-  auto database = std::make_shared<sqlite::Database>(path, cause != ReadOnlyCause::None);
+std::unique_ptr<Connection> Open(const std::string& path, ReadOnlyCause cause, bool asItStands) {
+  auto database =
+      std::make_shared<sqlite::Database>(path, cause != ReadOnlyCause::None, asItStands);
   if (cause != ReadOnlyCause::None)
     database->SetReadOnlyReason("The database file '" + path + "' is open read-only because " +
                                 ReadOnlyBecause(cause, path));
@@ -50,6 +59,22 @@ std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCaus
     check->Step();
   }
   return std::make_unique<SqliteConnection>(std::move(database), cause);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause) {
+  try {
+    return Open(path, cause, false);
+  } catch (const Error&) {
+    // A file in write-ahead-log mode needs its -shm file beside it even to be read, and SQLite
+    // cannot make one in a folder it may not write or on a file system mounted read-only.
+    // With no log left beside the file, everything committed is in the file itself: it is
+    // read as it stands.
+    const bool noFolderWrites = cause == ReadOnlyCause::Folder || cause == ReadOnlyCause::Mount;
+    if (!noFolderWrites || !InWalMode(path) || std::filesystem::exists(path + "-wal")) throw;
+    return Open(path, cause, true);
+  }
 }
 
 }  // namespace engine::detail

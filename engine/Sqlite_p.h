@@ -31,7 +31,9 @@ class Database {
   // Opens the existing file `path` (never creates it), read-only when `readOnly` is set, with
   // a busy wait of five seconds and durable commits (synchronous=FULL). Throws engine::Error
   // naming the file.
-  Database(const std::string& path, bool readOnly);
+  // With `asItStands` (read-only only), SQLite reads the file without locking it and without
+  // a write-ahead log beside it (the URI parameter immutable=1).
+  Database(const std::string& path, bool readOnly, bool asItStands = false);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -38,8 +38,12 @@ using testsupport::TempDir;
 // Set in the child: the folder holding the db2.mdb the session opens.
 constexpr const char* kSessionFolder = "SALES_READ_ONLY_SESSION";
 
+enum class Bar { File, Folder, Mount };
+
 struct ReadOnlyCase {
   const char* name;
+  Bar bar;              // what may not be written
+  const char* journal;  // the file's journal mode: "delete" or "wal"
   // Why the file opens read-only, as the messages word it, for the folder `folder`.
   std::function<std::string(const std::string& folder)> because;
 };
@@ -147,7 +151,7 @@ std::vector<std::string> ChildCommand(const ReadOnlyCase& c, const std::string& 
   const std::string filter =
       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
   const bool root = ::geteuid() == 0;
-  if (std::string(c.name) == "Mount") {
+  if (c.bar == Bar::Mount) {
     // $0 the mount point, $1 the file, $2 this program, $3 the filter.
     std::vector<std::string> command{"/usr/bin/unshare", "--mount", "--propagation", "private"};
     if (!root) command.insert(command.begin() + 1, "--map-root-user");
@@ -172,25 +176,25 @@ TEST_P(ReadOnlyUserTest, IsAnnouncedOnceAndEveryEditIsRefusedWithTheReason) {
     return;
   }
   TempDir dir;
-  const std::string name = c.name;
-  const std::string folder = name == "Mount" ? dir.File("mount") : dir.File("shop");
+  const bool mount = c.bar == Bar::Mount;
+  const std::string folder = mount ? dir.File("mount") : dir.File("shop");
   const std::string source = dir.File("source.mdb");
-  CreateSalesFile(source, 3, "delete");
+  CreateSalesFile(source, 3, c.journal);
   fs::create_directory(folder);
-  if (name != "Mount") fs::copy_file(source, folder + "/db2.mdb");
+  if (!mount) fs::copy_file(source, folder + "/db2.mdb");
   // The child must reach the folder; what it may not do is write the file or the folder.
   fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const auto reachable =
       readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  if (name == "File") fs::permissions(folder + "/db2.mdb", readable);
-  if (name == "Folder") {
+  if (c.bar == Bar::File) fs::permissions(folder + "/db2.mdb", readable);
+  if (c.bar == Bar::Folder) {
     fs::permissions(folder + "/db2.mdb", readable | fs::perms::owner_write |
                                              fs::perms::group_write | fs::perms::others_write);
   }
   fs::permissions(folder, reachable);
-  const std::string before = name == "Mount" ? "" : FileBytes(folder + "/db2.mdb");
+  const std::string before = mount ? "" : FileBytes(folder + "/db2.mdb");
 
   ::setenv(kSessionFolder, folder.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -208,7 +212,7 @@ TEST_P(ReadOnlyUserTest, IsAnnouncedOnceAndEveryEditIsRefusedWithTheReason) {
   for (const std::string& line : output) text += line + "\n";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
-  if (name != "Mount") {
+  if (!mount) {
     EXPECT_EQ(FileBytes(folder + "/db2.mdb"), before);
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"db2.mdb"});
   }
@@ -217,16 +221,28 @@ TEST_P(ReadOnlyUserTest, IsAnnouncedOnceAndEveryEditIsRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ReadOnlyUserTest,
-    testing::Values(ReadOnlyCase{"File",
+    testing::Values(ReadOnlyCase{"File", Bar::File, "delete",
                                  [](const std::string&) {
                                    return std::string("you do not have permission to write it");
                                  }},
-                    ReadOnlyCase{"Folder",
+                    ReadOnlyCase{"Folder", Bar::Folder, "delete",
                                  [](const std::string& folder) {
                                    return "you do not have permission to write in its folder '" +
                                           folder + "', where saving makes its journal file";
                                  }},
-                    ReadOnlyCase{"Mount",
+                    ReadOnlyCase{"Mount", Bar::Mount, "delete",
+                                 [](const std::string&) {
+                                   return std::string(
+                                       "it lies on a file system that is mounted read-only");
+                                 }},
+                    // A file in write-ahead-log mode needs a -shm file beside it even to be
+                    // read; where none can be made, it is read as it stands.
+                    ReadOnlyCase{"FolderWriteAheadLog", Bar::Folder, "wal",
+                                 [](const std::string& folder) {
+                                   return "you do not have permission to write in its folder '" +
+                                          folder + "', where saving makes its journal file";
+                                 }},
+                    ReadOnlyCase{"MountWriteAheadLog", Bar::Mount, "wal",
                                  [](const std::string&) {
                                    return std::string(
                                        "it lies on a file system that is mounted read-only");
