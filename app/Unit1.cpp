@@ -59,14 +59,17 @@ void TForm1::FormCreate() {
   platform::TStrings& pickList = DBGrid1->Columns()[0]->PickList();
   pickList.Clear();
   // The walk starts wherever the product dataset stands (just opened: its first row) and
-  // leaves it at its end. The three look-ups by name are repeated for every product.
+  // leaves it at its end. The three look-ups by name are repeated for every product. Each
+  // entry keeps the product's number beside its text, since choosing the entry gives the sale
+  // that number; a number or a colour may hold a comma, so it is never parsed back out.
   while (!ADOQuery1->Eof()) {
-    std::string entry = ADOQuery1->FieldByName("Product_no")->AsString();
+    std::string number = ADOQuery1->FieldByName("Product_no")->AsString();
+    std::string entry = number;
     entry += ',';
     entry += ADOQuery1->FieldByName("product_color")->AsString();
     entry += ',';
     entry += ADOQuery1->FieldByName("suggest_price")->AsString();
-    pickList.Add(std::move(entry));
+    pickList.Add(std::move(entry), std::move(number));
     ADOQuery1->Next();
   }
 }

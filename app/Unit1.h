@@ -19,7 +19,8 @@ class TForm1 : public platform::TForm {
   const char* ClassName() const override { return "TForm1"; }
 
   // The creation handler: fills the product-number column's pick list with one entry per
-  // product, "number,colour,price", walking the product dataset from where it stands to its
+  // product, "number,colour,price", keeping the product's number beside it (the value the
+  // entry gives the cell when chosen), walking the product dataset from where it stands to its
   // end. An error ends it; the entries added so far stay.
   void FormCreate();
 

@@ -33,6 +33,17 @@ for run in 1 2 3 4 5; do
 done
 echo "== Down and Page Down on the real window (press + repaint)"
 BENCH_KEYS=1 "$build/bench/sales_startup_bench" 2>&1 | grep -E "BENCH (down|page_down)"
+echo "== a 10 MB product number on screen (demo database): first paint, Down, Page Down"
+mkdir -p /tmp/sales-bench-huge
+cd /tmp/sales-bench-huge
+rm -f db2.mdb
+"$build/tools/salesdb" create db2.mdb >/dev/null
+sqlite3 db2.mdb "UPDATE Sale110 SET product_no = 'X' || hex(zeroblob(5000000))
+                 WHERE rowid = (SELECT min(rowid) FROM Sale110)"
+for run in 1 2 3; do
+  BENCH_KEYS=1 /usr/bin/time -f "peak %M KB" "$build/bench/sales_startup_bench" 2>&1 |
+    grep -E "BENCH|peak"
+done
 mkdir -p /tmp/sales-bench-empty
 cd /tmp/sales-bench-empty
 sqlite3 db2.mdb "create table if not exists product100 (product_no text, product_kind text, product_item text, product_color text, product_size text, product_picture text, product_unit text, suggest_price integer, modify_date text, etc text); create table if not exists Sale110 (sale_no text, product_no text, product_num integer, house_no text, etc text);"

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/Waiting.h"
 
 namespace data {
 namespace {
@@ -46,6 +47,8 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected == Connected()) return;
   if (connected) {
     connection_ = CallEngine([&] { return engine::Connection::Open(connectionString_); });
+    // While another program's lock is waited for, the program keeps its windows painted.
+    connection_->SetBusyWaitHook(platform::WhileWaiting);
     platform::Trace(Name(), "open");
     ShowNotice();
     return;

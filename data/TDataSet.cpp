@@ -11,6 +11,10 @@
 //    the current row keeps its place among the held rows, so a view does not jump.
 //  - Each row's values are kept per field: data fields as read from their column, lookup
 //    fields as computed when the row was read (never searched again when drawn).
+//  - The view's order is bookmark order with the rows saved by Insert spliced in where they
+//    were typed (placed_). Every read past the held rows goes through RowsAfter and RowsBefore,
+//    which merge the placed rows in and leave them out of their own place, so a new row whose
+//    bookmark is the table's largest does not jump to the end nor show twice.
 #include "data/TDataSet.h"
 
 #include <algorithm>
@@ -116,6 +120,7 @@ void TDataSet::DoOpen() {
   }
   bof_ = true;
   eof_ = held_.empty();
+  PassOnValueReports();
   platform::Trace(Name(), "open");
   SetState(TDataSetState::dsBrowse);
 }
@@ -128,6 +133,10 @@ void TDataSet::DoClose() {
   columns_.clear();
   assigned_.clear();
   insertAnchor_.reset();
+  appending_ = false;
+  placed_.clear();
+  readPending_ = false;
+  pendingAnchor_.reset();
   currentRecord_ = 0;
   activeRecord_ = 0;
   eof_ = true;
@@ -374,8 +383,9 @@ void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex)
   std::optional<engine::Row> anchor = CallEngine([&] { return cursor_->Fetch(bookmark); });
   if (!anchor) {
     // The row is gone (another program removed it): its neighbour takes its place.
-    std::vector<engine::Row> next = CallEngine([&] { return cursor_->After(bookmark, 1); });
-    if (next.empty()) next = CallEngine([&] { return cursor_->Before(bookmark, 1); });
+    std::vector<engine::Row> next = RowsAfter(bookmark, 1);
+    if (next.empty()) next = RowsBefore(bookmark, 1);
+    ForgetPlaced({bookmark});
     if (next.empty()) {
       ReplaceHeld({}, 0);
       return;
@@ -384,16 +394,14 @@ void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex)
   }
   const std::size_t wantBefore = std::min(preferredIndex, count - 1);
   std::vector<engine::Row> before;
-  if (wantBefore > 0)
-    before = CallEngine([&] { return cursor_->Before(anchor->bookmark, wantBefore); });
+  if (wantBefore > 0) before = RowsBefore(anchor->bookmark, wantBefore);
   std::vector<engine::Row> after;
-  if (count - 1 > before.size())
-    after = CallEngine([&] { return cursor_->After(anchor->bookmark, count - 1 - before.size()); });
+  if (count - 1 > before.size()) after = RowsAfter(anchor->bookmark, count - 1 - before.size());
   const std::size_t missing = count - 1 - before.size() - after.size();
   if (missing > 0 && before.size() == wantBefore) {
     // Near the table's end: fill the window with earlier rows instead.
     const engine::Bookmark first = before.empty() ? anchor->bookmark : before.front().bookmark;
-    std::vector<engine::Row> more = CallEngine([&] { return cursor_->Before(first, missing); });
+    std::vector<engine::Row> more = RowsBefore(first, missing);
     before.insert(before.begin(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   }
@@ -458,12 +466,11 @@ void TDataSet::BufferCountChanged() {
   // Rows are added only while every held row has a bookmark to read from; an inserted row
   // gets its full window when the insertion ends.
   if (held_.size() < count && !held_.empty() && state_ != TDataSetState::dsInsert) {
-    std::vector<engine::Row> after = CallEngine(
-        [&] { return cursor_->After(held_.back().row->bookmark, count - held_.size()); });
+    std::vector<engine::Row> after = RowsAfter(held_.back().row->bookmark, count - held_.size());
     for (engine::Row& row : after) held_.push_back(MakeHeldRow(std::move(row)));
     if (held_.size() < count) {
-      std::vector<engine::Row> earlier = CallEngine(
-          [&] { return cursor_->Before(held_.front().row->bookmark, count - held_.size()); });
+      std::vector<engine::Row> earlier =
+          RowsBefore(held_.front().row->bookmark, count - held_.size());
       std::vector<HeldRow> rows;
       for (engine::Row& row : earlier) rows.push_back(MakeHeldRow(std::move(row)));
       held_.insert(held_.begin(), std::make_move_iterator(rows.begin()),
@@ -492,6 +499,8 @@ bool TDataSet::IsEmpty() const {
 void TDataSet::First() {
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->First(BufferCount()); });
+  placed_.clear();
+  readPending_ = false;
   ReplaceHeld(std::move(rows), 0);
   bof_ = true;
   eof_ = held_.empty();
@@ -501,6 +510,8 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(BufferCount()); });
+  placed_.clear();
+  readPending_ = false;
   const std::size_t last = rows.empty() ? 0 : rows.size() - 1;
   ReplaceHeld(std::move(rows), last);
   eof_ = true;
@@ -510,8 +521,12 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
+  const bool reread = ReadPending();
   distance = std::max(distance, -std::numeric_limits<int>::max());  // so that -distance fits
-  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) {
+    if (reread) NotifyDataSetChanged();
+    return 0;
+  }
   eof_ = false;
   bof_ = false;
   const std::size_t heldBefore = held_.size();
@@ -523,7 +538,7 @@ int TDataSet::MoveBy(int distance) {
     moved = distance > 0 ? MoveForward(distance, shift) : -MoveBackward(-distance, shift);
   }
   CalcPendingLookups();
-  if (held_.size() != heldBefore) {
+  if (reread || held_.size() != heldBefore) {
     NotifyDataSetChanged();
   } else {
     NotifyScrolled(shift);
@@ -542,8 +557,7 @@ int TDataSet::MoveForward(int distance, int& shift) {
     if (moved == distance) break;
     const std::size_t want =
         std::min(static_cast<std::size_t>(distance - moved), std::max(count, kMoveChunk));
-    std::vector<engine::Row> rows =
-        CallEngine([&] { return cursor_->After(held_.back().row->bookmark, want); });
+    std::vector<engine::Row> rows = RowsAfter(held_.back().row->bookmark, want);
     const std::size_t got = rows.size();
     for (engine::Row& row : rows) held_.push_back(MakeHeldRow(std::move(row)));
     SetCurrent(held_.size() - 1);
@@ -572,8 +586,7 @@ int TDataSet::MoveBackward(int distance, int& shift) {
     if (moved == distance) break;
     const std::size_t want =
         std::min(static_cast<std::size_t>(distance - moved), std::max(count, kMoveChunk));
-    std::vector<engine::Row> rows =
-        CallEngine([&] { return cursor_->Before(held_.front().row->bookmark, want); });
+    std::vector<engine::Row> rows = RowsBefore(held_.front().row->bookmark, want);
     const std::size_t got = rows.size();
     std::vector<HeldRow> earlier;
     earlier.reserve(got);
@@ -597,10 +610,18 @@ std::optional<engine::Bookmark> TDataSet::Bookmark() const {
   return held_[currentRecord_].row->bookmark;
 }
 
+std::optional<engine::Bookmark> TDataSet::RecordBookmark(int index) const {
+  if (!Active() || index < 0 || static_cast<std::size_t>(index) >= held_.size()) return {};
+  const std::optional<engine::Row>& row = held_[static_cast<std::size_t>(index)].row;
+  if (!row) return {};
+  return row->bookmark;
+}
+
 void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
   CheckBrowseMode();
   if (!CallEngine([&] { return cursor_->Fetch(bookmark); })) DatabaseError("Record not found");
   ReadAround(bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  readPending_ = false;
   bof_ = false;
   eof_ = false;
   NotifyDataSetChanged();
@@ -628,6 +649,7 @@ bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bo
   });
   if (!row) return false;
   ReadAround(row->bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  readPending_ = false;
   bof_ = false;
   eof_ = false;
   NotifyDataSetChanged();
@@ -655,12 +677,21 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
   if (IsEditing(state_)) return;
   CheckActive();
+  CheckBrowseMode();
+  if (readPending_) {
+    const std::optional<engine::Bookmark> meant = Bookmark();
+    ReadPending();
+    NotifyDataSetChanged();
+    // Another program removed the row meant: there is nothing to edit, and the views now show
+    // the rows as they are.
+    if (Bookmark() != meant) return;
+  }
   if (IsEmpty()) {
     Insert();
     return;
   }
-  CheckBrowseMode();
   CheckUpdatable();
+  CurrentTableRow();
   assigned_.clear();
   CalcLookups(held_[currentRecord_], false);
   SetState(TDataSetState::dsEdit);
@@ -670,7 +701,9 @@ void TDataSet::Edit() {
 void TDataSet::Insert() {
   CheckBrowseMode();
   CheckUpdatable();
+  if (ReadPending()) NotifyDataSetChanged();
   insertAnchor_ = Bookmark();
+  appending_ = false;
   HeldRow fresh;
   const std::size_t index = held_.empty() ? 0 : currentRecord_;
   held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
@@ -689,7 +722,10 @@ void TDataSet::Append() {
   CheckUpdatable();
   const auto count = static_cast<std::size_t>(BufferCount());
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(count); });
+  placed_.clear();
+  readPending_ = false;
   insertAnchor_ = rows.empty() ? std::nullopt : std::optional(rows.back().bookmark);
+  appending_ = true;
   // The table's last rows, then the new row: one fewer table row when the window is full.
   if (rows.size() == count) rows.erase(rows.begin());
   ReplaceHeld(std::move(rows), 0);
@@ -713,21 +749,38 @@ void TDataSet::Post() {
           platform::Format("Field '%s' must have a value", fields_[i]->FieldName().c_str()));
     }
   }
-  const std::vector<engine::ColumnInfo>& columns = cursor_->Columns();
   std::vector<engine::Assignment> assignments;
+  // A column the engine cannot write is handed over too: the save is refused naming it,
+  // rather than reporting success for a value that was never written.
   for (TField* field : assigned_) {
     const std::size_t i = FieldIndex(*field);
-    const auto column = static_cast<std::size_t>(columns_[i]);
-    if (columns[column].updatable) assignments.push_back({column, HeldValue(row, i)});
+    assignments.push_back({static_cast<std::size_t>(columns_[i]), HeldValue(row, i)});
   }
   engine::Row stored;
   if (state_ == TDataSetState::dsInsert) {
     stored = CallEngine([&] { return cursor_->Insert(assignments); });
   } else if (!assignments.empty()) {
-    stored = CallEngine([&] { return cursor_->Update(*row.row, assignments); });
+    const engine::Row& original = CurrentTableRow();
+    try {
+      stored = cursor_->Update(original, assignments);
+    } catch (const engine::RowConflictError& error) {
+      // The user's values stay in the row being edited, but saving them again cannot succeed:
+      // the message says how to go on.
+      const engine::Bookmark bookmark = original.bookmark;
+      const bool gone = RowIsGone(bookmark);
+      ReadAroundEdited(bookmark);
+      throw platform::EOleException(
+          std::string(error.what()) +
+          (gone ? ". Press Esc to see the sales as they are now"
+                : ". Press Esc to see its current values, then make your change again"));
+    } catch (const engine::Error& error) {
+      throw platform::EOleException(error.what());
+    }
   } else {
-    stored = *row.row;
+    stored = CurrentTableRow();
   }
+  if (state_ == TDataSetState::dsInsert && !appending_ && insertAnchor_)
+    PlaceInserted(stored.bookmark, *insertAnchor_);
   assigned_.clear();
   insertAnchor_.reset();
   SetState(TDataSetState::dsBrowse);
@@ -744,16 +797,28 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
   if (!IsEditing(state_)) return;
-  const std::optional<engine::Bookmark> anchor =
-      state_ == TDataSetState::dsInsert ? insertAnchor_ : Bookmark();
+  const bool inserting = state_ == TDataSetState::dsInsert;
+  const std::optional<engine::Bookmark> anchor = inserting ? insertAnchor_ : Bookmark();
+  // The held values go before anything is read: whether or not the read below succeeds, the
+  // views show only rows and values the file held.
+  DropHeldValues();
   assigned_.clear();
   insertAnchor_.reset();
   SetState(TDataSetState::dsBrowse);
-  if (anchor) {
-    ReadAround(*anchor, currentRecord_);
-  } else {
-    ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
+  try {
+    if (anchor) {
+      ReadAround(*anchor, currentRecord_);
+    } else {
+      ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
+    }
+  } catch (const platform::EOleException& error) {
+    readPending_ = true;
+    pendingAnchor_ = anchor;
+    NotifyDataSetChanged();
+    throw platform::EOleException("The change was undone, but the sales could not be read again: " +
+                                  error.Message() + ". They are read again at the next move");
   }
+  readPending_ = false;
   NotifyDataSetChanged();
 }
 
@@ -764,28 +829,256 @@ void TDataSet::Delete() {
     return;
   }
   if (IsEmpty()) DatabaseError("Cannot perform this operation on an empty dataset");
-  const engine::Row original = *held_[currentRecord_].row;
-  CallEngine([&] { cursor_->Delete(original); });
+  const engine::Row original = CurrentTableRow();
+  try {
+    cursor_->Delete(original);
+  } catch (const engine::RowConflictError& error) {
+    // The held row is out of date, so deleting it again would fail again: the row is read
+    // as the file holds it now, dropping any change held for it (it was to go anyway).
+    if (state_ == TDataSetState::dsEdit) DropHeldValues();
+    assigned_.clear();
+    SetState(TDataSetState::dsBrowse);
+    std::string advice;
+    try {
+      ReadAround(original.bookmark, currentRecord_);
+      readPending_ = false;
+      advice = Bookmark() == original.bookmark
+                   ? ". Its current values are shown now; delete it again if it should still go"
+                   : ". It is no longer shown";
+    } catch (const platform::EOleException&) {
+      readPending_ = true;
+      pendingAnchor_ = original.bookmark;
+      advice = ". The sales are read again at the next move";
+    }
+    bof_ = held_.empty();
+    eof_ = held_.empty();
+    NotifyDataSetChanged();
+    throw platform::EOleException(error.what() + advice);
+  } catch (const engine::Error& error) {
+    throw platform::EOleException(error.what());
+  }
   assigned_.clear();
   SetState(TDataSetState::dsBrowse);
   // As for a post: the deletion is committed, so a failure to read the rows around it now
-  // only leaves the other held rows in place.
+  // only leaves the other held rows in place until the next move reads again.
   try {
-    std::vector<engine::Row> next =
-        CallEngine([&] { return cursor_->After(original.bookmark, 1); });
-    if (next.empty()) next = CallEngine([&] { return cursor_->Before(original.bookmark, 1); });
+    std::vector<engine::Row> next = RowsAfter(original.bookmark, 1);
+    if (next.empty()) next = RowsBefore(original.bookmark, 1);
+    ForgetPlaced({original.bookmark});
     if (next.empty()) {
       ReplaceHeld({}, 0);
     } else {
       ReadAround(next.front().bookmark, currentRecord_);
     }
+    readPending_ = false;
   } catch (const platform::EOleException&) {
     held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(currentRecord_));
     SetCurrent(held_.empty() ? 0 : std::min(currentRecord_, held_.size() - 1));
+    readPending_ = true;
+    pendingAnchor_ = original.bookmark;
   }
   bof_ = held_.empty();
   eof_ = held_.empty();
   NotifyDataSetChanged();
+}
+
+void TDataSet::DropHeldValues() {
+  if (state_ == TDataSetState::dsInsert) {
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(currentRecord_));
+    SetCurrent(held_.empty() ? 0 : std::min(currentRecord_, held_.size() - 1));
+    return;
+  }
+  HeldRow& held = held_[currentRecord_];
+  held = MakeHeldRow(CurrentTableRow());
+  CalcPendingLookups();
+}
+
+void TDataSet::ReadAroundEdited(engine::Bookmark bookmark) {
+  const auto count = static_cast<std::size_t>(BufferCount());
+  try {
+    const std::vector<engine::Row> before =
+        RowsBefore(bookmark, std::min(currentRecord_, count - 1));
+    const std::vector<engine::Row> after = RowsAfter(bookmark, count - 1 - before.size());
+    std::vector<HeldRow> held;
+    held.reserve(before.size() + 1 + after.size());
+    for (const engine::Row& row : before) held.push_back(MakeHeldRow(row));
+    const std::size_t current = held.size();
+    held.push_back(std::move(held_[currentRecord_]));
+    for (const engine::Row& row : after) held.push_back(MakeHeldRow(row));
+    held_ = std::move(held);
+    SetCurrent(current);
+  } catch (const platform::EOleException&) {
+    return;  // the other rows stay as they were read; Esc reads them again
+  }
+  CalcPendingLookups();
+  NotifyDataSetChanged();
+}
+
+bool TDataSet::ReadPending() {
+  if (!readPending_) return false;
+  std::optional<engine::Bookmark> anchor = Bookmark();
+  if (!anchor) anchor = pendingAnchor_;
+  if (anchor) {
+    ReadAround(*anchor, currentRecord_);
+  } else {
+    ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
+  }
+  readPending_ = false;
+  pendingAnchor_.reset();
+  bof_ = held_.empty();
+  eof_ = held_.empty();
+  return true;
+}
+
+const engine::Row& TDataSet::CurrentTableRow() const {
+  const bool held = currentRecord_ < held_.size() && held_[currentRecord_].row;
+  assert(held && "a row that is not being inserted is a table row");
+  if (!held) DatabaseError("Record not found");
+  return *held_[currentRecord_].row;
+}
+
+bool TDataSet::RowIsGone(engine::Bookmark bookmark) {
+  try {
+    return !CallEngine([&] { return cursor_->Fetch(bookmark); });
+  } catch (const platform::EOleException&) {
+    return false;
+  }
+}
+
+// --- The view's order ---
+
+// A row's place in the view: a table row by its bookmark; a placed row just before the first
+// table row from its `before` on, after the placed rows before it in placed_.
+struct TDataSet::ViewKey {
+  engine::Bookmark at = 0;  // the bookmark, or a placed row's `before`
+  bool placed = false;
+  std::size_t index = 0;  // a placed row's index in placed_
+};
+
+TDataSet::ViewKey TDataSet::KeyOf(engine::Bookmark bookmark) const {
+  for (std::size_t i = 0; i < placed_.size(); ++i)
+    if (placed_[i].row == bookmark) return {placed_[i].before, true, i};
+  return {bookmark, false, 0};
+}
+
+bool TDataSet::IsPlaced(engine::Bookmark bookmark) const {
+  return std::any_of(placed_.begin(), placed_.end(),
+                     [&](const PlacedRow& placed) { return placed.row == bookmark; });
+}
+
+std::size_t TDataSet::FirstPlacedAfter(engine::Bookmark bookmark) const {
+  const auto standsAfter = [](engine::Bookmark b, const PlacedRow& placed) {
+    return b < placed.before;
+  };
+  const auto found = std::upper_bound(placed_.begin(), placed_.end(), bookmark, standsAfter);
+  return static_cast<std::size_t>(found - placed_.begin());
+}
+
+// Appends placed row `index` as the file holds it now; one another program removed is left
+// out and noted in `gone`.
+void TDataSet::AddPlaced(std::vector<engine::Row>& rows, std::size_t index,
+                         std::vector<engine::Bookmark>& gone) {
+  const engine::Bookmark bookmark = placed_[index].row;
+  std::optional<engine::Row> row = CallEngine([&] { return cursor_->Fetch(bookmark); });
+  if (row) {
+    rows.push_back(std::move(*row));
+  } else {
+    gone.push_back(bookmark);
+  }
+}
+
+void TDataSet::ForgetPlaced(const std::vector<engine::Bookmark>& rows) {
+  placed_.erase(std::remove_if(placed_.begin(), placed_.end(),
+                               [&](const PlacedRow& placed) {
+                                 return std::find(rows.begin(), rows.end(), placed.row) !=
+                                        rows.end();
+                               }),
+                placed_.end());
+}
+
+std::vector<engine::Row> TDataSet::RowsAfter(engine::Bookmark bookmark, std::size_t count) {
+  if (placed_.empty()) return CallEngine([&] { return cursor_->After(bookmark, count); });
+  const ViewKey key = KeyOf(bookmark);
+  // The table rows after the key, in bookmark order, without the placed rows: after the row
+  // itself, or from a placed row's `before` on.
+  std::vector<engine::Row> table;
+  bool atEnd = false;
+  bool fromStart = key.placed && key.at == std::numeric_limits<engine::Bookmark>::min();
+  engine::Bookmark from = key.placed && !fromStart ? key.at - 1 : key.at;
+  while (table.size() < count) {
+    const std::size_t want = count - table.size();
+    std::vector<engine::Row> rows =
+        CallEngine([&] { return fromStart ? cursor_->First(want) : cursor_->After(from, want); });
+    fromStart = false;
+    if (!rows.empty()) from = rows.back().bookmark;
+    const bool shortRead = rows.size() < want;
+    for (engine::Row& row : rows)
+      if (!IsPlaced(row.bookmark)) table.push_back(std::move(row));
+    if (shortRead) {
+      atEnd = true;
+      break;
+    }
+  }
+  std::vector<engine::Row> view;
+  std::vector<engine::Bookmark> gone;
+  std::size_t next = key.placed ? key.index + 1 : FirstPlacedAfter(key.at);
+  for (engine::Row& row : table) {
+    for (; next < placed_.size() && placed_[next].before <= row.bookmark && view.size() < count;
+         ++next)
+      AddPlaced(view, next, gone);
+    if (view.size() == count) break;
+    view.push_back(std::move(row));
+  }
+  if (atEnd)
+    for (; next < placed_.size() && view.size() < count; ++next) AddPlaced(view, next, gone);
+  ForgetPlaced(gone);
+  return view;
+}
+
+std::vector<engine::Row> TDataSet::RowsBefore(engine::Bookmark bookmark, std::size_t count) {
+  if (placed_.empty()) return CallEngine([&] { return cursor_->Before(bookmark, count); });
+  const ViewKey key = KeyOf(bookmark);
+  // The table rows before the key, in bookmark order, without the placed rows.
+  std::vector<engine::Row> table;
+  bool atStart = false;
+  engine::Bookmark to = key.at;
+  while (table.size() < count) {
+    const std::size_t want = count - table.size();
+    std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Before(to, want); });
+    if (!rows.empty()) to = rows.front().bookmark;
+    const bool shortRead = rows.size() < want;
+    std::vector<engine::Row> kept;
+    for (engine::Row& row : rows)
+      if (!IsPlaced(row.bookmark)) kept.push_back(std::move(row));
+    table.insert(table.begin(), std::make_move_iterator(kept.begin()),
+                 std::make_move_iterator(kept.end()));
+    if (shortRead) {
+      atStart = true;
+      break;
+    }
+  }
+  // Built from the key backwards, then turned round.
+  std::vector<engine::Row> view;
+  std::vector<engine::Bookmark> gone;
+  std::size_t previous = key.placed ? key.index : FirstPlacedAfter(key.at);
+  for (auto row = table.rbegin(); row != table.rend() && view.size() < count; ++row) {
+    for (; previous > 0 && placed_[previous - 1].before > row->bookmark && view.size() < count;
+         --previous)
+      AddPlaced(view, previous - 1, gone);
+    if (view.size() < count) view.push_back(std::move(*row));
+  }
+  if (atStart)
+    for (; previous > 0 && view.size() < count; --previous) AddPlaced(view, previous - 1, gone);
+  std::reverse(view.begin(), view.end());
+  ForgetPlaced(gone);
+  return view;
+}
+
+void TDataSet::PlaceInserted(engine::Bookmark row, engine::Bookmark anchor) {
+  ForgetPlaced({row});
+  const ViewKey key = KeyOf(anchor);
+  const std::size_t index = key.placed ? key.index : FirstPlacedAfter(key.at);
+  placed_.insert(placed_.begin() + static_cast<std::ptrdiff_t>(index), PlacedRow{row, key.at});
 }
 
 // --- Lookups ---
@@ -805,11 +1098,13 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     searchClone_->SetFilter("");
     const std::optional<std::size_t> found =
         searchClone_->Find(LookupCriterion(*keyFieldObject, key));
+    PassOnValueReports();
     if (!found) return {};
     return FieldValueFromColumn(
         searchClone_->ValueAt(*found, static_cast<std::size_t>(resultColumn)));
   } catch (const std::exception&) {
     // A lookup that cannot be made shows an empty value; it never reports.
+    PassOnValueReports();
     return {};
   }
 }
@@ -843,7 +1138,13 @@ void TDataSet::SyncLink(TDataLink& link, int shift) const {
   link.firstRecord_ = std::max(first, 0);
 }
 
+void TDataSet::PassOnValueReports() {
+  if (!cursor_) return;
+  for (std::string& report : cursor_->TakeValueReports()) platform::QueueReport(std::move(report));
+}
+
 void TDataSet::NotifyDataSetChanged() {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) {
     SyncLink(*link, 0);
     link->DataSetChanged();
@@ -851,6 +1152,7 @@ void TDataSet::NotifyDataSetChanged() {
 }
 
 void TDataSet::NotifyScrolled(int shift) {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) {
     const int before = link->firstRecord_;
     SyncLink(*link, shift);
@@ -859,6 +1161,7 @@ void TDataSet::NotifyScrolled(int shift) {
 }
 
 void TDataSet::NotifyRecordChanged(TField* field) {
+  PassOnValueReports();
   for (TDataLink* link : EnabledLinks()) link->RecordChanged(field);
 }
 

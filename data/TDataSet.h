@@ -21,6 +21,13 @@
 //     new row. Computing them never moves the lookup dataset.
 //  5. Errors the dataset raises itself read "<Name>: <message>"; errors of a save carry the
 //     engine's description with no prefix.
+//  6. While browsing, every held row is a table row as it was read: Cancel drops the held values
+//     (and an unsaved new row) before it reads the rows again, so when that read fails the views
+//     still show only what the file held, and the next move reads again. No row without a
+//     bookmark is ever edited, saved over or deleted.
+//  7. A row saved by Insert stays where it was typed, before the row that was current then,
+//     until the view is read again from an end (First, Last, Append); moves pass through it in
+//     that order, and it is not met a second time at its place in bookmark order.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +91,9 @@ class TDataSet : public platform::TComponent {
   int MoveBy(int distance);
   // The current row's bookmark, or nothing on an empty dataset or an unsaved new row.
   std::optional<engine::Bookmark> Bookmark() const;
+  // The bookmark of held row `index`, or nothing for an unsaved new row or an index outside
+  // the held rows.
+  std::optional<engine::Bookmark> RecordBookmark(int index) const;
   // Settles, then makes that row current with the held rows read around it; fails with
   // "<Name>: Record not found" when the row no longer exists.
   void GotoBookmark(engine::Bookmark bookmark);
@@ -108,6 +118,8 @@ class TDataSet : public platform::TComponent {
   void CheckUpdatable() const;
   // Begins editing the current row (inserts on an empty dataset); nothing while editing or
   // inserting. Fails with "<Name>: Cannot modify a read-only dataset" when not updatable.
+  // When the rows are to be read again (see Cancel), reads them first; if the current row is
+  // then another one (the file no longer holds it), it stays browsing.
   void Edit();
   // Settles, then holds a new row of nulls at the current position (Insert) or after the
   // table's last rows (Append, which sets Eof). Fails as Edit when not updatable.
@@ -117,16 +129,23 @@ class TDataSet : public platform::TComponent {
   // even with none). Success: browsing, the held rows read again around the saved row (when
   // they cannot be read at that moment, the saved row is held alone: a committed save never
   // reports a failure). A refused save raises the engine's message (EOleException, no
-  // prefix) and keeps the state and every held value. Fails with "<Name>: Dataset not in
-  // edit or insert mode" otherwise.
+  // prefix) and keeps the state and every held value; when another program changed or
+  // deleted the row since it was read, the other held rows are read again and the message
+  // ends by telling the user to press Esc.
+  // Fails with "<Name>: Dataset not in edit or insert mode" otherwise.
   void Post();
-  // Drops the held values and reads the held rows again; nothing unless editing or inserting.
+  // Nothing unless editing or inserting. Drops the held values (an unsaved new row goes),
+  // browses, and reads the held rows again. When they cannot be read at that moment, the rows
+  // stay as last read, the next move (or Edit, Insert) reads them again, and an EOleException
+  // says so.
   void Cancel();
   // Deletes the current table row at once (cancels while inserting); the next row, or the
   // previous one at the end, becomes current (when they cannot be read at that moment, the
-  // other held rows stay). A refused delete raises the engine's message
-  // and keeps the row and the state. Fails with "<Name>: Cannot perform this operation on an
-  // empty dataset" when no row is held.
+  // other held rows stay until the next move reads again). A refused delete raises the
+  // engine's message and keeps the row and the state; but when another program changed or
+  // deleted the row since it was read, the row is read again (any change held for it dropped,
+  // browsing) and the message says what the user now sees. Fails with "<Name>: Cannot perform
+  // this operation on an empty dataset" when no row is held.
   void Delete();
   // Asks every link to hand over pending input (TDataLink::UpdateData) while editing or
   // inserting; nothing otherwise.
@@ -170,6 +189,13 @@ class TDataSet : public platform::TComponent {
 
  private:
   struct HeldRow;
+  // A row saved by Insert, held in the view before the first table row whose bookmark is at
+  // least `before` (after other placed rows standing there), not at its own place.
+  struct PlacedRow {
+    engine::Bookmark row;
+    engine::Bookmark before;
+  };
+  struct ViewKey;
   friend class TField;
   friend class TDataSource;
   friend class TDataLink;
@@ -199,11 +225,38 @@ class TDataSet : public platform::TComponent {
   void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
   void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
+  // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
+  // back to its values as read (invariant 6).
+  void DropHeldValues();
+  // After a save of the edited row was refused for another program's change: the rows around
+  // it are read again, and it keeps the user's values.
+  void ReadAroundEdited(engine::Bookmark bookmark);
+  // Reads the held rows again after an earlier read failed (invariant 6); true when it did.
+  bool ReadPending();
+  // The current row as read from the table; a held row without one is never used for a save.
+  const engine::Row& CurrentTableRow() const;
+  // Whether the file no longer holds the row; false too when that cannot be read now.
+  bool RowIsGone(engine::Bookmark bookmark);
+
+  // The view's order (invariant 7): the rows after or before `bookmark`, at most `count`.
+  ViewKey KeyOf(engine::Bookmark bookmark) const;
+  bool IsPlaced(engine::Bookmark bookmark) const;
+  std::size_t FirstPlacedAfter(engine::Bookmark bookmark) const;
+  void AddPlaced(std::vector<engine::Row>& rows, std::size_t index,
+                 std::vector<engine::Bookmark>& gone);
+  void ForgetPlaced(const std::vector<engine::Bookmark>& rows);
+  std::vector<engine::Row> RowsAfter(engine::Bookmark bookmark, std::size_t count);
+  std::vector<engine::Row> RowsBefore(engine::Bookmark bookmark, std::size_t count);
+  void PlaceInserted(engine::Bookmark row, engine::Bookmark anchor);
   int MoveForward(int distance, int& shift);
   int MoveBackward(int distance, int& shift);
   void CalcPendingLookups();
   void CalcLookups(HeldRow& row, bool notify);
   void SetCurrent(std::size_t index);
+
+  // Hands the values the cursor found not to fit their columns to the error report's queue:
+  // they are shown once the current event is handled, never in the middle of a paint or move.
+  void PassOnValueReports();
 
   // Notifications to the links of enabled data sources.
   std::vector<TDataLink*> EnabledLinks() const;
@@ -218,8 +271,15 @@ class TDataSet : public platform::TComponent {
   std::vector<int> columns_;                    // per field: its column, -1 when unbound
   std::vector<HeldRow> held_;
   std::size_t currentRecord_ = 0;
-  // The row that is current again when an insertion is cancelled.
+  // The row that is current again when an insertion is cancelled: for Insert, the row the new
+  // one stands before; for Append, the last row.
   std::optional<engine::Bookmark> insertAnchor_;
+  bool appending_ = false;
+  std::vector<PlacedRow> placed_;  // in view order, so sorted by `before`
+  // The held rows could not be read again: the next move reads them around the current row,
+  // or around `pendingAnchor_` when none is held.
+  bool readPending_ = false;
+  std::optional<engine::Bookmark> pendingAnchor_;
   std::vector<TDataSource*> sources_;
   std::vector<TField*> lookupClients_;  // lookup fields of other datasets that search here
   TDataSetState state_ = TDataSetState::dsInactive;

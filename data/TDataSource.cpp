@@ -157,6 +157,11 @@ void TDataLink::SetActiveRecord(int index) {
   if (Active()) DataSet()->SetActiveRecord(index + firstRecord_);
 }
 
+std::optional<std::int64_t> TDataLink::RecordBookmark(int index) const {
+  if (!Active() || index < 0 || index >= RecordCount()) return {};
+  return DataSet()->RecordBookmark(index + firstRecord_);
+}
+
 bool TDataLink::Eof() const {
   return !Active() || DataSet()->Eof();
 }

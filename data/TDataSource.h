@@ -1,6 +1,8 @@
 // The data source and the link that views hold.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,8 @@ class TDataLink {
   int RecordCount() const;
   int ActiveRecord() const;
   void SetActiveRecord(int index);
+  // The bookmark of the record this view shows at `index`; nothing for an unsaved new row.
+  std::optional<std::int64_t> RecordBookmark(int index) const;
   bool Eof() const;
   bool Bof() const;
   // Asks the source to begin editing (AutoEdit); false when read-only or refused.

@@ -126,6 +126,19 @@ std::string TField::AsString() const {
   return TextOf(Value());
 }
 
+std::string TField::TextStart(std::size_t characters) const {
+  const engine::Value& value = Value();
+  std::string_view text;
+  if (const auto* s = std::get_if<std::string>(&value)) {
+    text = *s;
+  } else if (const auto* b = std::get_if<engine::Bytes>(&value)) {
+    text = std::string_view(reinterpret_cast<const char*>(b->data()), b->size());
+  } else {
+    return std::string(platform::FirstCharacters(TextOf(value), characters));
+  }
+  return std::string(platform::UpToNul(platform::FirstCharacters(text, characters)));
+}
+
 void TField::SetAsString(std::string_view text) {
   assert(dataSet_ && "a field is set only when it belongs to a dataset");
   dataSet_->AssignValue(*this, ValueFromText(text));

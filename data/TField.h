@@ -64,6 +64,9 @@ class TField : public platform::TComponent {
   std::string AsString() const;
   std::string DisplayText() const { return AsString(); }
   std::string EditText() const { return AsString(); }
+  // The first `characters` characters of AsString (never part of one), for a view that shows
+  // no more; reads no more of a long stored text than it keeps.
+  std::string TextStart(std::size_t characters) const;
   // The text of any stored value, by the rules of AsString: empty for null, text up to its
   // first NUL, integers in decimal digits.
   static std::string TextOf(const engine::Value& value);

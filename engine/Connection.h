@@ -15,6 +15,7 @@
 // A connection, its result sets and their clones are used by one thread at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ class Connection {
   // "locked by another program" error; five seconds until set. Applies to the result sets
   // this connection has opened too.
   virtual void SetBusyTimeout(int milliseconds) = 0;
+  // Called between the short sleeps of that wait (empty: nothing), so that the program can
+  // keep its windows painted meanwhile. The waiting call is still under way: the hook must
+  // not use this connection or anything opened from it.
+  virtual void SetBusyWaitHook(std::function<void()> hook) = 0;
 
   // What the user should be told once the connection is open, in plain words; empty when
   // nothing (a SQLite file that may be written). A legacy Access file says that it was opened

@@ -122,6 +122,7 @@ class JetConnection : public Connection {
   bool IsReadOnly() const override { return true; }
   // Nothing here waits for a lock: the file is read, never locked.
   void SetBusyTimeout(int) override {}
+  void SetBusyWaitHook(std::function<void()>) override {}
 
   std::string Notice() const override {
     const std::string name = std::filesystem::path(Path()).filename().string();

@@ -270,6 +270,7 @@ void RowStore::Append(const Row& row) {
   RowAppender appender = BeginRow(row.bookmark);
   for (const Value& value : row.values) std::visit(Appending{appender}, value);
   appender.Finish();
+  for (const StoredValue& stored : row.stored) stored_.emplace_back(RowCount() - 1, stored);
 }
 
 std::size_t RowStore::LowerBound(Bookmark bookmark) const {
@@ -300,6 +301,10 @@ Row RowStore::RowAt(std::size_t row) const {
         value = Load(cell);
     }
   }
+  auto stored = std::lower_bound(stored_.begin(), stored_.end(), row,
+                                 [](const auto& entry, std::size_t r) { return entry.first < r; });
+  for (; stored != stored_.end() && stored->first == row; ++stored)
+    out.stored.push_back(stored->second);
   return out;
 }
 
@@ -316,6 +321,8 @@ RowStore::RowAppender::RowAppender(RowStore& store, Bookmark bookmark)
 
 RowStore::RowAppender::~RowAppender() {
   if (finished_) return;
+  while (!store_.stored_.empty() && store_.stored_.back().first == store_.bookmarks_.size())
+    store_.stored_.pop_back();
   store_.cellBlocks_.resize(cellBlocksBefore_);
   if (!store_.cellBlocks_.empty()) store_.cellBlocks_.back().resize(cellsBefore_);
   store_.arena_.resize(arenaBlocksBefore_);
@@ -341,14 +348,18 @@ void RowStore::RowAppender::Text(std::string_view text) {
 }
 
 void RowStore::RowAppender::Blob(const std::uint8_t* data, std::size_t size) {
-  store_.PushCell(
-      store_.StoreBytes(CellType::Bytes, std::string_view(reinterpret_cast<const char*>(data), size)));
+  store_.PushCell(store_.StoreBytes(CellType::Bytes,
+                                    std::string_view(reinterpret_cast<const char*>(data), size)));
+}
+
+void RowStore::RowAppender::Stored(Value value) {
+  const std::size_t column = (store_.cellBlocks_.back().size() - 1) % store_.columnCount_;
+  store_.stored_.emplace_back(store_.bookmarks_.size(), StoredValue{column, std::move(value)});
 }
 
 void RowStore::RowAppender::Finish() {
-  assert(store_.columnCount_ == 0 ||
-         (store_.cellBlocks_.back().size() % store_.columnCount_ == 0 &&
-          "Finish: one value per column"));
+  assert(store_.columnCount_ == 0 || (store_.cellBlocks_.back().size() % store_.columnCount_ == 0 &&
+                                      "Finish: one value per column"));
   store_.bookmarks_.push_back(bookmark_);
   finished_ = true;
 }

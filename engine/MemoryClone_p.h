@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Recordset.h"
@@ -44,6 +45,8 @@ class RowStore {
     void Real(double value);
     void Text(std::string_view text);
     void Blob(const std::uint8_t* data, std::size_t size);
+    // The value the file stores for the cell just appended, where it reads differently.
+    void Stored(Value value);
     void Finish();
 
    private:
@@ -92,6 +95,8 @@ class RowStore {
 
   std::size_t columnCount_;
   std::vector<Bookmark> bookmarks_;  // one per row, ascending
+  // Row::stored of every row that has one, with its row's index, in row order: few rows do.
+  std::vector<std::pair<std::size_t, StoredValue>> stored_;
   // Row-major, columnCount_ cells a row; each block holds kRowsPerBlock rows, reserved whole.
   std::vector<std::vector<Cell>> cellBlocks_;
   // The bytes of every text and byte value; a value never spans two blocks.

@@ -8,19 +8,29 @@
 // First, Last and Fetch read the file as it stands. After and Before continue from the
 // read-ahead chunk when it covers them, so a change another program made since that chunk was
 // read shows at the next First, Last or Fetch, or when the walk reads its next chunk. Saves
-// never rely on the chunk: they check the file itself.
+// never rely on the chunk: they check the file itself. A save refused because another program
+// changed or deleted the row drops the chunk, so every row read after it is the file's.
 //
 // Saving is immediate: Insert, Update and Delete each run as one SQLite transaction that is
-// committed (durably) before they return. Update and Delete find the row by its bookmark and by
-// the original values of the columns concerned; a row that another program changed or deleted
-// since it was read is left alone and the call fails with engine::Error. A failed call leaves
-// the table as it was.
+// committed (durably) before they return. A bookmark alone does not identify a row: SQLite
+// gives a deleted row's rowid to the next new row and renumbers rows when the file is
+// vacuumed. So Update and Delete first check, in their transaction, that the row under the
+// bookmark still holds every value it was read with, as stored: same type, same bytes
+// (whatever collation a column declares), nulls equal. A row that another program changed or
+// deleted since it was read is left alone and the call fails with engine::RowConflictError. A
+// failed call leaves the table as it was.
+//
+// A stored value that does not fit its column's kind (text or a fraction in an INTEGER column,
+// a number beyond 32 bits, bytes in a text column) costs only itself: it reads as null, the
+// row keeps the value as stored (Row::stored) so that saves compare and keep it, and the
+// cursor reports it once (TakeValueReports) instead of failing the read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +40,22 @@ namespace engine {
 
 using Bookmark = std::int64_t;
 
+// A value as the file stores it where that differs from the value read: a number in a text
+// column (read as its text), a whole number stored as a real in an integer column, and a value
+// that does not fit its column (read as null).
+struct StoredValue {
+  std::size_t column;
+  Value value;
+};
+
 struct Row {
   Bookmark bookmark = 0;
-  std::vector<Value> values;  // one per column, in the order of Columns()
+  std::vector<Value> values;             // one per column, in the order of Columns()
+  std::vector<StoredValue> stored = {};  // only the columns whose stored value reads differently
 };
+
+// The value column `column` of `row` holds in the file.
+const Value& StoredValueOf(const Row& row, std::size_t column);
 
 // One column's new value in a save; `column` indexes Columns().
 struct Assignment {
@@ -58,11 +80,10 @@ class Recordset {
   virtual std::string ReadOnlyReason() const { return {}; }
 
   // Row reads. Each returns at most `count` rows, in bookmark order, and fewer at the end of
-  // the table. A stored value that does not fit its column's kind (text in an INTEGER column,
-  // a number beyond 32 bits) fails with engine::Error naming the table, column and row; only
-  // the rows asked for count, not those the read-ahead looks at beyond them. Text is read
-  // whole, embedded NUL characters included. A lock another program holds is waited for (see
-  // Connection::SetBusyTimeout), then fails with engine::Error.
+  // the table. A stored value that does not fit its column's kind reads as null and is
+  // reported (TakeValueReports). Text is read whole, embedded NUL characters included. A lock
+  // another program holds is waited for (see Connection::SetBusyTimeout), then fails with
+  // engine::Error.
   virtual std::vector<Row> First(std::size_t count) = 0;
   virtual std::vector<Row> Last(std::size_t count) = 0;  // the last `count`, in order
   virtual std::vector<Row> After(Bookmark bookmark, std::size_t count) = 0;
@@ -80,17 +101,25 @@ class Recordset {
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
   // of the row `original` read earlier and returns the row as stored; with nothing assigned it
-  // writes nothing. Delete removes it. A value the table takes but the cursor could not read
-  // back (text in an INTEGER column) is not saved. Constraint failures carry SQLite's own
-  // message ("CHECK constraint failed: ..."); a read-only file, a lock held past the wait and
-  // a row another program changed or deleted each fail with a message that ends by saying
-  // nothing was saved (or deleted).
+  // writes nothing. Delete removes it. A save is refused, and nothing written, when:
+  //  - a value the table takes would not read back (text in an INTEGER column);
+  //  - an assigned column cannot be written (a generated column), or does not hold the value
+  //    written once the table's triggers have run;
+  //  - the table's triggers ignore or remove the row (RAISE(IGNORE));
+  //  - the row no longer holds what it was read with (another program changed or deleted it).
+  // Constraint failures carry SQLite's own message ("CHECK constraint failed: ..."); the
+  // others name the table, column or file and end by saying nothing was saved (or deleted).
   virtual Row Insert(const std::vector<Assignment>& values) = 0;
   virtual Row Update(const Row& original, const std::vector<Assignment>& values) = 0;
   virtual void Delete(const Row& original) = 0;
 
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
+
+  // The stored values found not to fit their columns since the last call, each reported once
+  // for the life of the cursor: "Table 'Sale110', row 7: column 'product_num' holds '', which
+  // is not a whole number; it is shown as blank".
+  virtual std::vector<std::string> TakeValueReports() { return {}; }
 };
 
 // A read-only, in-memory copy of a result set's rows with an ordering, a filter and a

@@ -2,14 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <string_view>
+#include <thread>
 
 namespace engine::sqlite {
 namespace {
 
 constexpr int kDefaultBusyMilliseconds = 5000;
+// A wait sleeps this long between two looks at the lock (and two calls of the hook): short
+// enough that a window painted from the hook stays smooth.
+constexpr std::chrono::milliseconds kBusyStep{10};
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
@@ -36,10 +42,15 @@ std::string AsItStandsUri(const std::string& path) {
 }  // namespace
 
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
-                            Purpose purpose) {
+                            Purpose purpose, int systemError) {
   const std::string file = "the database file " + Quoted(path);
   const std::string cleanDetail = CleanDescription(detail);
   const char* unsaved = purpose == Purpose::Write ? "; nothing was saved" : "";
+  // SQLite reports a full disk as SQLITE_FULL only where it writes pages; growing the
+  // shared-memory index of a write-ahead log, or recovering a log left behind, fails as an
+  // I/O error whose system error says the disk is full.
+  if ((rc & 0xff) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))
+    rc = SQLITE_FULL;
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -62,8 +73,16 @@ std::string DescribeFailure(int rc, std::string_view detail, const std::string& 
       return "Permission denied for " + file + unsaved;
     case SQLITE_NOMEM:
       return "Not enough memory to use " + file + unsaved;
-    default:
+    case SQLITE_CONSTRAINT:
       return cleanDetail.empty() ? "SQLite error " + std::to_string(rc) : cleanDetail;
+    default: {
+      const std::string described =
+          cleanDetail.empty() ? "SQLite error " + std::to_string(rc) : cleanDetail;
+      // A save can fail on what the file declares (a collation this program does not have,
+      // a trigger naming a missing table): say which file, and that nothing was saved.
+      if (purpose != Purpose::Write) return described;
+      return "Could not save to " + file + " (" + described + ")" + unsaved;
+    }
   }
 }
 
@@ -87,17 +106,39 @@ Database::Database(const std::string& path, bool readOnly, bool asItStands)
   handle_ = handle;
   if (rc != SQLITE_OK) {
     const std::string detail = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    throw Error(DescribeFailure(rc, detail, path_, Purpose::Open));
+    throw Error(DescribeFailure(rc, detail, path_, Purpose::Open, sqlite3_system_errno(handle)));
   }
   sqlite3_extended_result_codes(handle_, 1);
   SetBusyTimeout(kDefaultBusyMilliseconds);
-  Execute("PRAGMA synchronous=FULL", Purpose::Open);
+  // EXTRA syncs the folder once a rollback journal is deleted, so a commit acknowledged just
+  // before a power cut stays; in a write-ahead log it is FULL, which syncs every commit.
+  Execute("PRAGMA synchronous=EXTRA", Purpose::Open);
 }
 
 Database::~Database() = default;
 
 void Database::SetBusyTimeout(int milliseconds) {
-  sqlite3_busy_timeout(handle_, milliseconds);
+  busyTimeout_ = std::chrono::milliseconds(std::max(milliseconds, 0));
+  sqlite3_busy_handler(handle_, &Database::Busy, this);
+}
+
+int Database::Busy(void* database, int attempts) {
+  auto& self = *static_cast<Database*>(database);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempts == 0) self.busySince_ = now;
+  const auto waited = now - self.busySince_;
+  if (waited >= self.busyTimeout_) return 0;
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(kBusyStep, self.busyTimeout_ - waited));
+  if (self.busyWaitHook_) {
+    try {
+      self.busyWaitHook_();
+    } catch (...) {
+      // No exception may cross SQLite's frames; the hook only keeps the program responsive,
+      // and the wait goes on whatever it met.
+    }
+  }
+  return 1;
 }
 
 Statement& Database::Prepare(const std::string& sql, Purpose purpose) {
@@ -115,7 +156,8 @@ void Database::Execute(const char* sql, Purpose purpose) {
 }
 
 void Database::Fail(int rc, Purpose purpose) const {
-  throw Error(DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose));
+  throw Error(
+      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, sqlite3_system_errno(handle_)));
 }
 
 Statement::Statement(Database& database, const std::string& sql, Purpose purpose)

@@ -20,6 +20,9 @@ class SqliteConnection : public Connection {
   const std::string& Path() const override { return database_->Path(); }
   bool IsReadOnly() const override { return database_->IsReadOnly(); }
   void SetBusyTimeout(int milliseconds) override { database_->SetBusyTimeout(milliseconds); }
+  void SetBusyWaitHook(std::function<void()> hook) override {
+    database_->SetBusyWaitHook(std::move(hook));
+  }
 
   std::string Notice() const override {
     if (cause_ == ReadOnlyCause::None) return {};

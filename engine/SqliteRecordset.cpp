@@ -50,99 +50,143 @@ std::string ColumnText(sqlite3_stmt* statement, int index) {
   return std::string(ColumnView(statement, index));
 }
 
-[[noreturn]] void BadValue(const std::string& table, const ColumnInfo& column, Bookmark row,
-                           const std::string& what) {
-  throw Error("Table '" + table + "', row " + std::to_string(row) + ": column '" + column.name +
-              "' holds " + what);
-}
-
-// Hands the value at `index` of the current row, checked against the column's kind, to
-// `sink` (one of Null, Integer, Real, Text, Blob). Texts are handed over as views into SQLite's
-// row, so a sink that stores them copies each once.
-template <typename Sink>
-void Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
-            Bookmark row, Sink& sink) {
-  const bool wholeNumbers = IsInteger32Kind(column.kind);
+// The value at `index` of the current row exactly as the file stores it.
+Value StoredAt(sqlite3_stmt* statement, int index) {
   switch (sqlite3_column_type(statement, index)) {
     case SQLITE_NULL:
-      return sink.Null();
+      return {};
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(statement, index);
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, index);
+    case SQLITE_TEXT:
+      return ColumnText(statement, index);
+    default: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+      return data ? Bytes(data, data + size) : Bytes();
+    }
+  }
+}
+
+// Hands the value at `index` of the current row, read as the column's kind, to `sink` (one
+// of Null, Integer, Real, Text, Blob), then the value as stored when it reads differently
+// (Stored). A stored value that does not fit the column reads as null; the result then says
+// what it holds ("'abc', which is not a whole number"), and is empty otherwise. Texts are
+// handed over as views into SQLite's row, so a sink that stores them copies each once.
+template <typename Sink>
+std::string Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, Sink& sink) {
+  const bool wholeNumbers = IsInteger32Kind(column.kind);
+  std::string bad;
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+      sink.Null();
+      return bad;
     case SQLITE_INTEGER: {
       const std::int64_t value = sqlite3_column_int64(statement, index);
       if (wholeNumbers && (value < std::numeric_limits<std::int32_t>::min() ||
-                           value > std::numeric_limits<std::int32_t>::max()))
-        BadValue(table, column, row,
-                 std::to_string(value) + ", which does not fit in a 32-bit integer");
-      if (IsTextKind(column.kind)) return sink.Text(ColumnView(statement, index));
-      return sink.Integer(value);
+                           value > std::numeric_limits<std::int32_t>::max())) {
+        bad = std::to_string(value) + ", which does not fit in a 32-bit integer";
+        break;
+      }
+      if (IsTextKind(column.kind)) {
+        sink.Text(ColumnView(statement, index));
+        sink.Stored(value);
+        return bad;
+      }
+      sink.Integer(value);
+      return bad;
     }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, index);
       if (wholeNumbers) {
-        if (value != std::trunc(value))
-          BadValue(table, column, row,
-                   ColumnText(statement, index) + ", which is not a whole number");
+        if (value != std::trunc(value)) {
+          bad = ColumnText(statement, index) + ", which is not a whole number";
+          break;
+        }
         if (value < std::numeric_limits<std::int32_t>::min() ||
-            value > std::numeric_limits<std::int32_t>::max())
-          BadValue(table, column, row,
-                   ColumnText(statement, index) + ", which does not fit in a 32-bit integer");
-        return sink.Integer(static_cast<std::int64_t>(value));
+            value > std::numeric_limits<std::int32_t>::max()) {
+          bad = ColumnText(statement, index) + ", which does not fit in a 32-bit integer";
+          break;
+        }
+        sink.Integer(static_cast<std::int64_t>(value));
+        sink.Stored(value);
+        return bad;
       }
-      if (IsTextKind(column.kind)) return sink.Text(ColumnView(statement, index));
-      return sink.Real(value);
+      if (IsTextKind(column.kind)) {
+        sink.Text(ColumnView(statement, index));
+        sink.Stored(value);
+        return bad;
+      }
+      sink.Real(value);
+      return bad;
     }
     case SQLITE_TEXT: {
       const std::string_view text = ColumnView(statement, index);
-      if (wholeNumbers) BadValue(table, column, row, Shown(text) + ", which is not a whole number");
-      return sink.Text(text);
+      if (wholeNumbers) {
+        bad = Shown(text) + ", which is not a whole number";
+        break;
+      }
+      sink.Text(text);
+      return bad;
     }
     default: {
-      if (wholeNumbers) BadValue(table, column, row, "binary data, which is not a whole number");
-      if (IsTextKind(column.kind)) BadValue(table, column, row, "binary data, not text");
+      if (wholeNumbers || IsTextKind(column.kind)) {
+        bad = wholeNumbers ? "binary data, which is not a whole number" : "binary data, not text";
+        break;
+      }
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
-      return sink.Blob(data, data ? size : 0);
+      sink.Blob(data, data ? size : 0);
+      return bad;
     }
   }
+  sink.Null();
+  sink.Stored(StoredAt(statement, index));
+  return bad;
 }
 
-// A sink that makes a Value.
+// A sink that makes a Value, and keeps the stored value when it reads differently.
 struct ValueSink {
   Value value;
+  std::optional<Value> stored;
   void Null() { value = Value{}; }
   void Integer(std::int64_t v) { value = v; }
   void Real(double v) { value = v; }
   void Text(std::string_view v) { value.emplace<std::string>(v); }
-  void Blob(const std::uint8_t* data, std::size_t size) {
-    value.emplace<Bytes>(data, data + size);
-  }
+  void Blob(const std::uint8_t* data, std::size_t size) { value.emplace<Bytes>(data, data + size); }
+  void Stored(Value v) { stored = std::move(v); }
 };
 
-Value Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column, const std::string& table,
-             Bookmark row) {
-  ValueSink sink;
-  Decode(statement, index, column, table, row, sink);
-  return std::move(sink.value);
-}
-
-Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape) {
+// The current row; `bad(column, bookmark, what)` hears of each value that does not fit.
+template <typename Bad>
+Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape, Bad&& bad) {
   Row row;
   row.bookmark = sqlite3_column_int64(statement, 0);
   row.values.resize(shape.columns.size());
   ValueSink sink;
   for (std::size_t i = 0; i < shape.columns.size(); ++i) {
-    Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, row.bookmark, sink);
+    const std::string what = Decode(statement, static_cast<int>(i + 1), shape.columns[i], sink);
     row.values[i] = std::move(sink.value);
+    if (sink.stored) {
+      row.stored.push_back({i, std::move(*sink.stored)});
+      sink.stored.reset();
+    }
+    if (!what.empty()) bad(i, row.bookmark, what);
   }
   return row;
 }
 
 // Decodes the current row straight into `rows`, with no Row in between: a clone reads every
 // row of the table this way.
-void DecodeRowInto(sqlite3_stmt* statement, const TableShape& shape, RowStore& rows) {
+template <typename Bad>
+void DecodeRowInto(sqlite3_stmt* statement, const TableShape& shape, RowStore& rows, Bad&& bad) {
   const Bookmark bookmark = sqlite3_column_int64(statement, 0);
   RowStore::RowAppender appender = rows.BeginRow(bookmark);
-  for (std::size_t i = 0; i < shape.columns.size(); ++i)
-    Decode(statement, static_cast<int>(i + 1), shape.columns[i], shape.name, bookmark, appender);
+  for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+    const std::string what = Decode(statement, static_cast<int>(i + 1), shape.columns[i], appender);
+    if (!what.empty()) bad(i, bookmark, what);
+  }
   appender.Finish();
 }
 
@@ -165,8 +209,10 @@ std::string SelectList(const TableShape& shape) {
 TableShape ReadTableShape(sqlite::Database& database, const std::string& requested) {
   TableShape shape;
   {
-    StatementUse find(database.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                       "name = ?1 COLLATE NOCASE ORDER BY name LIMIT 1",
+    // A table comes before a view of the same name in another letter case.
+    StatementUse find(database.Prepare("SELECT name, type FROM sqlite_master WHERE type IN "
+                                       "('table', 'view') AND name = ?1 COLLATE NOCASE "
+                                       "ORDER BY type, name LIMIT 1",
                                        Purpose::Read),
                       Purpose::Read);
     find->BindText(1, requested);
@@ -174,6 +220,9 @@ TableShape ReadTableShape(sqlite::Database& database, const std::string& request
       throw Error("The table '" + requested + "' does not exist in the database file '" +
                   database.Path() + "'");
     shape.name = ColumnText(find->Handle(), 0);
+    if (ColumnView(find->Handle(), 1) == "view")
+      throw Error("'" + shape.name + "' in the database file '" + database.Path() +
+                  "' is a view, not a table");
   }
   {
     // hidden: 1 for the hidden columns of virtual tables, 2 and 3 for generated columns.
@@ -225,28 +274,43 @@ SqliteRecordset::SqliteRecordset(std::shared_ptr<sqlite::Database> database, Tab
   sqlBefore_ = select_ + " WHERE " + id + " < ?1 ORDER BY " + id + " DESC LIMIT ?2";
   sqlFetch_ = select_ + " WHERE " + id + " = ?1";
   sqlExists_ = "SELECT 1 FROM " + QuoteIdentifier(shape_.name) + " WHERE " + id + " = ?1";
+  sqlDelete_ = "DELETE FROM " + QuoteIdentifier(shape_.name) + " WHERE " + id + " = ?1";
+  // Each value as stored: the same type and the same bytes, whatever the column's collation;
+  // "+" keeps the column's affinity from converting the value compared with.
+  sqlUnchanged_ = sqlExists_;
+  for (std::size_t i = 0; i < shape_.columns.size(); ++i) {
+    const std::string name = QuoteIdentifier(shape_.columns[i].name);
+    const std::string parameter = "?" + std::to_string(i + 2);
+    sqlUnchanged_ += " AND typeof(" + name + ") IS typeof(" + parameter + ") AND +" + name +
+                     " IS " + parameter + " COLLATE BINARY";
+  }
+}
+
+auto SqliteRecordset::BadValues() {
+  return [this](std::size_t column, Bookmark row, const std::string& what) {
+    ReportBadValue(column, row, what);
+  };
+}
+
+void SqliteRecordset::ReportBadValue(std::size_t column, Bookmark row, const std::string& what) {
+  if (!reported_.emplace(row, column).second) return;
+  reports_.push_back("Table '" + shape_.name + "', row " + std::to_string(row) + ": column '" +
+                     shape_.columns[column].name + "' holds " + what + "; it is shown as blank");
+}
+
+std::vector<std::string> SqliteRecordset::TakeValueReports() {
+  return std::exchange(reports_, {});
 }
 
 SqliteRecordset::Chunk SqliteRecordset::ReadChunk(const std::string& sql,
                                                   std::optional<Bookmark> bookmark,
-                                                  std::size_t limit, std::size_t needed,
-                                                  bool descending) {
+                                                  std::size_t limit, bool descending) {
   StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
   if (bookmark) use->BindInt64(1, *bookmark);
   use->BindInt64(2, static_cast<std::int64_t>(limit));
   Chunk chunk;
-  bool cut = false;
-  while (use->Step()) {
-    try {
-      chunk.rows.push_back(DecodeRow(use->Handle(), shape_));
-    } catch (const Error&) {
-      // A bad row that was not asked for must not fail the rows that were.
-      if (chunk.rows.size() < needed) throw;
-      cut = true;
-      break;
-    }
-  }
-  chunk.reachedEnd = !cut && chunk.rows.size() < limit;
+  while (use->Step()) chunk.rows.push_back(DecodeRow(use->Handle(), shape_, BadValues()));
+  chunk.reachedEnd = chunk.rows.size() < limit;
   if (descending) std::reverse(chunk.rows.begin(), chunk.rows.end());
   return chunk;
 }
@@ -314,10 +378,9 @@ void SqliteRecordset::ForgetRows() {
 
 std::vector<Row> SqliteRecordset::First(std::size_t count) {
   if (count == 0) return {};
-  if (SnapshotIsCurrent())
-    return SnapshotRows(0, std::min(count, snapshot_->rows->RowCount()));
+  if (SnapshotIsCurrent()) return SnapshotRows(0, std::min(count, snapshot_->rows->RowCount()));
   const std::size_t limit = ChunkFor(count, false);
-  KeepForward(ReadChunk(sqlFirst_, std::nullopt, limit, count, false), std::nullopt);
+  KeepForward(ReadChunk(sqlFirst_, std::nullopt, limit, false), std::nullopt);
   const std::size_t served = std::min(count, readAhead_.rows.size());
   return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
 }
@@ -329,7 +392,7 @@ std::vector<Row> SqliteRecordset::Last(std::size_t count) {
     return SnapshotRows(rows - std::min(count, rows), rows);
   }
   const std::size_t limit = ChunkFor(count, false);
-  KeepBackward(ReadChunk(sqlLast_, std::nullopt, limit, count, true), std::nullopt);
+  KeepBackward(ReadChunk(sqlLast_, std::nullopt, limit, true), std::nullopt);
   const std::size_t served = std::min(count, readAhead_.rows.size());
   return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
 }
@@ -353,7 +416,7 @@ std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
   }
   const bool continuing = covered && readAhead_.to && bookmark <= *readAhead_.to;
   const std::size_t limit = ChunkFor(count, continuing);
-  KeepForward(ReadChunk(sqlAfter_, bookmark, limit, count, false), bookmark + 1);
+  KeepForward(ReadChunk(sqlAfter_, bookmark, limit, false), bookmark + 1);
   const std::size_t served = std::min(count, readAhead_.rows.size());
   return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
 }
@@ -376,7 +439,7 @@ std::vector<Row> SqliteRecordset::Before(Bookmark bookmark, std::size_t count) {
   }
   const bool continuing = covered && readAhead_.from && bookmark >= *readAhead_.from;
   const std::size_t limit = ChunkFor(count, continuing);
-  KeepBackward(ReadChunk(sqlBefore_, bookmark, limit, count, true), bookmark - 1);
+  KeepBackward(ReadChunk(sqlBefore_, bookmark, limit, true), bookmark - 1);
   const std::size_t served = std::min(count, readAhead_.rows.size());
   return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
 }
@@ -385,7 +448,7 @@ std::optional<Row> SqliteRecordset::FetchFor(Bookmark bookmark, Purpose purpose)
   StatementUse use(database_->Prepare(sqlFetch_, purpose), purpose);
   use->BindInt64(1, bookmark);
   if (!use->Step()) return std::nullopt;
-  return DecodeRow(use->Handle(), shape_);
+  return DecodeRow(use->Handle(), shape_, BadValues());
 }
 
 std::optional<Row> SqliteRecordset::Fetch(Bookmark bookmark) {
@@ -433,7 +496,10 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
       while (use->Step()) {
         ++read;
         last = sqlite3_column_int64(use->Handle(), 0);
-        if (test(Decode(use->Handle(), 1, info, shape_.name, last))) {
+        ValueSink sink;
+        const std::string what = Decode(use->Handle(), 1, info, sink);
+        if (!what.empty()) ReportBadValue(column, last, what);
+        if (test(sink.value)) {
           match = last;
           break;
         }
@@ -478,31 +544,94 @@ void SqliteRecordset::CheckWritable(const std::vector<Assignment>& values,
     const ColumnInfo& column = shape_.columns.at(assignment.column);
     if (!column.updatable)
       throw Error("The column '" + column.name + "' of table '" + shape_.name +
-                  "' cannot be written" + unsaved);
+                  "' cannot be written: the database computes its values" + unsaved);
   }
 }
 
+void SqliteRecordset::CheckUnchanged(const Row& original, const char* unsaved) {
+  bool same = false;
+  {
+    StatementUse use(database_->Prepare(sqlUnchanged_, Purpose::Write), Purpose::Write);
+    use->BindInt64(1, original.bookmark);
+    for (std::size_t i = 0; i < shape_.columns.size(); ++i)
+      use->Bind(static_cast<int>(i + 2), StoredValueOf(original, i));
+    same = use->Step();
+  }
+  if (!same) Conflict(original.bookmark, unsaved);
+}
+
 void SqliteRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
+  // Another program has written since the rows were read: none of them is trusted any more.
+  ForgetRows();
   bool exists = false;
   {
     StatementUse use(database_->Prepare(sqlExists_, Purpose::Write), Purpose::Write);
     use->BindInt64(1, bookmark);
     exists = use->Step();
   }
-  throw Error(std::string("Another program ") + (exists ? "changed" : "deleted") +
-              " this row of '" + shape_.name + "' since it was read" + unsaved);
+  throw RowConflictError(std::string("Another program ") + (exists ? "changed" : "deleted") +
+                         " this row of '" + shape_.name + "' since it was read" + unsaved);
 }
 
-Row SqliteRecordset::ReadBack(Bookmark bookmark) {
-  std::optional<Row> row;
-  try {
-    row = FetchFor(bookmark, Purpose::Write);
-  } catch (const Error& error) {
-    // A value the table accepted but the cursor could not read back is not kept.
-    throw Error(std::string(error.what()) + "; nothing was saved");
+void SqliteRecordset::Ignored(const char* what, const char* unsaved) const {
+  throw Error("The database refused or ignored " + std::string(what) + " a row of '" + shape_.name +
+              "': a trigger of the table dropped it" + unsaved);
+}
+
+void SqliteRecordset::CheckWritten(Bookmark bookmark, const std::vector<Assignment>& values,
+                                   const char* unsaved) {
+  // "IS" compares as the write stored: the column's affinity applies to both sides.
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    sql += (i ? ", " : "") + QuoteIdentifier(shape_.columns[values[i].column].name) + " IS ?" +
+           std::to_string(i + 2) + " COLLATE BINARY";
   }
-  if (!row) Conflict(bookmark, "; nothing was saved");
-  return *row;
+  sql += " FROM " + QuoteIdentifier(shape_.name) + " WHERE " + shape_.rowid + " = ?1";
+  std::optional<std::size_t> differs;
+  {
+    StatementUse use(database_->Prepare(sql, Purpose::Write), Purpose::Write);
+    use->BindInt64(1, bookmark);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      use->Bind(static_cast<int>(i + 2), values[i].value);
+    if (!use->Step()) Ignored("this save to", unsaved);
+    for (std::size_t i = 0; i < values.size() && !differs; ++i) {
+      if (sqlite3_column_int(use->Handle(), static_cast<int>(i)) == 0) differs = i;
+    }
+  }
+  if (differs) {
+    throw Error("The column '" + shape_.columns[values[*differs].column].name + "' of table '" +
+                shape_.name + "' did not keep the value written: the table's triggers or rules " +
+                "decide it" + unsaved);
+  }
+}
+
+Row SqliteRecordset::ReadBack(Bookmark bookmark, const std::vector<Assignment>& values,
+                              bool wholeRow) {
+  static constexpr const char* kUnsaved = "; nothing was saved";
+  std::optional<Row> row;
+  std::string refusal;
+  {
+    StatementUse use(database_->Prepare(sqlFetch_, Purpose::Write), Purpose::Write);
+    use->BindInt64(1, bookmark);
+    if (use->Step()) {
+      row = DecodeRow(
+          use->Handle(), shape_, [&](std::size_t column, Bookmark at, const std::string& what) {
+            const bool assigned =
+                std::any_of(values.begin(), values.end(),
+                            [&](const Assignment& a) { return a.column == column; });
+            // A value the table took but that would not read back is not kept.
+            if ((wholeRow || assigned) && refusal.empty()) {
+              refusal = "Table '" + shape_.name + "', row " + std::to_string(at) + ": column '" +
+                        shape_.columns[column].name + "' holds " + what + kUnsaved;
+            } else {
+              ReportBadValue(column, at, what);
+            }
+          });
+    }
+  }
+  if (!row) Ignored("this save to", kUnsaved);
+  if (!refusal.empty()) throw Error(refusal);
+  return std::move(*row);
 }
 
 Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
@@ -526,7 +655,10 @@ Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
       use->Bind(static_cast<int>(i + 1), values[i].value);
     use->Step();
   }
-  Row row = ReadBack(sqlite3_last_insert_rowid(database_->Handle()));
+  if (sqlite3_changes(database_->Handle()) == 0) Ignored("this save to", kUnsaved);
+  const Bookmark bookmark = sqlite3_last_insert_rowid(database_->Handle());
+  if (!values.empty()) CheckWritten(bookmark, values, kUnsaved);
+  Row row = ReadBack(bookmark, values, true);
   transaction.Commit();
   ForgetRows();
   return row;
@@ -537,25 +669,25 @@ Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& 
   CheckWritable(values, kUnsaved);
   assert(original.values.size() == shape_.columns.size() && "Update: row of another table");
   sqlite::WriteTransaction transaction(*database_);
+  CheckUnchanged(original, kUnsaved);
   if (!values.empty()) {
     const int count = static_cast<int>(values.size());
     std::string sql = "UPDATE " + QuoteIdentifier(shape_.name) + " SET ";
-    std::string where = " WHERE " + shape_.rowid + " = ?" + std::to_string(count + 1);
     for (int i = 0; i < count; ++i) {
-      const std::string name = QuoteIdentifier(shape_.columns[values[i].column].name);
-      sql += (i ? ", " : "") + name + " = ?" + std::to_string(i + 1);
-      where += " AND " + name + " IS ?" + std::to_string(count + 2 + i);
+      sql += (i ? ", " : "") + QuoteIdentifier(shape_.columns[values[i].column].name) + " = ?" +
+             std::to_string(i + 1);
     }
-    StatementUse use(database_->Prepare(sql + where, Purpose::Write), Purpose::Write);
-    for (int i = 0; i < count; ++i) {
-      use->Bind(i + 1, values[i].value);
-      use->Bind(count + 2 + i, original.values.at(values[i].column));
+    sql += " WHERE " + shape_.rowid + " = ?" + std::to_string(count + 1);
+    {
+      StatementUse use(database_->Prepare(sql, Purpose::Write), Purpose::Write);
+      for (int i = 0; i < count; ++i) use->Bind(i + 1, values[i].value);
+      use->BindInt64(count + 1, original.bookmark);
+      use->Step();
     }
-    use->BindInt64(count + 1, original.bookmark);
-    use->Step();
-    if (sqlite3_changes(database_->Handle()) == 0) Conflict(original.bookmark, kUnsaved);
+    if (sqlite3_changes(database_->Handle()) == 0) Ignored("this save to", kUnsaved);
+    CheckWritten(original.bookmark, values, kUnsaved);
   }
-  Row row = ReadBack(original.bookmark);
+  Row row = ReadBack(original.bookmark, values, false);
   transaction.Commit();
   ForgetRows();
   return row;
@@ -565,19 +697,14 @@ void SqliteRecordset::Delete(const Row& original) {
   static constexpr const char* kUndeleted = "; nothing was deleted";
   CheckWritable({}, kUndeleted);
   assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
-  std::string sql =
-      "DELETE FROM " + QuoteIdentifier(shape_.name) + " WHERE " + shape_.rowid + " = ?1";
-  for (std::size_t i = 0; i < shape_.columns.size(); ++i)
-    sql += " AND " + QuoteIdentifier(shape_.columns[i].name) + " IS ?" + std::to_string(i + 2);
   sqlite::WriteTransaction transaction(*database_);
+  CheckUnchanged(original, kUndeleted);
   {
-    StatementUse use(database_->Prepare(sql, Purpose::Write), Purpose::Write);
+    StatementUse use(database_->Prepare(sqlDelete_, Purpose::Write), Purpose::Write);
     use->BindInt64(1, original.bookmark);
-    for (std::size_t i = 0; i < shape_.columns.size(); ++i)
-      use->Bind(static_cast<int>(i + 2), original.values.at(i));
     use->Step();
   }
-  if (sqlite3_changes(database_->Handle()) == 0) Conflict(original.bookmark, kUndeleted);
+  if (sqlite3_changes(database_->Handle()) == 0) Ignored("the deletion of", kUndeleted);
   transaction.Commit();
   ForgetRows();
 }
@@ -593,7 +720,7 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
     {
       StatementUse use(database_->Prepare(select_ + " ORDER BY " + shape_.rowid, Purpose::Read),
                        Purpose::Read);
-      while (use->Step()) DecodeRowInto(use->Handle(), shape_, *rows);
+      while (use->Step()) DecodeRowInto(use->Handle(), shape_, *rows, BadValues());
     }
     readAhead_.valid = false;
     snapshot_ = Snapshot{std::move(rows), version, changes};

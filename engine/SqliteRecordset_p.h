@@ -6,7 +6,8 @@
 //  2. First, Last and Fetch always read the file; After and Before are served from the chunk
 //     when it covers them, else read a new chunk that grows while a walk goes on in one
 //     direction and starts small again after a jump.
-//  3. Every save of this cursor empties the chunk, so rows read after a save are the file's.
+//  3. Every save of this cursor empties the chunk, and so does a save refused because another
+//     program changed or deleted the row, so rows read after either are the file's.
 //  4. Once a clone has read the whole table, the cursor keeps those rows (shared with the
 //     clone, not copied) in place of the chunk: a chunk that covers every row. First, Last,
 //     Fetch, the locates and the next clone serve from them only while the file is unchanged
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +62,7 @@ class SqliteRecordset : public Recordset {
   void Delete(const Row& original) override;
 
   std::unique_ptr<Clone> OpenClone() override;
+  std::vector<std::string> TakeValueReports() override;
 
  private:
   struct ReadAhead {
@@ -90,10 +93,13 @@ class SqliteRecordset : public Recordset {
     bool reachedEnd = false;  // no row lies beyond them in the direction read
   };
   // Reads up to `limit` rows with `sql` (its parameters: an optional bookmark, then the
-  // limit), in the statement's direction. A row whose values do not fit their columns ends
-  // the chunk early when the `needed` rows before it were read; else it fails the read.
+  // limit), in the statement's direction.
   Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
-                  std::size_t needed, bool descending);
+                  bool descending);
+  // Keeps the report of a stored value that does not fit its column, once per cell.
+  void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
+  // What a row's decoding tells of a bad value: ReportBadValue.
+  auto BadValues();
   // Keeps `chunk` as the read-ahead, read forward from `from` or backward to `to`.
   void KeepForward(Chunk chunk, std::optional<Bookmark> from);
   void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
@@ -103,16 +109,29 @@ class SqliteRecordset : public Recordset {
   std::optional<Row> Scan(std::size_t column, Test test);
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
   void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
+  // Inside a save's transaction: fails unless the row still holds every value it was read
+  // with, as stored.
+  void CheckUnchanged(const Row& original, const char* unsaved);
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
-  Row ReadBack(Bookmark bookmark);
+  // The table's triggers dropped the save or deletion (RAISE(IGNORE), or removed the row).
+  [[noreturn]] void Ignored(const char* what, const char* unsaved) const;
+  // Inside a save's transaction, after the write: fails unless each assigned column holds
+  // the value written.
+  void CheckWritten(Bookmark bookmark, const std::vector<Assignment>& values, const char* unsaved);
+  // The saved row as stored. Fails when it is gone, or when an assigned column (any column
+  // when `wholeRow`) holds a value that does not fit it.
+  Row ReadBack(Bookmark bookmark, const std::vector<Assignment>& values, bool wholeRow);
 
   std::shared_ptr<sqlite::Database> database_;
   TableShape shape_;
   std::string select_;  // SELECT <rowid>, "a", "b" FROM "t"
-  std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_;
+  std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_, sqlDelete_;
+  std::string sqlUnchanged_;  // the row under ?1 holds the values ?2, ?3, ... as stored
   ReadAhead readAhead_;
   std::optional<Snapshot> snapshot_;
   std::size_t chunk_;
+  std::set<std::pair<Bookmark, std::size_t>> reported_;  // cells whose bad value was reported
+  std::vector<std::string> reports_;                     // not yet taken
 };
 
 }  // namespace engine::detail

@@ -4,6 +4,8 @@
 // made from it are used by one thread at a time.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,18 +21,23 @@ namespace engine::sqlite {
 // What the failing call was doing; it decides how a failure is worded.
 enum class Purpose { Open, Read, Write };
 
-// The message for SQLite result code `rc` (with `detail`, SQLite's own description) on the
-// file `path`.
+// The message for SQLite result code `rc` (with `detail`, SQLite's own description, and
+// `systemError`, the errno of the failing file call or 0) on the file `path`.
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
-                            Purpose purpose);
+                            Purpose purpose, int systemError = 0);
 
 class Statement;
 
 class Database {
  public:
   // Opens the existing file `path` (never creates it), read-only when `readOnly` is set, with
-  // a busy wait of five seconds and durable commits (synchronous=FULL). Throws engine::Error
+  // a busy wait of five seconds and durable commits (synchronous=EXTRA). Throws engine::Error
   // naming the file.
+  //
+  // A call that finds the file locked by another program sleeps in short steps, calling the
+  // busy-wait hook between them, until the lock is gone or the busy timeout has passed; then
+  // it fails as SQLite's own timeout would.
+  //
   // With `asItStands` (read-only only), SQLite reads the file without locking it and without
   // a write-ahead log beside it (the URI parameter immutable=1).
   Database(const std::string& path, bool readOnly, bool asItStands = false);
@@ -45,6 +52,7 @@ class Database {
   const std::string& ReadOnlyReason() const { return readOnlyReason_; }
   void SetReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
   void SetBusyTimeout(int milliseconds);
+  void SetBusyWaitHook(std::function<void()> hook) { busyWaitHook_ = std::move(hook); }
 
   // A prepared statement for `sql`, prepared once and cached for the life of the database.
   // The caller uses it through a StatementUse, so it is reset before anyone else uses it.
@@ -61,9 +69,15 @@ class Database {
   };
   std::unique_ptr<sqlite3, Closer> owner_;
   sqlite3* handle_ = nullptr;
+  // SQLite's busy handler: whether to try again after sleeping a step.
+  static int Busy(void* database, int attempts);
+
   std::string path_;
   bool readOnly_ = false;
   std::string readOnlyReason_;
+  std::chrono::milliseconds busyTimeout_{0};
+  std::chrono::steady_clock::time_point busySince_;
+  std::function<void()> busyWaitHook_;
   // Declared after owner_ so the statements are finalized before the database closes.
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
 };

@@ -1,5 +1,7 @@
 #include "engine/Value.h"
 
+#include "engine/Recordset.h"
+
 namespace engine {
 
 const char* TypeName(ColumnKind kind) {
@@ -63,6 +65,13 @@ std::string CleanDescription(std::string_view description) {
     --end;
   }
   return std::string(description.substr(0, end));
+}
+
+const Value& StoredValueOf(const Row& row, std::size_t column) {
+  for (const StoredValue& stored : row.stored) {
+    if (stored.column == column) return stored.value;
+  }
+  return row.values.at(column);
 }
 
 }  // namespace engine

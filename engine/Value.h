@@ -62,6 +62,13 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& description);
 };
 
+// A save refused because another program changed or deleted the row since it was read: the
+// row as the caller holds it is out of date.
+class RowConflictError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Removes trailing full stops, blanks and control characters from an engine description.
 std::string CleanDescription(std::string_view description);
 

@@ -1,5 +1,9 @@
 #include "ErrorReport.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 #include "Exceptions.h"
 #include "MessageBox.h"
 
@@ -12,6 +16,14 @@ std::function<void()>& BeforeHook() {
 std::string& Caption() {
   static std::string caption;
   return caption;
+}
+struct Queue {
+  std::vector<std::string> waiting;
+  std::function<void()> schedule;
+};
+Queue& Reports() {
+  static Queue queue;
+  return queue;
 }
 }  // namespace
 
@@ -44,6 +56,32 @@ void ShowException(const std::exception& error) {
   box.icon = MessageIcon::Error;
   box.buttons = MessageButtons::Ok;
   ShowMessageBox(box);
+}
+
+void QueueReport(std::string message) {
+  Queue& queue = Reports();
+  if (std::find(queue.waiting.begin(), queue.waiting.end(), message) != queue.waiting.end()) return;
+  queue.waiting.push_back(std::move(message));
+  if (queue.waiting.size() == 1 && queue.schedule) queue.schedule();
+}
+
+void SetReportScheduler(std::function<void()> schedule) {
+  Reports().schedule = std::move(schedule);
+}
+
+std::vector<std::string> TakeQueuedReports() {
+  return std::exchange(Reports().waiting, {});
+}
+
+void ShowQueuedReports() {
+  const std::vector<std::string> reports = TakeQueuedReports();
+  if (reports.empty()) return;
+  std::string text;
+  for (std::size_t i = 0; i < reports.size() && i < kShownReports; ++i)
+    text += (i ? "\n" : "") + reports[i];
+  if (reports.size() > kShownReports)
+    text += "\n(and " + std::to_string(reports.size() - kShownReports) + " more)";
+  ShowException(std::runtime_error(text));
 }
 
 bool ReportErrors(const std::function<void()>& action) {

@@ -1,10 +1,12 @@
 // The error report: the one way a caught error is shown to the user.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,5 +28,19 @@ void ShowException(const std::exception& error);
 // Calls `action`; an exception it throws goes to the error report and is not rethrown.
 // Returns false when an error was reported.
 bool ReportErrors(const std::function<void()>& action);
+
+// Reports that must not interrupt what the program is doing (a paint, a move), such as a
+// stored value that does not fit its column (the engine reports each such value once).
+// QueueReport keeps the message (once, while it waits) and asks the scheduler (the
+// application, which runs ShowQueuedReports once the current event is handled) to show what
+// is queued. Without a scheduler the messages wait for ShowQueuedReports.
+void QueueReport(std::string message);
+void SetReportScheduler(std::function<void()> schedule);
+// Shows every queued message in one error report (the first kShownReports of them, then how
+// many more), and empties the queue.
+inline constexpr std::size_t kShownReports = 10;
+void ShowQueuedReports();
+// The queued messages, taken from the queue without being shown.
+std::vector<std::string> TakeQueuedReports();
 
 }  // namespace platform

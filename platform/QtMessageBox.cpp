@@ -40,7 +40,12 @@ MessageAnswer ShowQtMessageBox(const MessageBoxRequest& request) {
   if (request.buttons == MessageButtons::OkCancel)
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
   box.exec();
-  if (focus) focus->setFocus(Qt::OtherFocusReason);
+  if (focus) {
+    // Without a window manager nothing activates the window again when the box goes, and
+    // keys would reach a window the user does not see as focused.
+    focus->activateWindow();
+    focus->setFocus(Qt::OtherFocusReason);
+  }
   return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -1,7 +1,8 @@
 // The program's message-box handler for the seam in MessageBox.h: a QMessageBox with the
 // request's caption, text (plain, never markup) and icon, modal for the whole program.
 // OK is the default button; with OK and Cancel, Esc and the close button answer Cancel, with
-// OK alone they answer OK. The widget that had the focus before gets it back afterwards.
+// OK alone they answer OK. The widget that had the focus before gets it back afterwards, in
+// its window made active again.
 // TApplication installs it; tests keep their scripted answerer instead.
 #pragma once
 

@@ -19,12 +19,25 @@
 #include "platform/ProgramIcon.h"
 #include "platform/QtMessageBox.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Waiting.h"
 
 namespace platform {
 
 TApplication* Application = nullptr;
 
+void PaintWhileWaiting() {
+  static bool painting = false;
+  if (painting) return;
+  painting = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  painting = false;
+}
+
 namespace {
+
+WaitHandler previousWaitHandler;
 
 QtMessageHandler startingMessageHandler = nullptr;
 
@@ -146,9 +159,15 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   QCoreApplication::setApplicationName(QString::fromStdString(title_));
   QApplication::setWindowIcon(ProgramIcon());
   previousMessageBoxHandler = SetMessageBoxHandler(ShowQtMessageBox);
+  previousWaitHandler = SetWaitHandler(PaintWhileWaiting);
   SetErrorReportCaption(title_);
   SetBeforeErrorReport([] {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  });
+  // Queued reports are shown once the event being handled is done.
+  SetReportScheduler([this] {
+    QMetaObject::invokeMethod(
+        qt_.get(), [] { ShowQueuedReports(); }, Qt::QueuedConnection);
   });
   signals_ = std::make_unique<TerminationSignals>([this] { Terminate(); });
   previousTerminate = std::set_terminate(OnTerminate);
@@ -158,7 +177,9 @@ TApplication::~TApplication() {
   FinalCleanUp();
   std::set_terminate(previousTerminate);
   SetBeforeErrorReport(nullptr);
+  SetReportScheduler(nullptr);
   SetMessageBoxHandler(std::move(previousMessageBoxHandler));
+  SetWaitHandler(std::move(previousWaitHandler));
   Application = nullptr;
 }
 

@@ -41,14 +41,22 @@ namespace platform {
 
 class TerminationSignals;
 
+// What the program does while it waits for another program's lock (the wait handler the
+// application installs, Waiting.h): it delivers the pending repaints and the window system's
+// exposures and other non-input events, so the windows stay drawn, while the user's keys and
+// clicks stay queued and are handled in their order once the wait is over. Timers and socket
+// notifiers wait too, so nothing that could start another database call runs meanwhile; the
+// windows paint from the rows they hold. A call from within itself does nothing.
+void PaintWhileWaiting();
+
 class TApplication : public TComponent {
  public:
   // Creates the Qt application (it takes its own options out of argc/argv; Qt's high-DPI
   // scaling off unless QT_ENABLE_HIGHDPI_SCALING says otherwise) and records the
   // start-up show state, the title, the program's icon; installs the Qt message-box handler,
-  // the error report's caption and mouse-capture release, the report of errors that escape
-  // the handling of an event, the termination signals and the fatal start-up handler.
-  // One instance per process; `Application` points to it.
+  // the wait handler, the error report's caption and mouse-capture release, the report of
+  // errors that escape the handling of an event, the termination signals and the fatal
+  // start-up handler. One instance per process; `Application` points to it.
   TApplication(int& argc, char** argv);
   // The final clean-up: destroys the forms still alive, leaves the component-object runtime
   // when Initialize joined it, then destroys the Qt application.

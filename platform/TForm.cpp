@@ -16,6 +16,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/FormScaling.h"
+#include "platform/FrameExtents.h"
 #include "platform/TApplication.h"
 #include "platform/TForm_p.h"
 #include "platform/TWinControl.h"
@@ -250,13 +251,29 @@ void TForm::CreateHandle() {
 }
 
 void TForm::Show(Qt::WindowState state) {
-  ApplyFrame();
+  // Asked before the window is first shown, the window manager tells the frame it will add,
+  // and the client gets its place and size at once: the outer frame is the designed one from
+  // the start, and a window started maximised or minimised is restored to it. Without an
+  // answer the frame is corrected once it is known (Activated).
+  const QMargins margins = frameAdjusted_ ? QMargins() : AskFrameExtents(*window_);
+  if (margins.isNull()) {
+    ApplyFrame();
+  } else {
+    const QRect client = frame_.marginsRemoved(margins);
+    window_->setGeometry(client);
+    appliedSize_ = client.size();
+    frameAdjusted_ = true;
+  }
   UpdateScrollRange();
   switch (state) {
     case Qt::WindowMaximized:
       window_->showMaximized();
       break;
     case Qt::WindowMinimized:
+      // X11 gives a window its first state when it is mapped, from the hints it was made
+      // with; the native window made hidden beforehand (CreateHandle) and placed since would
+      // be mapped in its normal state, on screen. Made afresh now, it starts minimised.
+      window_->destroy();
       window_->showMinimized();
       break;
     default:

@@ -147,6 +147,17 @@ std::string CutBytes(std::string_view text, std::size_t bytes) {
   return std::string(text.substr(0, n));
 }
 
+std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Each byte that is not a continuation byte starts the next character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (kept == count) return text.substr(0, i);
+    ++kept;
+  }
+  return text;
+}
+
 std::string FoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());

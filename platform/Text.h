@@ -21,6 +21,9 @@ std::u16string CutWide(std::u16string_view text, std::size_t count);
 std::string CutBytes(std::string_view text, std::size_t bytes);
 // The text up to (not including) its first NUL character.
 std::string_view UpToNul(std::string_view text);
+// The first `count` characters (code points) of UTF-8 `text`, never part of one; reads no
+// further into the text than it keeps, so a view of a huge text costs only what it shows.
+std::string_view FirstCharacters(std::string_view text, std::size_t count);
 
 // Lower-case form used to compare names and keys without regard to letter case. ASCII
 // letters and the letters of Unicode's basic case mapping for the BMP are folded.

@@ -13,10 +13,36 @@ namespace ui {
 CellEditor::CellEditor(GridControl& control, QWidget* parent)
     : QLineEdit(parent), control_(control) {
   setFrame(false);
-  // Text changes only through keys, where the grid can check them first.
-  setContextMenuPolicy(Qt::NoContextMenu);
-  setAcceptDrops(false);
   setDragEnabled(false);
+  // Pasting through the context menu and dropping text pass the edit check like typing.
+  setAcceptDrops(true);
+  // A change made outside the editor's own events (an action of its context menu) is checked
+  // when it is made; one the check refuses is put back once the line edit has finished it.
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    if (eventDepth_ > 0 || text() == approved_) return;
+    if (control_.CellChanged() || control_.AcceptChange()) {
+      approved_ = text();
+      return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (text() == approved_ || control_.CellChanged()) return;
+          setText(approved_);
+          end(false);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CellEditor::Load(const QString& text) {
+  approved_ = text;
+  setText(text);
+}
+
+void CellEditor::SelectWhole() {
+  const int length = static_cast<int>(text().size());
+  setSelection(length, -length);
 }
 
 void CellEditor::SetButtonVisible(bool visible) {
@@ -31,7 +57,49 @@ QRect CellEditor::ButtonRect() const {
   return QRect(rect().right() - width + 1, 0, width, height());
 }
 
+bool CellEditor::IsInput(const QEvent& event) {
+  return event.type() == QEvent::KeyPress || event.type() == QEvent::InputMethod;
+}
+
+CellEditor::Shown CellEditor::Current() const {
+  Shown shown;
+  shown.text = text();
+  shown.cursor = cursorPosition();
+  shown.selectionStart = selectionStart();
+  shown.selectionLength = static_cast<int>(selectedText().size());
+  return shown;
+}
+
+void CellEditor::CheckChange(const Shown& before) {
+  if (control_.CellChanged() || control_.AcceptChange()) {
+    approved_ = text();
+    return;
+  }
+  setText(approved_);
+  if (before.text != approved_) return;
+  if (before.selectionLength > 0 && before.cursor == before.selectionStart) {
+    setSelection(before.selectionStart + before.selectionLength, -before.selectionLength);
+  } else if (before.selectionLength > 0) {
+    setSelection(before.selectionStart, before.selectionLength);
+  } else {
+    setCursorPosition(before.cursor);
+  }
+}
+
 bool CellEditor::event(QEvent* event) {
+  if (IsInput(*event) && !(control_.EditorOpen() && isVisible())) {
+    if (event->type() == QEvent::KeyPress) control_.StrayKey(*static_cast<QKeyEvent*>(event));
+    event->accept();
+    return true;
+  }
+  if (event->type() == QEvent::InputMethod && !control_.CellChanged()) {
+    // A composition shows in the text before it is committed, so it is checked first.
+    const auto* input = static_cast<QInputMethodEvent*>(event);
+    if (!input->preeditString().isEmpty() && !control_.AcceptChange()) {
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && control_.grid.Options().Has(TDBGridOption::dgTabs)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
@@ -39,21 +107,20 @@ bool CellEditor::event(QEvent* event) {
       return true;
     }
   }
-  return QLineEdit::event(event);
+  const Shown before = Current();
+  ++eventDepth_;
+  const bool handled = QLineEdit::event(event);
+  --eventDepth_;
+  if (text() != approved_) CheckChange(before);
+  return handled;
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event) {
-  if (!control_.EditorKey(*event) && control_.AcceptTextChange(*event))
+  if (!control_.EditorKey(*event) && control_.AcceptCharacters(*event))
     QLineEdit::keyPressEvent(event);
   // A key the line edit ignores (Right at the end of the text) must not reach the grid
   // behind it as a grid key.
   event->accept();
-}
-
-void CellEditor::inputMethodEvent(QInputMethodEvent* event) {
-  const bool changing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
-  if (changing && !control_.AcceptEdit()) return;
-  QLineEdit::inputMethodEvent(event);
 }
 
 void CellEditor::focusOutEvent(QFocusEvent* event) {

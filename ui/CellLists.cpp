@@ -143,7 +143,7 @@ bool CellLists::CloseUp(bool apply) {
 
 void CellLists::ApplyPickList(int highlighted) {
   if (highlighted < 0) return;
-  const std::string text(content_.Entry(static_cast<std::size_t>(highlighted)));
+  const std::string text(content_.Value(static_cast<std::size_t>(highlighted)));
   if (!grid_.CanEditModify()) return;
   column_->Field()->SetAsString(text);
 }

@@ -19,13 +19,15 @@
 // Enter that closes the list is then also the grid's Enter (Key returns false), which closes
 // the editor; every other key typed while the list is open belongs to the list.
 //
-// Applying: the pick list sets the column's field from the highlighted entry's whole text
-// (TField::SetAsString) when TDBGrid::CanEditModify agrees; nothing without a highlighted
-// entry. The lookup list disconnects from the lookup dataset, then sets the key field to the
-// highlighted key (TField::SetValue) when the key field can be changed and the sales dataset is
-// editing or begins editing; the dataset then looks up the row's values again. An error while
-// opening or applying goes to the error report (platform::ShowException); the list is closed by
-// then and the row keeps its state, and an Enter that met such an error goes no further.
+// Applying: the pick list sets the column's field from the highlighted entry's value
+// (TStrings::Value: the product's number beside a "number,colour,price" entry, or the entry's
+// own text when it keeps none) by TField::SetAsString when TDBGrid::CanEditModify agrees;
+// nothing without a highlighted entry. The list opens with the entry whose value equals the
+// cell's text highlighted. The lookup list disconnects from the lookup dataset, then sets the key
+// field to the highlighted key (TField::SetValue) when the key field can be changed and the sales
+// dataset is editing or begins editing; the dataset then looks up the row's values again. An error
+// while opening or applying goes to the error report (platform::ShowException); the list is closed
+// by then and the row keeps its state, and an Enter that met such an error goes no further.
 #pragma once
 
 #include <QPointer>

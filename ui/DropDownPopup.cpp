@@ -1,5 +1,6 @@
 #include "ui/DropDownPopup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/ErrorReport.h"
 
@@ -21,6 +23,9 @@ DropDownPopup::DropDownPopup(QLineEdit& editor, Hooks hooks)
       scrollBar_(new QScrollBar(Qt::Vertical, this)) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A press outside the list is handed on by the list itself (mousePressEvent), on every
+  // window system, so Qt must not replay it a second time.
+  setAttribute(Qt::WA_NoMouseReplay);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
   scrollBar_->hide();
 }
@@ -43,16 +48,15 @@ int DropDownPopup::RowAt(QPoint point) const {
 void DropDownPopup::Popup(int width, bool scrollBar) {
   setFont(editor_.font());
   setPalette(editor_.palette());
-  // A previous closing by the button's press must not keep later presses from reaching
-  // the control under the pointer.
-  setAttribute(Qt::WA_NoMouseReplay, false);
   track_ = Track::None;
   fromButton_ = false;
+  const QScreen* screen = editor_.screen();
+  // A list as wide as a huge entry would cost memory and time for what no screen shows.
+  if (screen) width = std::min(width, screen->geometry().width());
   const QSize size(width, RowSlots() * RowHeight() + 2 * kFrame);
   const QPoint below = editor_.mapToGlobal(QPoint(0, editor_.height()));
   QPoint place = below;
-  if (const QScreen* screen = editor_.screen();
-      screen && below.y() + size.height() > screen->geometry().bottom() + 1)
+  if (screen && below.y() + size.height() > screen->geometry().bottom() + 1)
     place = editor_.mapToGlobal(QPoint(0, -size.height()));
   scrollBar_->setVisible(scrollBar);
   setGeometry(QRect(place, size));
@@ -71,6 +75,19 @@ void DropDownPopup::Close() {
 void DropDownPopup::TrackFromButton() {
   track_ = Track::FromButton;
   fromButton_ = true;
+}
+
+void DropDownPopup::PassOn(const QMouseEvent& press) {
+  const QPoint global = press.globalPosition().toPoint();
+  const QPointer<QWidget> target = QApplication::widgetAt(global);
+  if (!target || target->window() == window()) return;
+  QWindow* handle = target->window()->windowHandle();
+  if (!handle) return;
+  const QPointF local = handle->mapFromGlobal(press.globalPosition());
+  QMouseEvent passed(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
+                     press.buttons(), press.modifiers(), press.pointingDevice());
+  passed.setTimestamp(press.timestamp());
+  QCoreApplication::sendEvent(handle, &passed);
 }
 
 bool DropDownPopup::OnEditorButton(QPoint global) const {
@@ -110,9 +127,11 @@ void DropDownPopup::HighlightAt(QPoint point) {
 void DropDownPopup::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (!rect().contains(point)) {
-    if (OnEditorButton(event->globalPosition().toPoint())) setAttribute(Qt::WA_NoMouseReplay, true);
+    const QPoint global = event->globalPosition().toPoint();
+    const bool onButton = OnEditorButton(global);
     track_ = Track::None;
     hooks_.closeUp(false);
+    if (!onButton) PassOn(*event);
     return;
   }
   if (event->button() != Qt::LeftButton) return;

@@ -11,9 +11,12 @@
 //   press on a row ............ highlights it (PressRow); the press is now tracked in the list
 //   drag while tracked ........ highlights the row under the pointer
 //   release while tracked ..... inside the list: closeUp(true); outside: closeUp(false)
-//   press outside the list .... closeUp(false); the press then reaches the control under the
-//                               pointer, except on the editor's own drop-down button, whose
-//                               press only closes the list
+//   press outside the list .... closeUp(false), then the list hands the press to the window
+//                               under the pointer, so that one click closes the list and acts
+//                               there (another cell becomes current, another control takes
+//                               the focus); a press on the editor's own drop-down button only
+//                               closes the list. Qt's own replay of such a press, which only
+//                               some window systems give, is switched off.
 // A press on the editor's drop-down button that opened the list (TrackFromButton) goes on:
 // dragging into the list starts tracking there; its release calls buttonReleased, and a
 // release before the pointer entered the list leaves the list open.
@@ -47,7 +50,8 @@ class DropDownPopup : public QWidget {
 
   // Rows shown, at least 1.
   virtual int RowSlots() const = 0;
-  // The text of row `row` (< RowSlots()); empty for a blank row.
+  // The text of row `row` (< RowSlots()) as shown: cut to what fits in the rows' width, however
+  // long the entry; empty for a blank row.
   virtual QString RowText(int row) const = 0;
   virtual bool IsRowHighlighted(int row) const = 0;
 
@@ -75,6 +79,8 @@ class DropDownPopup : public QWidget {
 
   // The row at `point` (widget coordinates), or -1 outside the rows.
   int RowAt(QPoint point) const;
+  // The rows' width: the inside of the frame less the scroll bar.
+  int RowsWidth() const;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -92,7 +98,8 @@ class DropDownPopup : public QWidget {
   // Whether the global point lies on the editor's drop-down button (its right edge, as wide
   // as a vertical scroll bar).
   bool OnEditorButton(QPoint global) const;
-  int RowsWidth() const;
+  // Hands a press outside the closed list to the window under the pointer.
+  void PassOn(const QMouseEvent& press);
   void HighlightAt(QPoint point);
 
   QLineEdit& editor_;

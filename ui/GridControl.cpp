@@ -100,6 +100,13 @@ std::string GridControl::CellText(int row, int col) {
   return column->Field()->DisplayText();
 }
 
+QString GridControl::ShownCellText(int row, int col, int pixels) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return ToQString(column->Field()->TextStart(CharactersWithin(pixels)));
+}
+
 TIndicatorMark GridControl::Indicator(int row) const {
   if (!Active() || row != CurrentRow()) return TIndicatorMark::None;
   switch (State()) {
@@ -327,27 +334,33 @@ void GridControl::Repaint() {
 void GridControl::OpenEditor(bool selectAll) {
   if (!Active() || !grid.Options().Has(TDBGridOption::dgEditing) || !SelectedColumn()) return;
   if (editorOpen_) {
+    // An editor scrolled out of view comes back into view with its text.
+    if (editor->isHidden()) EnsureColumnVisible();
     if (!selectAll) editor->end(false);
     return;
   }
-  editorOpen_ = true;
   const data::TField* field = SelectedColumn()->Field();
   editor->setFont(view->font());
   editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
                                                                            : CellEditor::kNoLimit);
-  editor->setText(field && HeldRows() > 0 ? ToQString(field->EditText()) : QString());
+  editor->Load(EditorTextFromField());
   cellChanged_ = false;
-  listOffered_ = dropDown && dropDown->EditorOpened(*SelectedColumn());
-  editor->SetButtonVisible(listOffered_);
-  EnsureColumnVisible();
-  PlaceEditor();
-  editor->show();
-  editor->setFocus();
+  ShowEditor();
   if (selectAll) {
-    editor->selectAll();
+    editor->SelectWhole();
   } else {
     editor->end(false);
   }
+}
+
+void GridControl::ShowEditor() {
+  editorOpen_ = true;
+  listOffered_ = dropDown && dropDown->EditorOpened(*SelectedColumn());
+  editor->SetButtonVisible(listOffered_);
+  editor->show();
+  EnsureColumnVisible();
+  PlaceEditor();
+  if (!editor->isHidden()) editor->setFocus();
   Repaint();
 }
 
@@ -356,24 +369,66 @@ void GridControl::CloseEditor() {
   if (dropDown) dropDown->EditorClosing();
   editorOpen_ = false;
   listOffered_ = false;
-  if (editor->hasFocus()) view->setFocus();
+  // Also while a message box holds the focus: the window must not give it back to a hidden
+  // editor.
+  if (editor->hasFocus() || editor->window()->focusWidget() == editor) view->setFocus();
   editor->hide();
   Repaint();
 }
 
 void GridControl::ReloadEditor() {
   cellChanged_ = false;
-  if (!editorOpen_) return;
-  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
-  const QString text = field && HeldRows() > 0 ? ToQString(field->EditText()) : QString();
+  if (!editorOpen_ || keepEditorText_) return;
+  const QString text = EditorTextFromField();
   if (editor->text() == text) return;
-  editor->setText(text);
-  editor->selectAll();
+  editor->Load(text);
+  editor->SelectWhole();
+}
+
+void GridControl::ReturnToCell() {
+  if (!view || destroying_ || !Active() || !view->isVisible()) return;
+  // Text the field refused stays in the editor, open on its cell, for the user to correct.
+  if (cellChanged_ && !editorOpen_ && SelectedColumn()) {
+    ShowEditor();
+    editor->end(false);
+  }
+  QWidget* target = editorOpen_ ? static_cast<QWidget*>(editor) : view;
+  if (!target->isActiveWindow()) target->activateWindow();
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+void GridControl::StrayKey(QKeyEvent& event) {
+  if (editorOpen_ || !view) return;
+  view->setFocus(Qt::OtherFocusReason);
+  KeyPress(event);
+}
+
+QString GridControl::EditorTextFromField() const {
+  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  if (!field || HeldRows() == 0) return {};
+  // A stored value may be far longer than the field's size; the editor holds only what its
+  // limit lets it, so only that much is read.
+  const int limit = editor->maxLength();
+  return ToQStringWithin(field->TextStart(static_cast<std::size_t>(limit)), limit);
 }
 
 void GridControl::PlaceEditor() {
   if (!editorOpen_ || !view) return;
-  editor->setGeometry(CellRect(CurrentRow(), col_));
+  const QRect cell = CellRect(CurrentRow(), col_);
+  editor->setGeometry(cell);
+  // The editor shows only while its cell is in view (the horizontal scroll bar can move it
+  // out), so that no key reaches a cell the user cannot see.
+  const QWidget& viewport = *view->viewport();
+  const QRect dataArea(IndicatorPitch(), 0, viewport.width() - IndicatorPitch(), viewport.height());
+  const bool inView = dataArea.intersects(cell);
+  if (inView != editor->isHidden()) return;
+  if (inView) {
+    editor->show();
+    if (view->hasFocus()) editor->setFocus();
+  } else {
+    if (editor->hasFocus() || editor->window()->focusWidget() == editor) view->setFocus();
+    editor->hide();
+  }
 }
 
 void GridControl::WriteCell() {
@@ -403,34 +458,28 @@ void GridControl::DropDownButtonPressed() {
   if (dropDown && listOffered_) Run([this] { dropDown->ButtonPressed(); });
 }
 
-bool GridControl::AcceptTextChange(QKeyEvent& event) {
+bool GridControl::AcceptCharacters(const QKeyEvent& event) {
   const QString text = event.text();
   const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
                      !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-  const bool changing = typed || event.key() == Qt::Key_Backspace ||
-                        event.key() == Qt::Key_Delete || event.matches(QKeySequence::Paste) ||
-                        event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Undo) ||
-                        event.matches(QKeySequence::Redo) ||
-                        event.matches(QKeySequence::DeleteStartOfWord) ||
-                        event.matches(QKeySequence::DeleteEndOfWord) ||
-                        event.matches(QKeySequence::DeleteEndOfLine) ||
-                        event.matches(QKeySequence::DeleteCompleteLine);
-  if (!changing) return true;
-  if (typed) {
-    const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
-    for (char32_t c : text.toUcs4()) {
-      if (field && !field->IsValidChar(c)) {
-        Beep();
-        return false;
-      }
+  if (!typed) return true;
+  const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
+  for (char32_t c : text.toUcs4()) {
+    if (field && !field->IsValidChar(c)) {
+      Beep();
+      return false;
     }
   }
-  return AcceptEdit();
+  return true;
 }
 
-bool GridControl::AcceptEdit() {
+bool GridControl::AcceptChange() {
   bool accepted = false;
+  // Beginning to edit tells the grid the row changed; the editor keeps the text the user
+  // just gave it.
+  keepEditorText_ = true;
   Run([&] { accepted = CanEditModify(); });
+  keepEditorText_ = false;
   return accepted;
 }
 

@@ -82,6 +82,9 @@ class GridControl {
   TColumn* SelectedColumn() const { return Column(col_); }
   int Col() const { return col_; }
   std::string CellText(int row, int col);
+  // The text of a cell as painted in `pixels` of width: only what fits, however long the
+  // stored value is.
+  QString ShownCellText(int row, int col, int pixels);
   TIndicatorMark Indicator(int row) const;
   bool IsTabStop(int col) const;
   bool HasFocus() const;
@@ -115,19 +118,25 @@ class GridControl {
   void CloseEditor();
   // Shows the field's edit text again and clears the mark.
   void ReloadEditor();
+  // After an action that met an error (and its message box): the editor is open again on a
+  // cell whose text the field refused, and the focus is back on the editor or the grid, in
+  // an active window.
+  void ReturnToCell();
+  // A key that reached the editor while it is closed or hidden belongs to the grid.
+  void StrayKey(QKeyEvent& event);
   void PlaceEditor();
   // Writes the editor's text into the current column's field when the mark is set. Raises
   // what the field raises; the mark then stays set.
   void WriteCell();
   bool CanEditModify();
-  // CanEditModify for a change the user makes; an error of beginning to edit is reported.
-  bool AcceptEdit();
+  // CanEditModify for a change the user made to the editor's text, which stays as it is
+  // while editing begins; an error of beginning to edit is reported.
+  bool AcceptChange();
   void DropDownButtonPressed();
   // Called by the editor for every key; true when the grid (or a list) took it.
   bool EditorKey(QKeyEvent& event);
-  // Whether an accepted `event` would change the editor's text; the editor asks before it
-  // applies the key. Refuses with a beep a character the field does not accept.
-  bool AcceptTextChange(QKeyEvent& event);
+  // Whether the characters a key types suit the field; refuses others with a beep.
+  bool AcceptCharacters(const QKeyEvent& event);
 
   // --- Notifications (GridControl.cpp) ---
   void ActiveChanged();
@@ -145,8 +154,10 @@ class GridControl {
   void ScrollAction(int action);
   void ScrollReleased(int position);
   void ColumnMoved(int from, int to);
-  // The column being dragged and where it would land, for painting; -1 when none.
-  int DropTarget() const { return drag_ == Drag::Move ? dropCol_ : -1; }
+  // While a column is dragged by its title: the boundary where it would land (0 before the
+  // first column, Count() after the last), for the drop marker; -1 otherwise. It comes from
+  // the same position the drop moves the column to, so the marker shows where it lands.
+  int DropBoundary() const;
 
  private:
   struct Identity {
@@ -155,13 +166,21 @@ class GridControl {
     bool operator==(const Identity&) const = default;
   };
   Identity CurrentIdentity() const;
+  // The current cell's edit text as the editor holds it: at most its length limit.
+  QString EditorTextFromField() const;
   // Runs a user action; an error goes to the error report. Returns false after an error.
   bool Run(const std::function<void()>& action);
+  // Opens the editor on the current cell with the text it holds.
+  void ShowEditor();
   bool CanAddRows() const;
   bool UntouchedNewRow() const;
   void NextRow();
   void PriorRow();
+  // Moves by `distance` records from the current one (settling it first).
   void MoveRows(int distance);
+  // Makes the record shown on visible row `row` current, then moves `beyond` records on. The
+  // record is aimed at by its identity, found again after the current row is settled.
+  void MoveToRow(int row, int beyond);
   void SelectColumn(int col);
   void MoveColumn(int col);  // writes the cell, then makes `col` current
   void Tab(bool forward);
@@ -179,6 +198,7 @@ class GridControl {
   bool editorOpen_ = false;
   bool listOffered_ = false;
   bool cellChanged_ = false;
+  bool keepEditorText_ = false;  // a change of the editor's text is being checked
   bool destroying_ = false;
   Identity shown_;
   Drag drag_ = Drag::None;

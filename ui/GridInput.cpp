@@ -22,7 +22,9 @@ bool IsTypedCharacter(const QKeyEvent& event) {
 }  // namespace
 
 bool GridControl::Run(const std::function<void()>& action) {
-  return platform::ReportErrors(action);
+  if (platform::ReportErrors(action)) return true;
+  ReturnToCell();
+  return false;
 }
 
 // A dataset that cannot be modified is not left out here: adding to it is refused with the
@@ -43,20 +45,19 @@ void GridControl::KeyPress(QKeyEvent& event) {
   const bool shift = event.modifiers() & Qt::ShiftModifier;
   const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   const int last = grid.Columns().Count() - 1;
-  const int top = -CurrentRow();
-  const int bottom = HeldRows() - 1 - CurrentRow();
+  const int bottom = HeldRows() - 1;
   switch (event.key()) {
     case Qt::Key_Up:
-      Run([&] { ctrl ? MoveRows(top) : PriorRow(); });
+      Run([&] { ctrl ? MoveToRow(0, 0) : PriorRow(); });
       return;
     case Qt::Key_Down:
-      Run([&] { ctrl ? MoveRows(bottom) : NextRow(); });
+      Run([&] { ctrl ? MoveToRow(bottom, 0) : NextRow(); });
       return;
     case Qt::Key_PageUp:
-      Run([&] { MoveRows(ctrl ? top : -VisibleRows()); });
+      Run([&] { ctrl ? MoveToRow(0, 0) : MoveRows(-VisibleRows()); });
       return;
     case Qt::Key_PageDown:
-      Run([&] { MoveRows(ctrl ? bottom : VisibleRows()); });
+      Run([&] { ctrl ? MoveToRow(bottom, 0) : MoveRows(VisibleRows()); });
       return;
     case Qt::Key_Left:
       if (ctrl || col_ > 0) Run([&] { MoveColumn(ctrl ? 0 : col_ - 1); });
@@ -154,6 +155,29 @@ void GridControl::MoveRows(int distance) {
   if (distance == 0) return;
   CloseEditor();
   link.MoveBy(distance);
+}
+
+void GridControl::MoveToRow(int row, int beyond) {
+  if (row < 0 || (row == CurrentRow() && beyond == 0)) return;
+  const std::optional<std::int64_t> target = link.RecordBookmark(row);
+  CloseEditor();
+  if (!target) {
+    // The row shown there is the current unsaved new row (or the blank row of an empty
+    // table): nothing else can vanish, so the distance holds.
+    link.MoveBy(row - CurrentRow() + beyond);
+    return;
+  }
+  // Settling saves a changed row or drops an untouched new one, which can shift or replace
+  // the rows around it; the target is found again by its identity afterwards.
+  DataSet()->CheckBrowseMode();
+  for (int i = 0; i < HeldRows(); ++i) {
+    if (link.RecordBookmark(i) == target) {
+      link.MoveBy(i - CurrentRow() + beyond);
+      return;
+    }
+  }
+  DataSet()->GotoBookmark(*target);
+  link.MoveBy(beyond);
 }
 
 void GridControl::NextRow() {
@@ -277,13 +301,13 @@ void GridControl::ClickCell(int row, int col) {
   const bool wasCurrent = row == CurrentRow() && col == col_;
   WriteCell();
   CloseEditor();
-  MoveRows(row - CurrentRow());
+  MoveToRow(row, 0);
   SelectColumn(col);
   if (wasCurrent) OpenEditor(true);
 }
 
 void GridControl::ClickIndicator(int row) {
-  MoveRows(row - CurrentRow());
+  MoveToRow(row, 0);
 }
 
 void GridControl::MousePress(QMouseEvent& event) {
@@ -347,6 +371,13 @@ void GridControl::MouseMove(QMouseEvent& event) {
   }
 }
 
+int GridControl::DropBoundary() const {
+  if (drag_ != Drag::Move || dropCol_ < 0) return -1;
+  // Moving a column to position `dropCol_` puts it after that column when it comes from its
+  // left, and before it when it comes from its right.
+  return dropCol_ > dragCol_ ? dropCol_ + 1 : dropCol_;
+}
+
 void GridControl::MouseRelease(QMouseEvent&) {
   const Drag drag = drag_;
   const int from = dragCol_;
@@ -402,10 +433,10 @@ void GridControl::ScrollAction(int action) {
   if (!Active()) return;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-      Run([&] { MoveRows(-CurrentRow() - 1); });
+      Run([&] { MoveToRow(0, -1); });
       break;
     case QAbstractSlider::SliderSingleStepAdd:
-      Run([&] { MoveRows(HeldRows() - CurrentRow()); });
+      Run([&] { MoveToRow(HeldRows() - 1, 1); });
       break;
     case QAbstractSlider::SliderPageStepSub:
       Run([&] { MoveRows(-VisibleRows()); });

@@ -87,9 +87,10 @@ void GridView::paintEvent(QPaintEvent*) {
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
   PaintTitleRow(painter);
   PaintDataRows(painter);
-  const int drop = control_.DropTarget();
+  const int drop = control_.DropBoundary();
   if (drop >= 0) {
-    const int x = control_.ColumnLeft(drop);
+    // Centred on the line before the column at the boundary (or after the last column).
+    const int x = control_.ColumnLeft(drop) - control_.ColLine();
     painter.fillRect(QRect(x - 1, 0, 3, control_.TitlePitch()),
                      palette().color(QPalette::Highlight));
   }
@@ -122,8 +123,9 @@ void GridView::PaintTitleRow(QPainter& painter) {
     painter.setPen(text);
     painter.save();
     painter.setClipRect(cell, Qt::IntersectClip);
-    painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     ToQString(grid.Columns()[col]->Title().Caption()));
+    const QRect caption = cell.adjusted(2, 2, 0, 0);
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     ShownText(grid.Columns()[col]->Title().Caption(), caption.width()));
     painter.restore();
   }
   painter.restore();
@@ -159,8 +161,9 @@ void GridView::PaintDataRows(QPainter& painter) {
       painter.setPen(colors.color(current ? QPalette::HighlightedText : QPalette::Text));
       painter.save();
       painter.setClipRect(cell, Qt::IntersectClip);
-      painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       ToQString(control_.CellText(row, col)));
+      const QRect text = cell.adjusted(2, 2, 0, 0);
+      painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       control_.ShownCellText(row, col, text.width()));
       painter.restore();
       if (current) {
         painter.setPen(QPen(colors.color(QPalette::HighlightedText), 1, Qt::DotLine));

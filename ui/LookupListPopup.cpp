@@ -135,7 +135,7 @@ int LookupListPopup::HighlightedRow() const {
 
 QString LookupListPopup::RowText(int row) const {
   if (row < 0 || row >= RecordCount()) return {};
-  return ToQString(window_[static_cast<std::size_t>(row)].text);
+  return ShownText(window_[static_cast<std::size_t>(row)].text, RowsWidth());
 }
 
 bool LookupListPopup::IsRowHighlighted(int row) const {

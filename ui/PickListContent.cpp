@@ -71,20 +71,35 @@ class Advances {
 
 }  // namespace
 
+void PickListContent::Pieces::Clear() {
+  text.clear();
+  ends.clear();
+}
+
+void PickListContent::Pieces::Append(std::string_view piece) {
+  text += piece;
+  ends.push_back(text.size());
+}
+
+std::string_view PickListContent::Pieces::At(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+  return std::string_view(text).substr(begin, ends[index] - begin);
+}
+
 bool PickListContent::Update(const platform::TStrings& source) {
   if (Equals(source)) return false;
-  text_.clear();
-  ends_.clear();
-  folded_.clear();
-  foldedEnds_.clear();
+  for (Pieces* pieces : {&entries_, &folded_, &values_, &foldedValues_}) {
+    pieces->Clear();
+    pieces->ends.reserve(source.Count());
+  }
   widest_.reset();
-  ends_.reserve(source.Count());
-  foldedEnds_.reserve(source.Count());
-  for (const std::string& entry : source.Items()) {
-    text_ += entry;
-    ends_.push_back(text_.size());
-    folded_ += platform::FoldCase(entry);
-    foldedEnds_.push_back(folded_.size());
+  const std::vector<std::string>& items = source.Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    entries_.Append(items[i]);
+    folded_.Append(platform::FoldCase(items[i]));
+    const std::string& value = source.Value(i);
+    values_.Append(value);
+    foldedValues_.Append(&value == &items[i] ? FoldedEntry(i) : platform::FoldCase(value));
   }
   return true;
 }
@@ -93,24 +108,30 @@ bool PickListContent::Equals(const platform::TStrings& source) const {
   if (source.Count() != Count()) return false;
   const std::vector<std::string>& items = source.Items();
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i] != Entry(i)) return false;
+    if (items[i] != Entry(i) || source.Value(i) != Value(i)) return false;
   return true;
 }
 
 std::string_view PickListContent::Entry(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(text_).substr(begin, ends_[index] - begin);
+  return entries_.At(index);
+}
+
+std::string_view PickListContent::Value(std::size_t index) const {
+  return values_.At(index);
 }
 
 std::string_view PickListContent::FoldedEntry(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : foldedEnds_[index - 1];
-  return std::string_view(folded_).substr(begin, foldedEnds_[index] - begin);
+  return folded_.At(index);
 }
 
-int PickListContent::FindEqual(std::string_view text) const {
+std::string_view PickListContent::FoldedValue(std::size_t index) const {
+  return foldedValues_.At(index);
+}
+
+int PickListContent::FindValue(std::string_view text) const {
   const std::string folded = platform::FoldCase(text);
   for (std::size_t i = 0; i < Count(); ++i)
-    if (FoldedEntry(i) == folded) return static_cast<int>(i);
+    if (FoldedValue(i) == folded) return static_cast<int>(i);
   return -1;
 }
 

@@ -8,10 +8,11 @@
 // entries); only a PickList that differs is copied again. The observable result is the same
 // as a fresh copy: what the list shows never lags behind the PickList.
 //
-// Alongside the entries it keeps their case-folded text (platform::FoldCase), so that finding
-// an equal entry and type-ahead compare bytes only, and the width of the widest entry per font.
-// That width is the largest sum of an entry's character advances, rounded up, each advance
-// measured once per font: measuring 100,000 shaped strings with QFontMetrics took 0.76 s on
+// Beside each entry it keeps the entry's value (TStrings::Value: what choosing it stands for),
+// folded as well. Alongside the entries it keeps their case-folded text (platform::FoldCase), so
+// that finding an equal entry and type-ahead compare bytes only, and the width of the widest entry
+// per font. That width is the largest sum of an entry's character advances, rounded up, each
+// advance measured once per font: measuring 100,000 shaped strings with QFontMetrics took 0.76 s on
 // the benchmark machine, summing advances 6 ms. Kerning, which the sum ignores, moves letters
 // by a fraction of a pixel in the fonts the grid uses.
 #pragma once
@@ -33,11 +34,13 @@ class PickListContent {
   // copied.
   bool Update(const platform::TStrings& source);
 
-  std::size_t Count() const { return ends_.size(); }
+  std::size_t Count() const { return entries_.ends.size(); }
   // Entry `index` (< Count()), as held by the copy.
   std::string_view Entry(std::size_t index) const;
-  // The first entry equal to `text` without regard to letter case, or -1.
-  int FindEqual(std::string_view text) const;
+  // The value entry `index` stands for.
+  std::string_view Value(std::size_t index) const;
+  // The first entry whose value equals `text` without regard to letter case, or -1.
+  int FindValue(std::string_view text) const;
   // The first entry at or after `from` that begins with `prefix` without regard to letter
   // case, or -1.
   int FindPrefix(std::string_view prefix, int from) const;
@@ -46,13 +49,22 @@ class PickListContent {
 
  private:
   std::string_view FoldedEntry(std::size_t index) const;
+  std::string_view FoldedValue(std::size_t index) const;
   bool Equals(const platform::TStrings& source) const;
 
-  // Entry i is text_[ends_[i-1], ends_[i]) (from 0 for the first); one block, one allocation.
-  std::string text_;
-  std::vector<std::size_t> ends_;
-  std::string folded_;
-  std::vector<std::size_t> foldedEnds_;
+  // One block of text per kind, one allocation each: piece i of a block is
+  // [ends[i-1], ends[i]) (from 0 for the first).
+  struct Pieces {
+    std::string text;
+    std::vector<std::size_t> ends;
+    void Clear();
+    void Append(std::string_view piece);
+    std::string_view At(std::size_t index) const;
+  };
+  Pieces entries_;
+  Pieces folded_;
+  Pieces values_;
+  Pieces foldedValues_;
   struct Widest {
     QFont font;
     int width = 0;

@@ -37,7 +37,7 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
     bar.setValue(0);
   }
   const QString text = Editor().text();
-  if (!text.isEmpty()) SetHighlighted(content.FindEqual(FromQString(text)));
+  if (!text.isEmpty()) SetHighlighted(content.FindValue(FromQString(text)));
   const int barWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
   const int needed = content.WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
   Popup(std::max(Editor().width(), needed), scrolls);
@@ -46,7 +46,7 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
 QString PickListPopup::RowText(int row) const {
   const int index = top_ + row;
   if (!content_ || index < 0 || index >= Count()) return {};
-  return ToQString(content_->Entry(static_cast<std::size_t>(index)));
+  return ShownText(content_->Entry(static_cast<std::size_t>(index)), RowsWidth());
 }
 
 void PickListPopup::ScrollTo(int top) {

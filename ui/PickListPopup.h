@@ -24,7 +24,8 @@ class PickListPopup : public DropDownPopup {
 
   // Shows `content` (which the caller keeps unchanged while the list is open), `dropDownRows`
   // rows high (at least 1) or fewer when there are fewer entries, as wide as the editor or as
-  // the widest entry needs, with the first entry equal to the editor's text highlighted.
+  // the widest entry needs, with the first entry whose value equals the editor's text (letter
+  // case ignored) highlighted.
   void Open(const PickListContent& content, int dropDownRows, TypeAhead::Clock clock);
 
   int Count() const;

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/Text.h"
 
 namespace ui {
 
@@ -13,6 +17,31 @@ inline QString ToQString(std::string_view text) {
 
 inline std::string FromQString(const QString& text) {
   return text.toStdString();
+}
+
+// The most characters a text `pixels` wide can show. Every character the fonts draw is at
+// least a pixel wide, except marks that combine with their neighbours (the margin keeps
+// those), so a text cut to this before Qt lays it out looks the same in that width, and a
+// stored value of any length costs only what fits.
+inline std::size_t CharactersWithin(int pixels) {
+  return static_cast<std::size_t>(std::max(pixels, 0)) + 16;
+}
+
+// UTF-8 text as shown in a space `pixels` wide: cut to what fits, then converted.
+inline QString ShownText(std::string_view text, int pixels) {
+  return ToQString(platform::FirstCharacters(text, CharactersWithin(pixels)));
+}
+
+// UTF-8 text as at most `units` UTF-16 code units, never half a surrogate pair: what an
+// editor that holds no more than `units` shows.
+inline QString ToQStringWithin(std::string_view text, int units) {
+  const auto limit = static_cast<std::size_t>(std::max(units, 0));
+  QString result = ToQString(platform::FirstCharacters(text, limit));
+  if (result.size() > units) {
+    result.truncate(units);
+    if (!result.isEmpty() && result.back().isHighSurrogate()) result.chop(1);
+  }
+  return result;
 }
 
 }  // namespace ui

@@ -7,15 +7,25 @@
 //  1. The current row is the dataset's current record. The grid asks its data link to hold as
 //     many records as it has fully visible rows and shows held record i on visible row i; it
 //     never reads further than that. With a closed or empty dataset it shows one blank row.
+//     A move to a row the user pointed at (a click, the top or bottom visible row, the scroll
+//     bar's arrows) aims at that row's record, found again after the current row is settled,
+//     since settling may drop or save it and so shift the rows around it.
 //  2. The current column is a visual position, in [0, Columns().Count()), or -1 without columns.
 //  3. The cell editor is closed or open. It opens on F2 (caret after the text), on Enter (text
-//     selected), on a typed character or Backspace (text selected, then the key is applied),
-//     and on a click on the current cell; it closes on Enter, Esc, when another cell or row
-//     becomes current and when the focus leaves the grid. A drop-down list (CellDropDown) can
-//     be open only while the editor is open.
-//  4. The cell-changed mark is set by an accepted change of the editor's text (CanEditModify)
-//     and cleared when that text is written into the field, when the editor is reloaded from
-//     the field, and on the dataset's row-changed and field-changed notices. While it is set
+//     selected, its start in view), on a typed character or Backspace (text selected, then
+//     the key is applied), and on a click on the current cell; it closes on Enter, Esc, when
+//     another cell or row becomes current and when the focus leaves the grid. A drop-down
+//     list (CellDropDown) can be open only while the editor is open. The editor takes input
+//     only while it is open and shown over the current cell (it hides while its cell is
+//     scrolled out of view); closing it hands the focus to the grid, also while a message box
+//     holds it. After an action that met an error, the focus is back on the grid
+//     (on the editor when it is open), and a cell whose text the field refused has its editor
+//     open again with that text.
+//  4. The cell-changed mark is set by an accepted change of the editor's text (CanEditModify),
+//     whatever changed it (keys, Qt's editing shortcuts, pasting by key, middle button or
+//     context menu, undo, redo, input methods, dropping); a change the check refuses is put
+//     back. It is cleared when that text is written into the field, when the editor is reloaded
+//     from the field, and on the dataset's row-changed and field-changed notices. While it is set
 //     the editor's text is written into the field (TField::SetAsString) before any column
 //     change, on Enter, on a click in a data cell, when the dataset asks for pending input
 //     (before it saves) and when the focus leaves the grid. Writing a cell never saves a row;

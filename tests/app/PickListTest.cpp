@@ -2,6 +2,7 @@
 // product in the order the product dataset delivers them.
 #include <gtest/gtest.h>
 
+#include "platform/ErrorReport.h"
 #include "tests/app/AppFixture.h"
 
 namespace apptest {
@@ -37,6 +38,24 @@ TEST(PickList, JoinsNumberColourAndPriceWithCommasInTheTablesOrder) {
   EXPECT_EQ(PickListFor(products), expected);
 }
 
+TEST(PickList, EachEntryKeepsItsProductsNumber) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    testsupport::AddProduct(db, "A,1", "red, dark", "5");
+    testsupport::AddProduct(db, "P-8", "<null>", "<null>");
+    testsupport::AddProduct(db, "P-123456789012345", "red", "1");
+  }
+  MainWindow window(dir.Path());
+  const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
+  ASSERT_EQ(pickList.Count(), 3u);
+  EXPECT_EQ(pickList[0], "A,1,red, dark,5");
+  EXPECT_EQ(pickList.Value(0), "A,1");
+  EXPECT_EQ(pickList.Value(1), "P-8");
+  EXPECT_EQ(pickList.Value(2), "P-123456789012345");
+}
+
 TEST(PickList, AnEmptyProductTableGivesAnEmptyList) {
   EXPECT_TRUE(PickListFor({}).empty());
 }
@@ -65,7 +84,9 @@ TEST(PickList, LeavesTheProductDataSetAtItsEndAndLookupsStillFindEveryProduct) {
   EXPECT_TRUE(window->ADOQuery1->Eof()) << "a lookup leaves the product dataset where it was";
 }
 
-TEST(PickList, AnUnreadableProductEndsTheHandlerKeepingTheEntriesBeforeIt) {
+// One price that does not fit its field costs only itself: the list holds every product, that
+// one with a blank price, and the value is reported once, after the start-up.
+TEST(PickList, APriceThatDoesNotFitItsFieldListsTheProductWithABlankPrice) {
   TempDir dir;
   {
     Sqlite db(dir.File("db2.mdb"));
@@ -74,14 +95,20 @@ TEST(PickList, AnUnreadableProductEndsTheHandlerKeepingTheEntriesBeforeIt) {
     testsupport::AddProduct(db, "P-02", "blue", "2");
     testsupport::AddProduct(db, "P-03", "green", "abc");  // text in the INTEGER column
     testsupport::AddProduct(db, "P-04", "grey", "4");
+    testsupport::AddSale(db, "S-1", "P-04", "1");
   }
   testsupport::BoxRecorder boxes;
+  platform::TakeQueuedReports();
   MainWindow window(dir.Path());
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_NE(boxes.Texts()[0].find("suggest_price"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_TRUE(boxes.Shown().empty()) << "nothing interrupts the start-up";
   EXPECT_EQ(window->DBGrid1->Columns()[0]->PickList().Items(),
-            (std::vector<std::string>{"P-01,red,1", "P-02,blue,2"}));
-  EXPECT_TRUE(window->ADOQuery2->Active()) << "start-up goes on";
+            (std::vector<std::string>{"P-01,red,1", "P-02,blue,2", "P-03,green,", "P-04,grey,4"}));
+  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), "4") << "other lookups are unaffected";
+  platform::ShowQueuedReports();
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"Table 'product100', row 3: column 'suggest_price' holds "
+                                      "'abc', which is not a whole number; it is shown as "
+                                      "blank."}));
 }
 
 TEST(PickList, AProductTableMissingAColumnLeavesTheListEmpty) {

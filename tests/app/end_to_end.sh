@@ -29,6 +29,37 @@ wait_window() {
   return 1
 }
 
+# Waits up to 20 s for a window named exactly $1 that the window manager manages (it has a
+# WM_STATE, shown or not) and prints its id.
+wait_managed() {
+  local id
+  for _ in $(seq 1 400); do
+    for id in $(xdotool search --name "^$1\$" 2>/dev/null || true); do
+      xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+# The window manager's state of window $1: Normal or Iconic.
+wm_state() {
+  xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'
+}
+
+# The frame around window $1 as the screen shows it: "X,Y WIDTHxHEIGHT".
+frame_of() {
+  local info x y w h l=0 r=0 t=0 b=0 extents
+  info=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+  [ -n "$extents" ] && read -r l r t b <<<"$extents"
+  echo "$((x - l)),$((y - t)) $((w + l + r))x$((h + t + b))"
+}
+
 # Waits for process $1 to end; its exit code is left in $code.
 wait_exit() {
   code=0
@@ -43,10 +74,7 @@ before=$(sqlite3 "$work/demo/db2.mdb" 'select count(*) from Sale110')
 pid=$!
 win=$(wait_window Form1) || fail "the window Form1 did not appear"
 sleep 1
-geometry=$(xdotool getwindowgeometry "$win")
-echo "$geometry"
-echo "$geometry" | grep -q "Geometry: 696x480\|Geometry: 6[0-9][0-9]x4[0-9][0-9]" ||
-  fail "unexpected window size: $geometry"
+[ "$(frame_of "$win")" = "192,114 696x480" ] || fail "the window's frame is $(frame_of "$win")"
 import -window root "$build/screenshot.png" 2>/dev/null || true
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 wait_exit $pid
@@ -54,6 +82,48 @@ wait_exit $pid
 after=$(sqlite3 "$work/demo/db2.mdb" 'select count(*) from Sale110')
 [ "$before" = "$after" ] || fail "the sales table changed by a run without edits"
 [ "$(sqlite3 "$work/demo/db2.mdb" 'pragma integrity_check')" = ok ] || fail "integrity"
+
+for start in "-iconic" "-qwindowstate minimized"; do
+  echo "--- started with $start: minimised, never drawn; restored, at its place and size"
+  (cd "$work/demo" && exec "$sales" $start) &
+  pid=$!
+  win=$(wait_managed Form1) || fail "the window Form1 was not created"
+  for _ in $(seq 1 10); do
+    [ "$(wm_state "$win")" = Iconic ] || fail "started $start, the window is $(wm_state "$win")"
+    xwininfo -id "$win" | grep -q "Map State: IsUnMapped" || fail "started $start, it is drawn"
+    sleep 0.1
+  done
+  xdotool windowactivate --sync "$win"
+  [ "$(wm_state "$win")" = Normal ] || fail "restoring left the window $(wm_state "$win")"
+  sleep 0.5
+  [ "$(frame_of "$win")" = "192,114 696x480" ] || fail "restored at $(frame_of "$win")"
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  wait_exit $pid
+  [ "$code" = 0 ] || fail "exit code $code after starting $start"
+done
+
+echo "--- started maximised; restored, at its place and size without a jump"
+(cd "$work/demo" && exec "$sales" -qwindowstate maximized) &
+pid=$!
+win=$(wait_window Form1) || fail "the window Form1 did not appear"
+sleep 1
+xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || fail "not maximised"
+# A double click on the title bar restores it, as a person would.
+xdotool mousemove 512 5 click --repeat 2 --delay 100 1
+for _ in $(seq 1 50); do
+  xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || break
+  sleep 0.05
+done
+frames=""
+for _ in $(seq 1 20); do
+  frames+="$(frame_of "$win");"
+  sleep 0.05
+done
+expected=$(printf '192,114 696x480;%.0s' $(seq 1 20))
+[ "$frames" = "$expected" ] || fail "restored through: $frames"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after starting maximised"
 
 echo "--- a missing database: three reports, then the window"
 mkdir "$work/empty"

@@ -131,6 +131,7 @@ class CountingRecordset : public engine::Recordset {
   }
   void Delete(const engine::Row& original) override { inner_->Delete(original); }
   std::unique_ptr<engine::Clone> OpenClone() override { return inner_->OpenClone(); }
+  std::vector<std::string> TakeValueReports() override { return inner_->TakeValueReports(); }
 
  private:
   std::vector<engine::Row> Count(std::vector<engine::Row> rows) {

@@ -156,12 +156,14 @@ TEST_F(EditingTest, PostingAnUntouchedEditWritesNothing) {
 }
 
 TEST_F(EditingTest, PostWritesOnlyTheAssignedFields) {
+  // The file refuses a write to any column but product_num.
+  Sqlite(path).Exec(
+      "CREATE TRIGGER only_assigned BEFORE UPDATE OF sale_no, product_no, house_no, etc ON "
+      "Sale110 BEGIN SELECT RAISE(ABORT, 'a field not assigned was written'); END");
   sales.Edit();
-  Sqlite(path).Exec("UPDATE Sale110 SET etc = 'another program' WHERE sale_no = 'S-1'");
   form.productNum->SetAsString("9");
   sales.Post();
-  EXPECT_EQ(FileRows().front(), (Texts{"S-1", "P-01", "9", "H-1", "another program"}));
-  EXPECT_EQ(form.saleEtc->AsString(), "another program") << "the row is read again";
+  EXPECT_EQ(FileRows().front(), (Texts{"S-1", "P-01", "9", "H-1", "first"}));
 }
 
 TEST_F(EditingTest, PostHandsOverPendingInputFirstAndTellsTheViews) {

@@ -177,6 +177,56 @@ TEST_F(HeldRowsTest, ASmallerViewKeepsTheCurrentRowInItsPart) {
   }
 }
 
+// A new row takes the table's largest bookmark, yet the user keeps their place: it stays where
+// it was typed, and moves pass through it there, until the view is read again from an end.
+TEST_F(HeldRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedUntilTheViewIsReadAgain) {
+  sales.MoveBy(499);
+  sales.MoveBy(-4);
+  ASSERT_EQ(Current(), "S-0496");
+  ASSERT_EQ(link.ActiveRecord(), 5);
+  sales.Insert();
+  form.key->SetAsString("NEW");
+  sales.Post();
+  EXPECT_EQ(Current(), "NEW");
+  EXPECT_EQ(link.ActiveRecord(), 5);
+  Texts window = Range(491, 495);
+  window.push_back("NEW");
+  for (const std::string& sale : Range(496, 499)) window.push_back(sale);
+  EXPECT_EQ(Window(), window);
+  sales.Next();
+  EXPECT_EQ(Current(), "S-0496") << "the sale that followed it";
+
+  // Walks in either direction meet it once, in its place.
+  EXPECT_EQ(sales.MoveBy(1000), 504);
+  EXPECT_EQ(Current(), "S-1000");
+  EXPECT_EQ(Window(), Range(991, 1000));
+  EXPECT_EQ(sales.MoveBy(-505), -505);
+  EXPECT_EQ(Current(), "NEW");
+  EXPECT_EQ(sales.MoveBy(-1000), -495);
+  EXPECT_TRUE(sales.Bof());
+  EXPECT_EQ(sales.MoveBy(495), 495);
+  EXPECT_EQ(Current(), "NEW");
+
+  // A row typed before it stands before it.
+  sales.Insert();
+  form.key->SetAsString("NEWER");
+  sales.Post();
+  sales.Prior();
+  EXPECT_EQ(Current(), "S-0495");
+  sales.MoveBy(2);
+  EXPECT_EQ(Current(), "NEW");
+  sales.Delete();
+  EXPECT_EQ(Current(), "S-0496");
+  sales.Prior();
+  EXPECT_EQ(Current(), "NEWER");
+
+  // Read again from the end, the new rows stand in bookmark order.
+  sales.Last();
+  window = Range(992, 1000);
+  window.push_back("NEWER");
+  EXPECT_EQ(Window(), window);
+}
+
 TEST(ProductWalkTest, WalkingAThousandProductsReadsEachRowOnce) {
   TempDir dir;
   CountingForm form(ThousandRows(dir), "product100", "product_no");

@@ -2,8 +2,11 @@
 // they stay out of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataFixture.h"
 #include "data/LookupSearch.h"
+#include "platform/ErrorReport.h"
 
 namespace datatest {
 namespace {
@@ -264,6 +267,57 @@ TEST(LookupBindingOrderTest, BindingOpensAClosedLookupDataSet) {
   EXPECT_TRUE(form.products->Active());
   EXPECT_TRUE(form.sales->Active());
   EXPECT_EQ(form.color->AsString(), "red");
+}
+
+// One stored value that does not fit its field costs only itself, in the product table and in
+// the sales table alike: every sale is shown, the bad value is blank, the other products'
+// lookups work, each bad value is reported once, and a save of another field of that row
+// leaves the stored value exactly as it was.
+TEST(BadValueTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
+  for (const std::string stored : {"12.5", "'abc'", "''", "3000000000", "X'01'"}) {
+    SCOPED_TRACE(stored);
+    TempDir dir;
+    const std::string path = StandardDatabase(dir);
+    Sqlite(path).Exec("UPDATE product100 SET suggest_price = " + stored +
+                      " WHERE product_no = 'P-02'; UPDATE Sale110 SET product_num = " + stored +
+                      " WHERE sale_no = 'S-3'");
+    const std::string before =
+        Sqlite(path).Rows("SELECT quote(product_num) FROM Sale110 WHERE sale_no = 'S-3'")[0][0];
+    platform::TakeQueuedReports();
+    SalesForm form(path);
+    using Texts = std::vector<std::string>;
+    const auto shown = [&] {
+      std::vector<Texts> rows;
+      for (form.sales->First(); !form.sales->Eof(); form.sales->Next()) {
+        rows.push_back({form.saleNo->AsString(), form.productNum->AsString(),
+                        form.color->AsString(), form.price->AsString()});
+      }
+      return rows;
+    };
+    EXPECT_EQ(shown(), (std::vector<Texts>{{"S-1", "2", "red", "1500"},
+                                           {"S-2", "1", "blue", ""},
+                                           {"S-3", "", "", ""},
+                                           {"S-4", "", "", ""}}));
+    std::vector<std::string> reports = platform::TakeQueuedReports();
+    std::sort(reports.begin(), reports.end());
+    ASSERT_EQ(reports.size(), 2u) << testing::PrintToString(reports);
+    EXPECT_TRUE(reports[0].starts_with("Table 'Sale110', row 3: column 'product_num' holds "))
+        << reports[0];
+    EXPECT_TRUE(reports[1].starts_with("Table 'product100', row 2: column 'suggest_price' holds "))
+        << reports[1];
+    EXPECT_TRUE(reports[1].ends_with("; it is shown as blank")) << reports[1];
+    shown();
+    EXPECT_TRUE(platform::TakeQueuedReports().empty()) << "each value is reported once";
+
+    form.sales->First();
+    form.sales->MoveBy(2);
+    form.sales->Edit();
+    form.houseNo->SetAsString("H-9");
+    form.sales->Post();
+    EXPECT_EQ(
+        Sqlite(path).Rows("SELECT quote(product_num), house_no FROM Sale110 WHERE sale_no = 'S-3'"),
+        (std::vector<Texts>{{before, "H-9"}}));
+  }
 }
 
 }  // namespace

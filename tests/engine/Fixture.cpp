@@ -29,7 +29,7 @@ RawDb::RawDb(const std::string& path) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open fixture: " + message);
   }
-  // Fixtures need no durability; the engine's own connection keeps synchronous=FULL.
+  // Fixtures need no durability; the engine's own connection keeps synchronous=EXTRA.
   sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
 }
 

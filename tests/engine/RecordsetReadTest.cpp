@@ -190,8 +190,7 @@ TEST_P(RecordsetAfterAClone, AWalkReadsNothingFromTheFile) {
   RawDb locker(path_);
   locker.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'locked' WHERE rowid = 1;");
   std::vector<Bookmark> seen{first[0].bookmark};
-  for (auto rows = rows_->After(seen.back(), 1); !rows.empty();
-       rows = rows_->After(seen.back(), 1))
+  for (auto rows = rows_->After(seen.back(), 1); !rows.empty(); rows = rows_->After(seen.back(), 1))
     seen.push_back(rows[0].bookmark);
   EXPECT_EQ(seen, expected_);
   EXPECT_EQ(Bookmarks(rows_->Before(expected_[10], 3)), Expected(7, 3));
@@ -285,7 +284,7 @@ TEST_F(RecordsetCommand, RejectsOtherCommandsAndMissingTables) {
       {"Select * from nosuch",
        "The table 'nosuch' does not exist in the database file '" + path_ + "'"},
       {"Select * from products",
-       "The table 'products' does not exist in the database file '" + path_ + "'"},
+       "'products' in the database file '" + path_ + "' is a view, not a table"},
       {"Select * from keyed",
        "The table 'keyed' cannot be opened: it is a WITHOUT ROWID table, whose rows have no "
        "stable identity"},
@@ -311,28 +310,25 @@ struct BadValueCase {
   const char* name;
   const char* declared;
   std::string stored;  // SQL expression
-  std::string message;
+  std::string what;    // what the report says the column holds
 };
 
-TEST(RecordsetValues, ReportsAStoredValueThatDoesNotFitItsColumn) {
+// One value that does not fit its column costs only itself: every read gives the row with
+// that value blank, the clone is made, searches of other rows work, and the value is
+// reported once however often it is read.
+TEST(RecordsetValues, AStoredValueThatDoesNotFitItsColumnReadsAsBlankAndIsReportedOnce) {
   const BadValueCase cases[] = {
-      {"text in INTEGER", "INTEGER", "'abc'",
-       "Table 'Sale110', row 2: column 'v' holds 'abc', which is not a whole number"},
-      {"beyond 32 bits", "INTEGER", "5000000000",
-       "Table 'Sale110', row 2: column 'v' holds 5000000000, which does not fit in a 32-bit "
-       "integer"},
+      {"empty text in INTEGER", "INTEGER", "''", "'', which is not a whole number"},
+      {"text in INTEGER", "INTEGER", "'abc'", "'abc', which is not a whole number"},
+      {"beyond 32 bits", "INTEGER", "3000000000",
+       "3000000000, which does not fit in a 32-bit integer"},
       {"below 32 bits", "INT", "-2147483649",
-       "Table 'Sale110', row 2: column 'v' holds -2147483649, which does not fit in a 32-bit "
-       "integer"},
-      {"fraction", "INTEGER", "2.5",
-       "Table 'Sale110', row 2: column 'v' holds 2.5, which is not a whole number"},
-      {"bytes in SMALLINT", "SMALLINT", "X'0102'",
-       "Table 'Sale110', row 2: column 'v' holds binary data, which is not a whole number"},
-      {"bytes in VARCHAR", "VARCHAR(10)", "X'0102'",
-       "Table 'Sale110', row 2: column 'v' holds binary data, not text"},
+       "-2147483649, which does not fit in a 32-bit integer"},
+      {"fraction", "INTEGER", "12.5", "12.5, which is not a whole number"},
+      {"bytes in SMALLINT", "SMALLINT", "X'0102'", "binary data, which is not a whole number"},
+      {"bytes in VARCHAR", "VARCHAR(10)", "X'0102'", "binary data, not text"},
       {"long text shown cut", "INTEGER", "'" + std::string(50, 'x') + "'",
-       "Table 'Sale110', row 2: column 'v' holds '" + std::string(40, 'x') +
-           "...', which is not a whole number"},
+       "'" + std::string(40, 'x') + "...', which is not a whole number"},
   };
   for (const BadValueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,11 +339,26 @@ TEST(RecordsetValues, ReportsAStoredValueThatDoesNotFitItsColumn) {
                      "), ('after', 3);");
     auto connection = engine::Connection::Open(ConnectionStringFor(path));
     auto rows = connection->Execute("Select * from Sale110");
-    EXPECT_EQ(rows->First(1).size(), 1u);
-    EXPECT_EQ(ErrorOf([&] { rows->First(3); }), c.message);
-    EXPECT_EQ(ErrorOf([&] { rows->Fetch(2); }), c.message);
-    EXPECT_EQ(ErrorOf([&] { rows->OpenClone(); }), c.message);
-    EXPECT_EQ(rows->After(2, 1).size(), 1u);
+    const std::vector<Row> all = rows->First(3);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].values, (std::vector<engine::Value>{std::string("bad"), engine::Value{}}));
+    ASSERT_EQ(all[1].stored.size(), 1u) << "the row keeps the value as stored";
+    EXPECT_EQ(all[1].stored[0].column, 1u);
+    EXPECT_EQ(rows->Fetch(2)->values, all[1].values);
+    EXPECT_EQ(rows->Last(3).size(), 3u);
+    EXPECT_EQ(rows->After(1, 5).size(), 2u);
+    EXPECT_EQ(rows->Before(3, 5).size(), 2u);
+    EXPECT_EQ(rows->Locate(0, std::string("AFTER"))->bookmark, 3);
+    auto clone = rows->OpenClone();
+    ASSERT_EQ(clone->RowCount(), 3u);
+    EXPECT_EQ(clone->ValueAt(1, 1), engine::Value{});
+    EXPECT_EQ(clone->RowAt(1).stored.size(), 1u);
+    EXPECT_EQ(rows->TakeValueReports(),
+              std::vector<std::string>{"Table 'Sale110', row 2: column 'v' holds " + c.what +
+                                       "; it is shown as blank"});
+    rows->First(3);
+    rows->OpenClone();
+    EXPECT_TRUE(rows->TakeValueReports().empty()) << "each value is reported once";
   }
 }
 

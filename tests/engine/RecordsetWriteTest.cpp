@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "Fixture.h"
 #include "engine/Connection.h"
@@ -22,7 +23,7 @@ Value Int(std::int64_t number) {
 
 // Sale110 with three rows; product_num must not be negative and sale_no is required.
 class RecordsetWrite : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
     RawDb(path_).Exec(
@@ -93,14 +94,6 @@ TEST_F(RecordsetWrite, DeleteRemovesTheRow) {
   EXPECT_FALSE(rows_->Fetch(2));
 }
 
-TEST_F(RecordsetWrite, AChangeByAnotherProgramToAColumnNotWrittenIsKept) {
-  const Row original = RowAt(2);
-  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'other' WHERE rowid = 2");
-  const Row updated = rows_->Update(original, {{2, Int(5)}});
-  EXPECT_EQ(updated.values[4], Text("other"));
-  EXPECT_EQ(FileRows()[1], "2|S2|P-02|5|H2|other");
-}
-
 TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
   const struct {
     const char* name;
@@ -114,6 +107,11 @@ TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
        false,
        "Another program changed this row of 'Sale110' since it was read; nothing was saved",
        {kInitial[0], "2|S2|P-99|2|H2|x", kInitial[2]}},
+      {"column not written changed before update",
+       "UPDATE Sale110 SET etc = 'other' WHERE rowid = 2",
+       false,
+       "Another program changed this row of 'Sale110' since it was read; nothing was saved",
+       {kInitial[0], "2|S2|P-02|2|H2|other", kInitial[2]}},
       {"row deleted before update",
        "DELETE FROM Sale110 WHERE rowid = 2",
        false,
@@ -149,6 +147,25 @@ TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
   }
 }
 
+TEST_F(RecordsetWrite, AfterAConflictTheRowsReadAreTheFilesNotTheReadAhead) {
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "delete" : "update");
+    rows_->First(10);  // the read-ahead now holds every row
+    const Row original = RowAt(2);
+    const std::string house = remove ? "H8" : "H9";
+    RawDb(path_).Exec(
+        "UPDATE Sale110 SET etc = etc || '+' WHERE rowid = 2;"
+        "UPDATE Sale110 SET house_no = '" +
+        house + "' WHERE rowid = 3");
+    if (remove) {
+      EXPECT_THROW(rows_->Delete(original), engine::RowConflictError);
+    } else {
+      EXPECT_THROW(rows_->Update(original, {{4, Text("z")}}), engine::RowConflictError);
+    }
+    EXPECT_EQ(rows_->After(2, 1).at(0).values[3], Value(house));
+  }
+}
+
 TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
   const std::string locked = "The database file '" + path_ +
                              "' is locked by another program; nothing was saved. Try again when "
@@ -168,6 +185,41 @@ TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
   EXPECT_EQ(FileRows(), kInitial);
   rows_->Update(original, {{2, Int(8)}});
   EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+}
+
+// The wait for another program's lock calls the connection's hook between its short sleeps
+// (the program paints its windows there), and still ends with the same error when the lock
+// outlasts it, or with the save done when the other program finishes during it.
+TEST_F(RecordsetWrite, TheWaitForALockCallsTheHookBetweenItsSleeps) {
+  const Row original = RowAt(1);
+  RawDb other(path_);
+  other.Exec("BEGIN IMMEDIATE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
+  int calls = 0;
+  connection_->SetBusyWaitHook([&] { ++calls; });
+  EXPECT_NE(ErrorOf([&] {
+              rows_->Update(original, {{2, Int(8)}});
+            }).find("locked"),
+            std::string::npos);
+  // 50 ms in steps of at most 10 ms.
+  EXPECT_GE(calls, 4);
+  EXPECT_LE(calls, 60);
+  calls = 0;
+  connection_->SetBusyTimeout(5000);
+  connection_->SetBusyWaitHook([&] {
+    if (++calls == 3) other.Exec("COMMIT;");
+  });
+  rows_->Update(original, {{2, Int(8)}});
+  EXPECT_EQ(calls, 3) << "the wait ends as soon as the lock is gone";
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+  connection_->SetBusyWaitHook([] { throw std::runtime_error("from the hook"); });
+  other.Exec("BEGIN IMMEDIATE;");
+  connection_->SetBusyTimeout(50);
+  EXPECT_NE(ErrorOf([&] {
+              rows_->Update(RowAt(1), {{2, Int(9)}});
+            }).find("locked"),
+            std::string::npos)
+      << "an error in the hook does not end the wait";
+  other.Exec("ROLLBACK;");
 }
 
 TEST_F(RecordsetWrite, AnExclusiveLockHeldByAnotherProgramFailsAReadAfterTheWait) {
@@ -262,6 +314,191 @@ TEST_F(RecordsetWrite, RowsWithRealsAndBytesAreFoundByTheirOriginalValues) {
   rows->Delete(read[0]);
   rows->Delete(read[1]);
   EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM m"), "0");
+}
+
+TEST_F(RecordsetWrite, ASaveTheTableDoesNotKeepIsRefusedByName) {
+  const std::string ignoredSave =
+      "The database refused or ignored this save to a row of 'Sale110': a trigger of the table "
+      "dropped it; nothing was saved";
+  const struct {
+    const char* name;
+    const char* schema;
+    std::function<void(RecordsetWrite&)> save;
+    std::string message;
+  } cases[] = {
+      {"update ignored by a trigger",
+       "CREATE TRIGGER t BEFORE UPDATE ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
+       [](RecordsetWrite& t) {
+         t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}});
+       },
+       ignoredSave},
+      {"value put back by a trigger",
+       "CREATE TRIGGER t AFTER UPDATE ON Sale110 BEGIN UPDATE Sale110 SET product_no = "
+       "old.product_no WHERE rowid = new.rowid; END;",
+       [](RecordsetWrite& t) {
+         t.rows_->Update(t.RowAt(2), {{1, Text("P-50")}});
+       },
+       "The column 'product_no' of table 'Sale110' did not keep the value written: the table's "
+       "triggers or rules decide it; nothing was saved"},
+      {"insert ignored by a trigger",
+       "CREATE TRIGGER t BEFORE INSERT ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
+       [](RecordsetWrite& t) {
+         t.rows_->Insert({{0, Text("S4")}});
+       },
+       ignoredSave},
+      {"inserted row removed by a trigger",
+       "CREATE TRIGGER t AFTER INSERT ON Sale110 BEGIN DELETE FROM Sale110 WHERE rowid = "
+       "new.rowid; END;",
+       [](RecordsetWrite& t) {
+         t.rows_->Insert({{0, Text("S4")}});
+       },
+       ignoredSave},
+      {"deletion ignored by a trigger",
+       "CREATE TRIGGER t BEFORE DELETE ON Sale110 BEGIN SELECT RAISE(IGNORE); END;",
+       [](RecordsetWrite& t) { t.rows_->Delete(t.RowAt(2)); },
+       "The database refused or ignored the deletion of a row of 'Sale110': a trigger of the "
+       "table dropped it; nothing was deleted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rows_.reset();
+    connection_.reset();
+    std::filesystem::remove(path_);
+    SetUp();
+    RawDb(path_).Exec(c.schema);
+    EXPECT_EQ(ErrorOf([&] { c.save(*this); }), c.message);
+    EXPECT_EQ(FileRows(), kInitial);
+  }
+}
+
+TEST_F(RecordsetWrite, AGeneratedColumnIsNeverReportedAsSaved) {
+  RawDb(path_).Exec(
+      "CREATE TABLE g (a TEXT, b TEXT GENERATED ALWAYS AS (upper(a)) VIRTUAL, "
+      "c TEXT GENERATED ALWAYS AS (lower(a)) STORED); INSERT INTO g (a) VALUES ('Xy');");
+  auto rows = connection_->Execute("Select * from g");
+  ASSERT_EQ(rows->Columns().size(), 3u);
+  EXPECT_FALSE(rows->Columns()[1].updatable);
+  EXPECT_FALSE(rows->Columns()[2].updatable);
+  const Row original = *rows->Fetch(1);
+  for (std::size_t column : {1u, 2u}) {
+    EXPECT_EQ(ErrorOf([&] {
+                rows->Update(original, {{column, Text("new")}});
+              }),
+              "The column '" + rows->Columns()[column].name +
+                  "' of table 'g' cannot be written: the database computes its values; nothing "
+                  "was saved");
+  }
+  EXPECT_EQ(RawDb(path_).Rows("SELECT * FROM g"), (std::vector<std::string>{"Xy|XY|xy"}));
+}
+
+int ReversedCompare(void*, int aLength, const void* a, int bLength, const void* b) {
+  const std::string left(static_cast<const char*>(a), static_cast<std::size_t>(aLength));
+  const std::string right(static_cast<const char*>(b), static_cast<std::size_t>(bLength));
+  return right.compare(left);
+}
+
+TEST_F(RecordsetWrite, ASaveThatNeedsACollationThisProgramLacksNamesTheFile) {
+  {
+    RawDb other(path_);
+    sqlite3_create_collation(other.Handle(), "reversed", SQLITE_UTF8, nullptr, ReversedCompare);
+    other.Exec("CREATE INDEX by_product ON Sale110 (product_no COLLATE reversed);");
+  }
+  rows_.reset();
+  connection_ = engine::Connection::Open(ConnectionStringFor(path_));
+  rows_ = connection_->Execute("Select * from Sale110");
+  EXPECT_EQ(ErrorOf([&] {
+              rows_->Update(RowAt(2), {{1, Text("P-50")}});
+            }),
+            "Could not save to the database file '" + path_ +
+                "' (no such collation sequence: reversed); nothing was saved");
+  EXPECT_EQ(FileRows(), kInitial);
+  rows_->Update(RowAt(2), {{4, Text("kept")}});
+  EXPECT_EQ(FileRows()[1], "2|S2|P-02|2|H2|kept") << "a save that needs no collation works";
+}
+
+// A rowid alone does not identify a row of a table without an INTEGER PRIMARY KEY: SQLite
+// gives a deleted row's rowid to the next new row and renumbers rows when the file is
+// vacuumed. Between the read and the save another program changes the file; the save and
+// the deletion of the row read are both refused, and the file keeps what that program left.
+TEST(RecordsetIdentity, ASaveOrDeleteNeverReachesARowOtherThanTheOneRead) {
+  const struct {
+    const char* name;
+    engine::Bookmark read;
+    const char* otherProgram;
+  } cases[] = {
+      {"last row deleted, a new sale took its rowid", 3,
+       "DELETE FROM Sale110 WHERE rowid = 3;"
+       "INSERT INTO Sale110 VALUES ('S9', 'B-199', 9, 'H9', NULL);"},
+      {"an early row deleted and the file vacuumed", 2,
+       "DELETE FROM Sale110 WHERE rowid = 1; VACUUM;"},
+      {"letter case changed in a NOCASE column", 3,
+       "UPDATE Sale110 SET product_no = 'b-122' WHERE rowid = 3;"},
+      {"trailing blank added in a NOCASE column", 3,
+       "UPDATE Sale110 SET product_no = 'B-122 ' WHERE rowid = 3;"},
+      {"text replaced by the same number", 1, "UPDATE Sale110 SET etc = 7 WHERE rowid = 1;"},
+      {"integer replaced by the same real", 2, "UPDATE Sale110 SET etc = 7.0 WHERE rowid = 2;"},
+      {"a column the save does not write changed", 1,
+       "UPDATE Sale110 SET house_no = 'HX' WHERE rowid = 1;"},
+  };
+  for (const auto& c : cases) {
+    for (const bool remove : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (remove ? ", delete" : ", update"));
+      TempDir dir;
+      const std::string path = dir.File("db2.mdb");
+      // No index: VACUUM then renumbers the rows.
+      RawDb(path).Exec(
+          "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15) COLLATE NOCASE, "
+          "product_num INTEGER, house_no VARCHAR(10), etc);"
+          "INSERT INTO Sale110 VALUES ('S1', 'B-120', 1, 'H1', '7'), ('S2', 'B-121', 2, 'H2', 7),"
+          " ('S3', 'B-122', 3, 'H3', NULL);");
+      auto connection = engine::Connection::Open(ConnectionStringFor(path));
+      auto rows = connection->Execute("Select * from Sale110");
+      const Row original = *rows->Fetch(c.read);
+      RawDb(path).Exec(c.otherProgram);
+      const std::vector<std::string> after =
+          RawDb(path).Rows("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid");
+      std::string error = "<no error>";
+      try {
+        if (remove)
+          rows->Delete(original);
+        else
+          rows->Update(original, {{2, Int(50)}});
+      } catch (const engine::Error& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, std::string("Another program changed this row of 'Sale110' since it was "
+                                   "read; nothing was ") +
+                           (remove ? "deleted" : "saved"));
+      EXPECT_EQ(RawDb(path).Rows("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid"),
+                after);
+    }
+  }
+}
+
+// A value that does not fit its column reads as blank; the row still saves and deletes, and a
+// save of another column leaves the stored value exactly as it was.
+TEST(RecordsetIdentity, ARowHoldingAValueThatDoesNotFitSavesAndKeepsIt) {
+  for (const char* stored : {"''", "'abc'", "3000000000", "12.5", "X'01'"}) {
+    SCOPED_TRACE(stored);
+    TempDir dir;
+    const std::string path = dir.File("db2.mdb");
+    RawDb(path).Exec(
+        std::string("CREATE TABLE Sale110 (sale_no VARCHAR(14), product_num INTEGER, etc "
+                    "VARCHAR(100)); INSERT INTO Sale110 VALUES ('S1', ") +
+        stored + ", NULL), ('S2', " + stored + ", NULL);");
+    const std::string before = RawDb(path).Value("SELECT quote(product_num) FROM Sale110");
+    auto connection = engine::Connection::Open(ConnectionStringFor(path));
+    auto rows = connection->Execute("Select * from Sale110");
+    const std::vector<Row> read = rows->First(2);
+    ASSERT_EQ(read.size(), 2u);
+    const Row saved = rows->Update(read[0], {{2, Text("edited")}});
+    EXPECT_EQ(saved.values[1], Value{});
+    EXPECT_EQ(RawDb(path).Rows("SELECT quote(product_num), etc FROM Sale110 WHERE rowid = 1"),
+              std::vector<std::string>{before + "|edited"});
+    rows->Update(saved, {{2, Text("again")}});
+    rows->Delete(read[1]);
+    EXPECT_EQ(RawDb(path).Value("SELECT count(*) FROM Sale110"), "1");
+  }
 }
 
 }  // namespace

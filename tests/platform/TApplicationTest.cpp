@@ -51,6 +51,31 @@ TEST(ErrorReport, ShowsOneErrorBoxCaptionedWithTheTitle) {
   EXPECT_EQ(boxes.Shown().back().text, "");
 }
 
+// Reports queued in the middle of something (a paint, a move) wait until the event being
+// handled is done, then come in one error box; a message queued twice while waiting shows once.
+TEST(ErrorReport, QueuedReportsShowOnceAfterTheCurrentEvent) {
+  ScriptedBoxes boxes;
+  platform::QueueReport("Table 't', row 1: column 'v' holds 'x'");
+  platform::QueueReport("Table 't', row 2: column 'v' holds 'y'");
+  platform::QueueReport("Table 't', row 1: column 'v' holds 'x'");
+  EXPECT_TRUE(boxes.Shown().empty()) << "nothing interrupts the event being handled";
+  boxes.Expect(MessageAnswer::Ok);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Table 't', row 1: column 'v' holds 'x'\nTable 't', row 2: column 'v' holds 'y'");
+  EXPECT_EQ(boxes.Shown()[0].icon, MessageIcon::Error);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Shown().size(), 1u) << "each report is shown once";
+
+  for (int i = 0; i < 12; ++i) platform::QueueReport("value " + std::to_string(i));
+  boxes.Expect(MessageAnswer::Ok);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_TRUE(boxes.Shown()[1].text.starts_with("value 0\nvalue 1\n"));
+  EXPECT_TRUE(boxes.Shown()[1].text.ends_with("value 9\n(and 2 more)")) << boxes.Shown()[1].text;
+}
+
 TEST(ErrorReport, CancelsAMouseCaptureFirst) {
   QWidget widget;
   widget.show();

@@ -30,5 +30,33 @@ TEST(SameText, AgreesWithCompareTextOnEveryPair) {
   EXPECT_FALSE(platform::SameText("product_no", "product_n"));
 }
 
+// A view shows the first characters of a text; a cut never keeps part of a character.
+TEST(FirstCharacters, KeepsWholeCharactersOnly) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::string kept;
+  };
+  const std::string smile = "\xF0\x9F\x98\x80";  // 4 bytes, two UTF-16 units
+  const std::vector<Case> cases = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 10, "abc"},
+      {"gr\xC3\xBCn", 3, "gr\xC3\xBC"},
+      {smile + smile + "x", 1, smile},
+      {smile + smile + "x", 2, smile + smile},
+      {"a\x80\x80"
+       "b",
+       1, "a\x80\x80"},  // stray continuation bytes stay with their character
+      {std::string("a\0b", 3), 2, std::string("a\0", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.text + "', " + std::to_string(c.count));
+    EXPECT_EQ(platform::FirstCharacters(c.text, c.count), c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace platform_test

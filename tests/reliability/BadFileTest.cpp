@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 
+#include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "tests/app/AppFixture.h"
 #include "tests/reliability/SalesData.h"
@@ -97,6 +98,8 @@ TEST_P(BadFileTest, ReportsClearlyOpensTheWindowAndWritesNothing) {
     apptest::MainWindow window(dir.Path());
     window->Show(Qt::WindowNoState);
     QApplication::processEvents();
+    // What the application does once the event being handled is done.
+    platform::ShowQueuedReports();
     EXPECT_TRUE(window->Window()->isVisible());
     std::vector<std::string> texts = boxes.Texts();
     ASSERT_EQ(texts.size(), c.reports.size()) << ::testing::PrintToString(texts);
@@ -172,13 +175,48 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"Type mismatch for field 'product_num', expecting: Integer actual: WideString"},
                 false},
+        // A value that does not fit its column costs only itself: one report, and the rest
+        // of the table opens.
         BadFile{"TextInAnIntegerColumn",
                 [](const std::string& p) {
                   WriteGoodFile(p);
                   Sql(p, "UPDATE Sale110 SET product_num = 'many' WHERE sale_no = 'S-1'");
                 },
-                {"column 'product_num' holds 'many', which is not a whole number"},
-                false},
+                {"Table 'Sale110', row 1: column 'product_num' holds 'many', which is not a "
+                 "whole number; it is shown as blank"},
+                true},
+        BadFile{"EmptyTextInAnIntegerColumn",
+                [](const std::string& p) {
+                  WriteGoodFile(p);
+                  Sql(p, "UPDATE Sale110 SET product_num = '' WHERE sale_no = 'S-2'");
+                },
+                {"Table 'Sale110', row 2: column 'product_num' holds '', which is not a whole "
+                 "number; it is shown as blank"},
+                true},
+        BadFile{"ANumberBeyondThirtyTwoBits",
+                [](const std::string& p) {
+                  WriteGoodFile(p);
+                  Sql(p, "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-3'");
+                },
+                {"Table 'Sale110', row 3: column 'product_num' holds 3000000000, which does "
+                 "not fit in a 32-bit integer; it is shown as blank"},
+                true},
+        BadFile{"AFractionalPrice",
+                [](const std::string& p) {
+                  WriteGoodFile(p);
+                  Sql(p, "UPDATE product100 SET suggest_price = 12.5 WHERE product_no = 'P-01'");
+                },
+                {"Table 'product100', row 2: column 'suggest_price' holds 12.5, which is not a "
+                 "whole number; it is shown as blank"},
+                true},
+        BadFile{"TextAsAPrice",
+                [](const std::string& p) {
+                  WriteGoodFile(p);
+                  Sql(p, "UPDATE product100 SET suggest_price = 'abc' WHERE product_no = 'P-03'");
+                },
+                {"Table 'product100', row 4: column 'suggest_price' holds 'abc', which is not "
+                 "a whole number; it is shown as blank"},
+                true},
         BadFile{"ATableWithoutRowIdentities",
                 [](const std::string& p) {
                   Sql(p, std::string(kProductTable) +
@@ -194,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Sql(p,
                       "ALTER TABLE Sale110 RENAME TO s; CREATE VIEW Sale110 AS SELECT * FROM s;");
                 },
-                {"The table 'Sale110' does not exist"},
+                {"db2.mdb' is a view, not a table"},
                 false},
         BadFile{"ExtraColumnsInAnotherOrder",
                 [](const std::string& p) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -103,6 +104,54 @@ TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanly) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(saved, 0);
   std::printf("[ figures  ] full disk: %d saves refused cleanly, %d saved\n", refused, saved);
+}
+
+// A write-ahead log says a full disk is full too: where SQLite writes the log, and where it
+// grows the log's index, which SQLite reports as an I/O error.
+TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanlyInAWriteAheadLog) {
+  data.reset();
+  std::filesystem::remove(path);
+  CreateSalesFile(path, 6, "wal");
+  data = std::make_unique<SalesData>(path);
+  const std::string full =
+      "The disk holding the database file '" + path + "' is full; nothing was saved";
+  int refused = 0;
+  for (int n = 0; n < 30; ++n) {
+    SCOPED_TRACE("space " + std::to_string(n * 1024));
+    const SaleRow row = Prepare(n % 3 != 2, n);
+    const std::string error = PostUnderFault(row, [&] { vfs.LimitSpace(n * 1024); });
+    if (!error.empty()) {
+      ++refused;
+      EXPECT_EQ(error, full);
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// A write-ahead log left behind by a program that ended before its checkpoint is recovered
+// when the file is next opened, which builds the log's index. On a full disk the start-up
+// report says so, not "disk I/O error".
+TEST_F(DiskFaultTest, ALeftoverLogOnAFullDiskSaysTheDiskIsFull) {
+  data.reset();
+  std::filesystem::remove(path);
+  CreateSalesFile(path, 6, "wal");
+  const std::string copy = dir.File("copy.mdb");
+  {
+    testsupport::Sqlite writer(path);
+    writer.Exec("PRAGMA wal_autocheckpoint=0; UPDATE Sale110 SET etc = 'in the log'");
+    std::filesystem::copy_file(path, copy);
+    std::filesystem::copy_file(path + "-wal", copy + "-wal");
+  }
+  vfs.LimitSpace(0);
+  try {
+    SalesData opened(copy);
+    ADD_FAILURE() << "the file opened";
+  } catch (const platform::Exception& error) {
+    EXPECT_EQ(error.Message(), "The disk holding the database file '" + copy + "' is full");
+  }
+  vfs.Clear();
+  SalesData opened(copy);
+  EXPECT_EQ(opened.etc->AsString(), "in the log") << "the log is recovered once there is space";
 }
 
 // Regression: once a save was committed, a failure to read the rows around it (an I/O error

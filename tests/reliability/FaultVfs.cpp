@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 namespace reliability {
@@ -15,6 +16,7 @@ sqlite3_vfs* real = nullptr;
 struct ShimFile {
   sqlite3_file base;
   sqlite3_file* inner;
+  sqlite3_int64 shmBytes;  // how far this file has grown the shared-memory index
 };
 
 sqlite3_file* Inner(sqlite3_file* file) {
@@ -82,6 +84,17 @@ int DeviceCharacteristics(sqlite3_file* file) {
 }
 
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
+  auto* shim = reinterpret_cast<ShimFile*>(file);
+  const sqlite3_int64 end = static_cast<sqlite3_int64>(region + 1) * size;
+  if (extend && end > shim->shmBytes) {
+    // The platform's VFS grows the index by writing to it; on a full disk that write fails
+    // with ENOSPC, which SQLite reports as an I/O error.
+    if (!active->TakeSpace(end - shim->shmBytes)) {
+      errno = ENOSPC;
+      return SQLITE_IOERR_SHMSIZE;
+    }
+    shim->shmBytes = end;
+  }
   return Inner(file)->pMethods->xShmMap(Inner(file), region, size, extend, mapped);
 }
 
@@ -129,6 +142,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   auto* shim = reinterpret_cast<ShimFile*>(file);
   shim->base.pMethods = nullptr;
   shim->inner = reinterpret_cast<sqlite3_file*>(shim + 1);
+  shim->shmBytes = 0;
   const int rc = real->xOpen(real, name, shim->inner, flags, outFlags);
   // The inner file's methods must be those of a version-3 file for ours to forward.
   if (rc == SQLITE_OK) {

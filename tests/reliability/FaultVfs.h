@@ -27,8 +27,9 @@ class FaultVfs {
   // kind fails with the SQLite result `code` (SQLITE_IOERR_WRITE, SQLITE_FULL, ...).
   void FailFrom(FileCall call, int nth, int code);
   // Writes that would make the files grow by more than `bytes` in total from now on fail
-  // with SQLITE_FULL, as on a disk with that much space left. Deleting or truncating a file
-  // gives its space back.
+  // with SQLITE_FULL, as on a disk with that much space left; growing a write-ahead log's
+  // shared-memory index past it fails as the platform's VFS does then, with an I/O error
+  // whose system error is ENOSPC. Deleting or truncating a file gives its space back.
   void LimitSpace(std::int64_t bytes);
   // Runs before each call (it may arm a failure of a later call).
   void SetObserver(std::function<void(FileCall)> observer) { observer_ = std::move(observer); }

@@ -17,7 +17,8 @@
 //   TRY DEL <sale_no>, OK DEL <sale_no>
 //   LOCKED <message>              a save failed on a lock held past the wait; it is retried
 //   CONFLICT <message>            a save failed because another program changed or deleted
-//                                 the row; the row was cancelled
+//                                 the row; a refused post was cancelled, a refused delete
+//                                 shows the row (or its neighbour) as the file holds it now
 //   READFAIL <message>            reading rows failed on a lock; the operation was skipped
 //   BAD <what>                    a promise was broken; the program ends with exit code 2
 //   DONE                          all operations ran; exit code 0
@@ -174,8 +175,9 @@ class Writer {
         Say("OK\tDEL\t" + sale);
         return;
       } catch (const platform::EOleException& error) {
-        if (sales.State() != TDataSetState::dsBrowse || ValueText(*data_.saleNo) != sale)
-          throw Broken("a refused delete moved off its row");
+        if (sales.State() != TDataSetState::dsBrowse) throw Broken("a refused delete edits");
+        if (IsLockFailure(error.Message()) && ValueText(*data_.saleNo) != sale)
+          throw Broken("a delete refused on a lock moved off its row");
         if (IsLockFailure(error.Message()) && attempt < 400) {
           Say("LOCKED\t" + error.Message());
           std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "GridFixture.h"
@@ -83,9 +84,9 @@ const std::vector<Product> kProducts = {{"P-01", "red", "1500"},
                                         {"P-04", "dark, red", "10"},
                                         {"P-05", "Black", "700"}};
 
-// S-1 sells P-01, S-2 P-02, S-3 a product that does not exist, S-4 a number equal to P-02's
-// pick-list entry but for letter case.
-const std::vector<std::string> kSales = {"P-01", "P-02", "X-99", "p-02,blue,-5"};
+// S-1 sells P-01, S-2 P-02, S-3 a product that does not exist, S-4 P-02's number but for
+// letter case.
+const std::vector<std::string> kSales = {"P-01", "P-02", "X-99", "p-02"};
 
 class DropDownTest : public GridTest {
  protected:
@@ -307,7 +308,7 @@ TEST_F(DropDownTest, PickListOpensBelowTheEditorWithTheEditorsLook) {
   EXPECT_EQ(list->palette().color(QPalette::Base), Editor().palette().color(QPalette::Base));
   EXPECT_EQ(list->Count(), 5);
   EXPECT_EQ(list->RowText(3).toStdString(), "P-04,dark, red,10") << "a comma in a colour stays";
-  EXPECT_EQ(list->Highlighted(), -1) << "no entry equals P-01";
+  EXPECT_EQ(list->Highlighted(), 0) << "the entry of the cell's product, P-01";
   EXPECT_TRUE(Grid().EditorMode());
 }
 
@@ -363,17 +364,21 @@ TEST_F(DropDownTest, PickListIsAsWideAsItsWidestEntry) {
                 2 * ui::DropDownPopup::kFrame);
 }
 
-TEST_F(DropDownTest, PickListHighlightsTheEntryEqualToTheEditorTextInAnyCase) {
+TEST_F(DropDownTest, PickListHighlightsTheEntryOfTheCellsProductNumberInAnyCase) {
   OpenWith();
-  Key(Qt::Key_Down);
-  Key(Qt::Key_Down);
-  Key(Qt::Key_Down);
-  Edit(0);
-  EXPECT_EQ(Grid().EditorText(), "p-02,blue,-5");
-  Press(Qt::Key_Down, Qt::AltModifier);
-  ASSERT_NE(Pick(), nullptr);
-  EXPECT_EQ(Pick()->Highlighted(), 1);
-  EXPECT_TRUE(Pick()->IsRowHighlighted(1));
+  // S-1 .. S-4: P-01, P-02, X-99 (no product), p-02.
+  for (int highlighted : {0, 1, -1, 1}) {
+    Edit(0);
+    Press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(Pick(), nullptr);
+    EXPECT_EQ(Pick()->Highlighted(), highlighted) << "on " << CurrentSale();
+    if (highlighted >= 0) {
+      EXPECT_TRUE(Pick()->IsRowHighlighted(highlighted));
+    }
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    Key(Qt::Key_Down);
+  }
 }
 
 TEST_F(DropDownTest, PickListKeysMoveTheHighlight) {
@@ -403,17 +408,18 @@ TEST_F(DropDownTest, PickListEnterAppliesTheEntryAndClosesTheEditor) {
   OpenWith();
   Edit(0);
   Press(Qt::Key_Down, Qt::AltModifier);
-  Press(Qt::Key_Down);
+  ASSERT_NE(Pick(), nullptr);
+  ASSERT_EQ(Pick()->Highlighted(), 0);
   Press(Qt::Key_Down);
   Press(Qt::Key_Return);
   EXPECT_EQ(Pick(), nullptr);
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_TRUE(Editing());
   EXPECT_TRUE(Sales().Modified());
-  EXPECT_EQ(ShownRow(), "P-02,blue,-5 |  | ") << "no product has that number";
+  EXPECT_EQ(ShownRow(), "P-02 | -5 | blue") << "the entry gives the product's number";
   EXPECT_EQ(Saved("S-1"), "P-01");
   Key(Qt::Key_Down);
-  EXPECT_EQ(Saved("S-1"), "P-02,blue,-5");
+  EXPECT_EQ(Saved("S-1"), "P-02");
 }
 
 TEST_F(DropDownTest, PickListAltUpAppliesAndKeepsTheEditorOpen) {
@@ -424,23 +430,105 @@ TEST_F(DropDownTest, PickListAltUpAppliesAndKeepsTheEditorOpen) {
   Press(Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(Pick(), nullptr);
   EXPECT_TRUE(Grid().EditorMode());
-  EXPECT_EQ(Grid().EditorText(), "P-05,Black,700");
+  EXPECT_EQ(Grid().EditorText(), "P-05");
+  EXPECT_EQ(ShownRow(), "P-05 | 700 | Black");
   EXPECT_FALSE(Grid().CellChanged()) << "the field holds the text already";
   Press(Qt::Key_Down, Qt::AltModifier);
   ASSERT_NE(Pick(), nullptr);
   EXPECT_EQ(Pick()->Highlighted(), 4);
 }
 
-TEST_F(DropDownTest, PickListEntryLongerThanTheFieldKeepsItsFirst15Characters) {
-  OpenWith({{"P-0000000001", "green", "12345"}, {"P-1", "red", "1"}}, {"P-1"});
+// The entry's text is never parsed: a number or a colour may hold a comma, and the entry may be
+// longer than the field.
+struct ChoiceCase {
+  const char* name;
+  Product product;
+  std::string shown;  // the row afterwards
+};
+// A case shows by its name in test output.
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PickListChoiceTest : public DropDownTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(PickListChoiceTest, StoresTheChosenProductsNumber) {
+  const Product& product = GetParam().product;
+  OpenWith({{"P-1", "red", "1"}, product}, {"P-1"});
   Edit(0);
   Press(Qt::Key_Down, Qt::AltModifier);
-  Press(Qt::Key_Home);
+  ASSERT_NE(Pick(), nullptr);
+  EXPECT_EQ(Pick()->RowText(1).toStdString(),
+            product.number + "," + product.color + "," + product.price);
+  Press(Qt::Key_End);
   Press(Qt::Key_Return);
-  EXPECT_EQ(Value("product_no"), "P-0000000001,gr");
-  EXPECT_EQ(ShownRow(), "P-0000000001,gr |  | ");
+  EXPECT_EQ(Value("product_no"), product.number);
+  EXPECT_EQ(ShownRow(), GetParam().shown);
   Key(Qt::Key_Up);
-  EXPECT_EQ(Saved("S-1"), "P-0000000001,gr");
+  EXPECT_EQ(Saved("S-1"), product.number);
+  Edit(0);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Pick(), nullptr);
+  EXPECT_EQ(Pick()->Highlighted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, PickListChoiceTest,
+    ::testing::Values(ChoiceCase{"EntryLongerThanTheField",
+                                 {"P-0000000001", "green", "12345"},
+                                 "P-0000000001 | 12345 | green"},
+                      ChoiceCase{
+                          "CommaInTheColour", {"P-4", "dark, red", "10"}, "P-4 | 10 | dark, red"},
+                      ChoiceCase{"CommaInTheNumber", {"A,7", "blue", "3"}, "A,7 | 3 | blue"},
+                      ChoiceCase{"FifteenCharacterNumber",
+                                 {"LONGNUMBER-0015", "red", "9"},
+                                 "LONGNUMBER-0015 | 9 | red"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's text area ends where the drop-down button begins, and an editor that opens with
+// its text selected shows the text's start.
+TEST_F(DropDownTest, AFifteenCharacterNumberShowsFromItsStartBesideTheButton) {
+  OpenWith({{"LONGNUMBER-0015", "red", "9"}}, {"LONGNUMBER-0015", "LONGNUMBER-0015"});
+  auto caret = [this] { return Editor().inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Up);
+  for (const char* how : {"Enter", "Click"}) {
+    std::string(how) == "Enter" ? Key(Qt::Key_Return) : Click(Grid().Row(), 0);
+    ASSERT_TRUE(Grid().EditorMode()) << how;
+    ASSERT_TRUE(Grid().EditorHasButton());
+    const int buttonLeft = Editor().width() - Editor().style()->pixelMetric(
+                                                  QStyle::PM_ScrollBarExtent, nullptr, &Editor());
+    EXPECT_EQ(Editor().selectedText().toStdString(), "LONGNUMBER-0015") << how;
+    EXPECT_EQ(Editor().cursorPosition(), 0) << how;
+    Editor().repaint();  // where the line edit scrolls its text to show the caret
+    EXPECT_LE(caret().left(), 4) << how << ": the start is in view";
+    Key(Qt::Key_End);
+    Editor().repaint();
+    EXPECT_LT(caret().center().x(), buttonLeft) << how << ": the caret is not under the button";
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Down);
+  }
+}
+
+TEST_F(DropDownTest, PickListEntryWithoutANumberLongerThanTheFieldKeepsItsFirst15Characters) {
+  OpenWith({{"P-1", "red", "1"}}, {"P-1"});
+  Grid().Columns()[0]->PickList().Add("ABCDEFGHIJKLMNOPQRST");
+  Edit(0);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  Press(Qt::Key_End);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Value("product_no"), "ABCDEFGHIJKLMNO");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Saved("S-1"), "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(DropDownTest, AnEntrysTextTypedByHandIsStoredAsTyped) {
+  OpenWith();
+  Edit(0);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Typed("P-05,Black,700");
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Saved("S-1"), "P-05,Black,700");
 }
 
 TEST_F(DropDownTest, PickListEqualEntriesAreAllListed) {
@@ -454,12 +542,15 @@ TEST_F(DropDownTest, PickListEqualEntriesAreAllListed) {
 
 TEST_F(DropDownTest, PickListEnterWithNothingHighlightedChangesNothing) {
   OpenWith();
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  ASSERT_EQ(CurrentSale(), "S-3") << "whose product X-99 has no entry";
   Edit(0);
   Press(Qt::Key_Down, Qt::AltModifier);
   Press(Qt::Key_Return);
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_FALSE(Editing());
-  EXPECT_EQ(Value("product_no"), "P-01");
+  EXPECT_EQ(Value("product_no"), "X-99");
 }
 
 TEST_F(DropDownTest, PickListEscClosesOnlyTheList) {
@@ -592,7 +683,7 @@ TEST_F(DropDownTest, ButtonClickOpensAndAClickOnTheOpenListsButtonClosesIt) {
   Mouse(QTest::MouseClick, ButtonPoint());
   ASSERT_NE(Pick(), nullptr) << "a click on the button leaves the list open";
   Press(Qt::Key_Down);
-  EXPECT_EQ(Pick()->Highlighted(), 0);
+  EXPECT_EQ(Pick()->Highlighted(), 1);
   Mouse(QTest::MouseClick, ButtonPoint());
   EXPECT_EQ(Pick(), nullptr);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -611,7 +702,7 @@ TEST_F(DropDownTest, AClickOnARowAppliesIt) {
   Mouse(QTest::MouseClick, RowPoint(*Pick(), 2));
   EXPECT_EQ(Pick(), nullptr);
   EXPECT_TRUE(Grid().EditorMode());
-  EXPECT_EQ(Value("product_no"), "P-03,,");
+  EXPECT_EQ(Value("product_no"), "P-03");
 }
 
 struct DragCase {
@@ -645,15 +736,12 @@ TEST_P(DragFromTheButtonTest, HighlightsTheRowsUnderThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragFromTheButtonTest,
-                         ::testing::Values(DragCase{"ReleaseInsideApplies", true,
-                                                    "P-04,dark, red,"},
+                         ::testing::Values(DragCase{"ReleaseInsideApplies", true, "P-04"},
                                            DragCase{"ReleaseOutsideDoesNot", false, "P-01"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The press that closes the list reaches the control under the pointer where the window system
-// lets Qt grab the mouse for the list; the offscreen platform does not, so there the user's
-// next press does.
-TEST_F(DropDownTest, APressOnAnotherControlClosesTheListWithoutApplying) {
+// One press outside the list closes it without applying and acts where it lands.
+TEST_F(DropDownTest, APressOnAnotherControlClosesTheListWithoutApplyingAndFocusesIt) {
   OpenWith();
   Edit(0);
   Press(Qt::Key_Down, Qt::AltModifier);
@@ -661,8 +749,7 @@ TEST_F(DropDownTest, APressOnAnotherControlClosesTheListWithoutApplying) {
   const QPoint other = form->other->mapToGlobal(QPoint(5, 5));
   Mouse(QTest::MouseClick, other);
   EXPECT_EQ(Pick(), nullptr);
-  EXPECT_EQ(Value("product_no"), "P-01");
-  if (QApplication::focusWidget() != form->other) Mouse(QTest::MouseClick, other);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_EQ(QApplication::focusWidget(), form->other);
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_EQ(Value("product_no"), "P-01");
@@ -677,9 +764,9 @@ TEST_F(DropDownTest, APressOnAnotherCellClosesTheListAndMoves) {
   const QPoint cell = Grid().Viewport()->mapToGlobal(Grid().CellRect(2, 1).center());
   Mouse(QTest::MouseClick, cell);
   EXPECT_EQ(Pick(), nullptr);
-  EXPECT_EQ(Value("product_no"), "P-01");
-  if (CurrentSale() != "S-3") Mouse(QTest::MouseClick, cell);
   EXPECT_EQ(CurrentSale(), "S-3");
+  EXPECT_EQ(Grid().Col(), 1);
+  EXPECT_FALSE(Grid().EditorMode());
   EXPECT_EQ(Saved("S-1"), "P-01");
 }
 

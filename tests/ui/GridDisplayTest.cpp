@@ -1,7 +1,9 @@
 // What the grid shows: its columns bound to the sales fields, captions and widths, the rows it
 // holds, the indicator marks, the selection and the blank row of an empty or closed table.
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "GridFixture.h"
@@ -158,6 +160,91 @@ TEST_F(GridDisplayTest, HorizontalBarAppearsWhenColumnsAreWiderThanTheGrid) {
   const QRect cell = Grid().CellRect(0, 2);
   EXPECT_GE(cell.left(), 12);
   EXPECT_LT(cell.left(), Grid().Viewport()->width());
+}
+
+// --- Huge stored values ---
+
+// Fault: a sale with a 10 MB product number made every repaint lay the whole text out before
+// clipping it (about 3 s a paint), so the window froze and a typed key took seconds to reach
+// the editor. Whatever a stored value's length, the grid, its editor and both lists now hand
+// the text layout only what their space can show, and never half a character.
+class HugeValueTest : public GridDisplayTest {
+ protected:
+  static constexpr const char* kSmile = "\xF0\x9F\x98\x80";  // 4 bytes, two UTF-16 units
+
+  void SetUp() override {
+    path = SalesDatabase(dir);
+    Sqlite db(path);
+    // S-1's product number: 2.5 million four-byte characters (10 MB); P-02's colour, shown on
+    // S-2 and in the product lists: 'c' and ten million digits.
+    db.Exec(std::string("UPDATE Sale110 SET product_no = replace(hex(zeroblob(1250000)), '0', '") +
+            kSmile + "') WHERE sale_no = 'S-1';" +
+            "UPDATE product100 SET product_color = 'c' || hex(zeroblob(5000000))"
+            " WHERE product_no = 'P-02'");
+    form = std::make_unique<SalesWindow>(path);
+    form->Show();
+  }
+
+  // Checks that `widget` paints only short texts, and returns the one that starts with
+  // `start`.
+  static QString PaintedStartingWith(QWidget& widget, const QString& start) {
+    QString found;
+    for (const QString& text : PaintedTexts(widget)) {
+      EXPECT_LT(text.size(), 2 * (widget.width() + 16)) << "at most the characters that fit";
+      if (text.startsWith(start)) found = text;
+    }
+    EXPECT_FALSE(found.isEmpty()) << "no text starting with " << start.toStdString();
+    return found;
+  }
+};
+
+TEST_F(HugeValueTest, TheGridPaintsOnlyWhatFitsInTheCells) {
+  ASSERT_EQ(Sales().FieldByName("product_no")->AsString().size(), 10'000'000u);
+  const QString smiles = PaintedStartingWith(*Grid().Viewport(), QString::fromUtf8(kSmile));
+  EXPECT_EQ(smiles.size() % 2, 0) << "whole characters only";
+  EXPECT_EQ(smiles.back().isLowSurrogate(), true);
+  EXPECT_GE(smiles.size(), 2 * Grid().CellRect(0, 0).width() / 20) << "the cell is filled";
+  const QString digits = PaintedStartingWith(*Grid().Viewport(), "c000");
+  EXPECT_GE(digits.size(), Grid().CellRect(1, 2).width() / 10);
+}
+
+TEST_F(HugeValueTest, TheEditorHoldsOnlyTheFieldsSize) {
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(Grid().EditorMode());
+  // 15 UTF-16 units hold seven of the two-unit characters, never half of the eighth.
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += kSmile;
+  EXPECT_EQ(Grid().EditorText(), seven);
+  Key(Qt::Key_Escape);
+  // The huge number is replaced as any other.
+  Type("P-03");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"P-03"});
+  Key(Qt::Key_End);
+  Key(Qt::Key_F2);
+  EXPECT_EQ(Grid().EditorText(), "c" + std::string(29, '0')) << "the colour field's size, 30";
+}
+
+TEST_F(HugeValueTest, TheListsMeasureAndPaintOnlyWhatFits) {
+  const int screen = Grid().Widget()->screen()->geometry().width();
+  // The product-number cell's pick list holds "P-02,c000...,-5", ten million characters.
+  Key(Qt::Key_F2);
+  Key(Qt::Key_Down, Qt::AltModifier);
+  QWidget* pick = QApplication::activePopupWidget();
+  ASSERT_NE(pick, nullptr);
+  EXPECT_LE(pick->width(), screen) << "no wider than the screen";
+  PaintedStartingWith(*pick, "P-02,c000");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Escape);
+  // The colour list shows P-02's colour.
+  Key(Qt::Key_End);
+  Key(Qt::Key_F2);
+  Key(Qt::Key_Down, Qt::AltModifier);
+  QWidget* lookup = QApplication::activePopupWidget();
+  ASSERT_NE(lookup, nullptr);
+  PaintedStartingWith(*lookup, "c000");
+  Key(Qt::Key_Escape);
 }
 
 // --- Design settings ---

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QTest>
 #include <atomic>
 #include <stdexcept>
@@ -19,8 +20,72 @@ platform::DesignValue Text(std::string text) {
   return value;
 }
 
+// A paint engine that draws nothing and keeps the text of every text item it is given.
+class TextRecordingEngine : public QPaintEngine {
+ public:
+  TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    texts.push_back(item.text());
+  }
+  void drawRects(const QRectF*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  Type type() const override { return QPaintEngine::User; }
+  std::vector<QString> texts;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+ public:
+  explicit TextRecordingDevice(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable TextRecordingEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / 960;
+      case PdmHeightMM:
+        return size_.height() * 254 / 960;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  QSize size_;
+};
+
 }  // namespace
 
+std::vector<QString> PaintedTexts(QWidget& widget) {
+  TextRecordingDevice device(widget.size());
+  widget.render(&device);
+  return device.engine.texts;
+}
 
 std::string SalesDatabase(const TempDir& dir, int sales) {
   const std::string path = dir.File("db2.mdb");

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QLineEdit>
+#include <QString>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,10 @@ using testsupport::TempDir;
 // each with product P-01, P-02, P-03 in turn and product_num 1. The sales table refuses a
 // negative product_num and gives house_no the default 'H-0'.
 std::string SalesDatabase(const TempDir& dir, int sales = 4);
+
+// Every text `widget` paints when it is drawn once, as its painter hands it on to be drawn
+// (a run of text each): what the text layout had to shape.
+std::vector<QString> PaintedTexts(QWidget& widget);
 
 // Counts the grid's warning sounds.
 class BeepCounter {

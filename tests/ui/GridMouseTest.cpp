@@ -1,5 +1,7 @@
 // The mouse on the grid (clicks on cells and on the indicator column, double clicks, resizing
 // and moving columns by their titles) and the focus leaving the grid.
+#include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
 #include "GridFixture.h"
@@ -108,6 +110,180 @@ TEST_F(GridMouseTest, ADraggedColumnKeepsItsFieldAndPickList) {
   EXPECT_EQ(Grid().CellText(0, 0), "1500");
   EXPECT_EQ(Grid().Col(), 2) << "the current column moves with the column";
 }
+
+// --- Moves aimed at a row while a new row is pending ---
+
+// Leaving a new row drops it when untouched or saves it when typed, which shifts or replaces
+// the rows around it; a move the user aimed at a row must still reach that row's sale.
+enum class Pending { Inserted, Appended, TypedInserted };
+enum class Aim { Cell, Indicator, CtrlUp, CtrlDown, ArrowUp, ArrowDown };
+
+struct AimCase {
+  const char* name;
+  Pending pending;
+  Aim aim;
+  int offset;            // for Cell and Indicator: the clicked row, counted from the current row
+  bool fromTop = false;  // or from the top row
+};
+// A case shows by its name in test output.
+void PrintTo(const AimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GridAimTest : public GridMouseTest, public ::testing::WithParamInterface<AimCase> {
+ protected:
+  static constexpr int kSaleCol = 3;  // an added sale_no column
+  int ShownSale(int row) const {
+    const std::string sale = Grid().CellText(row, kSaleCol);
+    return sale.empty() ? 0 : std::stoi(sale.substr(2));
+  }
+};
+
+TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
+  Open(40, {"sale_no"});
+  const AimCase& c = GetParam();
+  if (c.pending == Pending::Appended) {
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+  } else {
+    Key(Qt::Key_PageDown);
+    for (int i = 0; i < Grid().VisibleRowCount() / 2; ++i) Key(Qt::Key_Up);
+    Key(Qt::Key_Insert);
+    if (c.pending == Pending::TypedInserted) Type("P-02");
+  }
+  ASSERT_TRUE(Inserting());
+  const int row = Grid().Row();
+  const int bottom = Grid().RowCount() - 1;
+  int expected = 0;
+  switch (c.aim) {
+    case Aim::Cell:
+    case Aim::Indicator:
+      expected = ShownSale((c.fromTop ? 0 : row) + c.offset);
+      Click((c.fromTop ? 0 : row) + c.offset, c.aim == Aim::Cell ? 1 : -1);
+      break;
+    case Aim::CtrlUp:
+      expected = ShownSale(0);
+      Key(Qt::Key_Up, Qt::ControlModifier);
+      break;
+    case Aim::CtrlDown:
+      expected = ShownSale(bottom);
+      Key(Qt::Key_Down, Qt::ControlModifier);
+      break;
+    case Aim::ArrowUp:
+      expected = ShownSale(0) - 1;
+      Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Aim::ArrowDown:
+      expected = ShownSale(bottom) + 1;
+      Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+  }
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(CurrentSale(), "S-" + std::to_string(expected));
+  EXPECT_EQ(Grid().CellText(Grid().Row(), kSaleCol), CurrentSale());
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110"),
+            std::vector<std::string>{c.pending == Pending::TypedInserted ? "41" : "40"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, GridAimTest,
+    ::testing::Values(AimCase{"InsertedClickTwoRowsBelow", Pending::Inserted, Aim::Cell, 2},
+                      AimCase{"InsertedClickTwoRowsAbove", Pending::Inserted, Aim::Cell, -2},
+                      AimCase{"InsertedIndicatorBelow", Pending::Inserted, Aim::Indicator, 3},
+                      AimCase{"InsertedCtrlUp", Pending::Inserted, Aim::CtrlUp, 0},
+                      AimCase{"InsertedCtrlDown", Pending::Inserted, Aim::CtrlDown, 0},
+                      AimCase{"InsertedArrowUp", Pending::Inserted, Aim::ArrowUp, 0},
+                      AimCase{"InsertedArrowDown", Pending::Inserted, Aim::ArrowDown, 0},
+                      AimCase{"AppendedClickTwoRowsAbove", Pending::Appended, Aim::Cell, -2},
+                      AimCase{"AppendedClickTopRow", Pending::Appended, Aim::Indicator, 0, true},
+                      AimCase{"AppendedCtrlUp", Pending::Appended, Aim::CtrlUp, 0},
+                      AimCase{"AppendedArrowUp", Pending::Appended, Aim::ArrowUp, 0},
+                      AimCase{"TypedClickTwoRowsBelow", Pending::TypedInserted, Aim::Cell, 2},
+                      AimCase{"TypedClickTwoRowsAbove", Pending::TypedInserted, Aim::Cell, -2},
+                      AimCase{"TypedCtrlDown", Pending::TypedInserted, Aim::CtrlDown, 0}),
+    [](const ::testing::TestParamInfo<AimCase>& info) { return info.param.name; });
+
+TEST_F(GridMouseTest, TypingAfterAClickPastAnUntouchedNewRowEditsTheClickedSale) {
+  Open(6);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Insert);
+  Click(5, 0);
+  EXPECT_EQ(CurrentSale(), "S-5");
+  Click(Grid().Row(), 0);
+  Type("P-03");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(File("SELECT sale_no FROM Sale110 WHERE product_no = 'P-03' ORDER BY sale_no"),
+            (std::vector<std::string>{"S-3", "S-5", "S-6"}));
+}
+
+// While a column is dragged by its title, a marker in the title row shows the boundary where
+// it will land; the drop then puts it exactly there. Fault: the marker showed the left edge of
+// the column under the pointer while a column dragged rightwards landed after that column.
+struct ColumnDropCase {
+  const char* name;
+  int from;                        // the column dragged by its title
+  int over;                        // the column the pointer is released over
+  int boundary;                    // 0 before the first column ... 3 after the last
+  std::vector<std::string> order;  // the columns' fields afterwards
+};
+// A case shows by its name in test output.
+void PrintTo(const ColumnDropCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ColumnDropTest : public GridMouseTest, public ::testing::WithParamInterface<ColumnDropCase> {
+ protected:
+  // The x of the middle of the drop marker in the title row as painted, or -1 without one.
+  int PaintedMarker() const {
+    const QImage image = Grid().Viewport()->grab().toImage();
+    const QColor marker = Grid().Viewport()->palette().color(QPalette::Highlight);
+    const int y = Grid().CellRect(-1, 0).center().y();
+    std::vector<int> xs;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == marker) xs.push_back(x);
+    if (xs.empty()) return -1;
+    EXPECT_EQ(xs.size(), 3u) << "one marker, 3 pixels wide";
+    return (xs.front() + xs.back()) / 2;
+  }
+  // The x of the line before column `boundary`, or after the last column.
+  int BoundaryX(int boundary) const {
+    const int count = Grid().Columns().Count();
+    if (boundary < count) return Grid().CellRect(-1, boundary).left() - 1;
+    const QRect last = Grid().CellRect(-1, count - 1);
+    return last.right() + 1;
+  }
+};
+
+TEST_P(ColumnDropTest, TheMarkerShowsWhereTheColumnLands) {
+  const ColumnDropCase& c = GetParam();
+  Open();
+  const QPoint start = Grid().CellRect(-1, c.from).center();
+  const QRect target = Grid().CellRect(-1, c.over);
+  // Within the column itself the pointer moves past the drag distance but stays inside it.
+  const QPoint end = c.over == c.from ? QPoint(target.right() - 3, start.y()) : target.center();
+  const int expected = BoundaryX(c.boundary);
+  QTest::mousePress(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  QTest::mouseMove(Grid().Viewport(), end);
+  EXPECT_EQ(PaintedMarker(), expected);
+  QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, end);
+  EXPECT_EQ(PaintedMarker(), -1) << "the marker goes with the drag";
+  std::vector<std::string> order;
+  for (int col = 0; col < Grid().Columns().Count(); ++col)
+    order.push_back(Grid().Columns()[col]->FieldName());
+  EXPECT_EQ(order, c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnDropTest,
+    ::testing::Values(
+        ColumnDropCase{"FirstOntoLast", 0, 2, 3, {"suggest_price", "color", "product_no"}},
+        ColumnDropCase{"FirstOntoSecond", 0, 1, 2, {"suggest_price", "product_no", "color"}},
+        ColumnDropCase{"LastOntoFirst", 2, 0, 0, {"color", "product_no", "suggest_price"}},
+        ColumnDropCase{"LastOntoSecond", 2, 1, 1, {"product_no", "color", "suggest_price"}},
+        ColumnDropCase{"WithinItself", 1, 1, 1, {"product_no", "suggest_price", "color"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Leaving the grid ---
 

@@ -1,8 +1,11 @@
 // Moving through the rows and columns with the keyboard and the vertical scroll bar, and the
 // rows the grid adds and removes: append past the last row, Insert, Ctrl+Delete.
+#include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "GridFixture.h"
+#include "platform/ErrorReport.h"
 
 namespace uitest {
 namespace {
@@ -137,6 +140,34 @@ TEST_F(GridRowsTest, DownFromATypedNewRowSavesItAndAppendsAnother) {
   EXPECT_EQ(Grid().Row(), Grid().RowCount() - 1);
   EXPECT_EQ(Grid().CellText(Grid().Row() - 1, 0), "P-02");
   EXPECT_EQ(Grid().CellText(Grid().Row() - 1, 2), "blue");
+}
+
+TEST_F(GridRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedAndDownGoesToTheNextSale) {
+  Open(30);
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);
+  ASSERT_EQ(CurrentSale(), "S-5");
+  ASSERT_EQ(Grid().Row(), 4);
+  Key(Qt::Key_Insert);
+  Type("P-02");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{});
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(CurrentSale(), "S-5") << "the sale that followed the new row";
+  EXPECT_EQ(Grid().Row(), 5);
+  EXPECT_EQ(Grid().CellText(3, 0), "P-01");
+  EXPECT_EQ(Grid().CellText(4, 0), "P-02");
+  EXPECT_EQ(Grid().CellText(4, 2), "blue");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(CurrentSale(), "S-6");
+  EXPECT_FALSE(Inserting());
+  EXPECT_EQ(FileCount(), "31");
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no IS NULL"),
+            std::vector<std::string>{"P-02"});
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Value("product_no"), "P-02");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(CurrentSale(), "S-4");
 }
 
 TEST_F(GridRowsTest, TabFromTheLastColumnOfTheLastRowAppendsARow) {
@@ -299,6 +330,32 @@ TEST_F(GridRowsTest, ARefusedDeleteIsReportedAndTheRowStays) {
   EXPECT_EQ(FileCount(), "4");
 }
 
+TEST_F(GridRowsTest, ADeleteRefusedForAnotherProgramsChangeShowsItsValuesAndCanBeRepeated) {
+  Open();
+  Key(Qt::Key_Down);
+  Sqlite(path).Exec("UPDATE Sale110 SET product_no = 'P-03' WHERE sale_no = 'S-2'");
+  boxes.Answer(platform::MessageAnswer::Ok);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{
+                "Delete record?",
+                "Another program changed this row of 'Sale110' since it was read; nothing was "
+                "deleted. Its current values are shown now; delete it again if it should still "
+                "go."}));
+  EXPECT_EQ(CurrentSale(), "S-2");
+  EXPECT_EQ(Shown(0), (std::vector<std::string>{"P-01", "P-03", "P-03", "P-01"}));
+  EXPECT_EQ(FileCount(), "4");
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Up);
+  boxes.Answer(platform::MessageAnswer::Ok);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(boxes.TakeTexts(), std::vector<std::string>{"Delete record?"});
+  EXPECT_EQ(FileCount(), "3");
+  EXPECT_EQ(File("SELECT count(*) FROM Sale110 WHERE sale_no = 'S-2'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(CurrentSale(), "S-3");
+}
+
 // --- The vertical scroll bar ---
 
 struct ScrollCase {
@@ -368,6 +425,57 @@ TEST_F(GridRowsTest, AScrollThatCannotSaveTheRowIsReportedAndStays) {
   EXPECT_EQ(CurrentSale(), "S-1");
   EXPECT_TRUE(Editing());
   EXPECT_EQ(Value("product_num"), "-1");
+}
+
+// Values that do not fit their fields, one of them in a column the grid does not show: the
+// grid shows every sale and every other product's price and colour, each bad value is
+// reported once, after the event that read it, and paging on past the bad rows reports
+// nothing more.
+TEST_F(GridRowsTest, AValueThatDoesNotFitItsFieldCostsOnlyItself) {
+  // As the application does: queued reports are shown once the current event is handled.
+  platform::TakeQueuedReports();
+  platform::SetReportScheduler(
+      [] { QTimer::singleShot(0, [] { platform::ShowQueuedReports(); }); });
+  // S-100 lies beyond the rows read at start-up.
+  path = SalesDatabase(dir, 150);
+  Sqlite(path).Exec(
+      "UPDATE product100 SET suggest_price = 'abc' WHERE product_no = 'P-02';"
+      "UPDATE Sale110 SET product_num = '' WHERE sale_no = 'S-2';"
+      "UPDATE Sale110 SET product_num = 3000000000 WHERE sale_no = 'S-100';");
+  form = std::make_unique<SalesWindow>(path);
+  form->Show();
+  QApplication::processEvents();
+  const int visible = Grid().VisibleRowCount();
+  std::vector<std::string> products, prices, colours;
+  for (int i = 0; i < visible; ++i) {
+    products.push_back("P-0" + std::to_string(i % 3 + 1));
+    prices.push_back(std::vector<std::string>{"1500", "", ""}[static_cast<std::size_t>(i % 3)]);
+    colours.push_back(std::vector<std::string>{"red", "blue", ""}[static_cast<std::size_t>(i % 3)]);
+  }
+  EXPECT_EQ(Shown(0), products);
+  EXPECT_EQ(Shown(1), prices);
+  EXPECT_EQ(Shown(2), colours);
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{
+                "Table 'product100', row 2: column 'suggest_price' holds 'abc', which is not a "
+                "whole number; it is shown as blank\nTable 'Sale110', row 2: column "
+                "'product_num' holds '', which is not a whole number; it is shown as blank."}));
+
+  const int pages = 150 / visible + 1;
+  for (int page = 0; page < pages; ++page) {
+    Key(Qt::Key_PageDown);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(CurrentSale(), "S-150") << "paging went past the bad row to the end";
+  EXPECT_EQ(boxes.TakeTexts(),
+            (std::vector<std::string>{"Table 'Sale110', row 100: column 'product_num' holds "
+                                      "3000000000, which does not fit in a 32-bit integer; it "
+                                      "is shown as blank."}));
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  for (int page = 0; page < pages; ++page) Key(Qt::Key_PageDown);
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes.TakeTexts().empty()) << "each value is reported once";
+  platform::SetReportScheduler(nullptr);
 }
 
 }  // namespace
