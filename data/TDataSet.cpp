@@ -160,7 +160,10 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::CheckUpdatable() const {
-  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+  if (CanModify()) return;
+  const std::string reason = Active() ? cursor_->ReadOnlyReason() : std::string();
+  DatabaseError(reason.empty() ? "Cannot modify a read-only dataset"
+                               : "Cannot modify a read-only dataset. " + reason);
 }
 
 bool TDataSet::CanModify() const {

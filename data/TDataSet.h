@@ -114,6 +114,10 @@ class TDataSet : public platform::TComponent {
   bool Modified() const { return modified_; }
   // Whether the engine reports the rows as updatable.
   bool CanModify() const;
+  // Fails with "<Name>: Cannot modify a read-only dataset", followed by the engine's reason
+  // when it gives one ("The database file '...' is open read-only because ..."), unless
+  // CanModify.
+  void CheckUpdatable() const;
   // Begins editing the current row (inserts on an empty dataset); nothing while editing or
   // inserting. Fails with "<Name>: Cannot modify a read-only dataset" when not updatable.
   // When the rows are to be read again (see Cancel), reads them first; if the current row is
@@ -215,7 +219,6 @@ class TDataSet : public platform::TComponent {
   void DoOpen();
   void DoClose();
   void CheckActive() const;
-  void CheckUpdatable() const;
   void SetState(TDataSetState state);
 
   // Held rows.

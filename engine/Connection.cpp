@@ -13,7 +13,10 @@ std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const Ope
   const FileProbe probe = ProbeFile(path);
   switch (probe.format) {
     case FileFormat::Sqlite:
-      return OpenSqliteFile(path, options.readOnly || !probe.writable);
+      // A file that may not be written says so first: asking for reading only changes nothing.
+      return OpenSqliteFile(path, probe.readOnly == ReadOnlyCause::None && options.readOnly
+                                      ? ReadOnlyCause::Asked
+                                      : probe.readOnly);
     case FileFormat::Jet:
     case FileFormat::Ace:
       return OpenAccessFile(path);

@@ -48,8 +48,9 @@ class Connection {
   virtual void SetBusyWaitHook(std::function<void()> hook) = 0;
 
   // What the user should be told once the connection is open, in plain words; empty when
-  // nothing (a SQLite file). A legacy Access file says that it was opened read-only and how to
-  // convert it.
+  // nothing (a SQLite file that may be written). A legacy Access file says that it was opened
+  // read-only and how to convert it; a SQLite file opened read-only says why: the file or its
+  // folder may not be written, its file system is mounted read-only, or Mode=Read asked.
   virtual std::string Notice() const { return {}; }
 
   // Runs a command text. Supported: "Select * from <table>" (letter case ignored, blanks and

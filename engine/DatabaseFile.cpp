@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -60,6 +61,17 @@ std::string ReadHeader(const std::string& path) {
   return std::string(buffer.data(), filled);
 }
 
+// The folder that holds `path`, "." for a bare file name.
+std::string FolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// 0 when this process may write `path`, else the reason's errno.
+int AccessError(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 FileProbe ProbeFile(const std::string& path) {
@@ -87,10 +99,37 @@ FileProbe ProbeFile(const std::string& path) {
     probe.accessVersion = static_cast<unsigned char>(header[kAccessVersionAt]);
   }
   // SQLite writes its journal beside the file, so writing needs the folder too.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  probe.writable = ::access(path.c_str(), W_OK) == 0 &&
-                   ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  const std::string folder = FolderOf(path);
+  struct statvfs volume {};
+  const bool readOnlyMount =
+      ::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+  probe.readOnly = WriteBar(readOnlyMount, AccessError(path), AccessError(folder));
   return probe;
+}
+
+ReadOnlyCause WriteBar(bool readOnlyMount, int fileAccessError, int folderAccessError) {
+  if (readOnlyMount || fileAccessError == EROFS || folderAccessError == EROFS)
+    return ReadOnlyCause::Mount;
+  if (fileAccessError != 0) return ReadOnlyCause::File;
+  if (folderAccessError != 0) return ReadOnlyCause::Folder;
+  return ReadOnlyCause::None;
+}
+
+std::string ReadOnlyBecause(ReadOnlyCause cause, const std::string& path) {
+  switch (cause) {
+    case ReadOnlyCause::File:
+      return "you do not have permission to write it";
+    case ReadOnlyCause::Folder:
+      return "you do not have permission to write in its folder " + Quoted(FolderOf(path)) +
+             ", where saving makes its journal file";
+    case ReadOnlyCause::Mount:
+      return "it lies on a file system that is mounted read-only";
+    case ReadOnlyCause::Asked:
+      return "the connection string asks for it (Mode=Read)";
+    case ReadOnlyCause::None:
+      break;
+  }
+  return "it is open read-only";
 }
 
 }  // namespace engine::detail

@@ -41,6 +41,10 @@ class JetRecordset : public Recordset {
   const std::string& TableName() const override { return table_; }
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   bool IsUpdatable() const override { return false; }
+  std::string ReadOnlyReason() const override {
+    return "The database file '" + path_ +
+           "' is in the old Microsoft Access format and is open read-only";
+  }
 
   std::vector<Row> First(std::size_t count) override {
     return Slice(0, std::min(count, rows_.size()));
@@ -102,10 +106,7 @@ class JetRecordset : public Recordset {
     }
     return std::nullopt;
   }
-  [[noreturn]] void Refuse(const char* unsaved) const {
-    throw Error("The database file '" + path_ +
-                "' is in the old Microsoft Access format and is open read-only" + unsaved);
-  }
+  [[noreturn]] void Refuse(const char* unsaved) const { throw Error(ReadOnlyReason() + unsaved); }
 
   std::string path_;
   std::string table_;

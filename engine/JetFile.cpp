@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 
+#include "engine/Isolated_p.h"
 #include "engine/JetValue.h"
 #include "engine/Mdb_p.h"
 #include "engine/Provider_p.h"
@@ -31,8 +32,12 @@ constexpr std::int64_t kTableObject = 1;                 // MSysObjects.Type of 
 constexpr std::int64_t kSystemObjectFlags = 0x80000002;  // MSysObjects.Flags of system tables
 constexpr std::int64_t kObjectPage = 0x00FFFFFF;         // MSysObjects.Id: the definition page
 
+std::string DamagedText(const std::string& path, const std::string& detail) {
+  return "The database file '" + path + "' is damaged (" + detail + ")";
+}
+
 [[noreturn]] void Damaged(const std::string& path, const std::string& detail) {
-  throw Error("The database file '" + path + "' is damaged (" + detail + ")");
+  throw Error(DamagedText(path, detail));
 }
 
 std::uint64_t LittleEndian(std::span<const std::uint8_t> bytes) {
@@ -149,9 +154,9 @@ std::size_t FixedSize(JetType type) {
   }
 }
 
-}  // namespace
-
-struct JetFile::Impl {
+// Reads the file through libmdb. It runs only in the child process JetFile starts for each
+// read, so that whatever libmdb does on a damaged file stays there.
+struct Reader {
   std::string path;
   int version = 0;
   int codePage = 0;
@@ -160,6 +165,17 @@ struct JetFile::Impl {
   mdb::Handle handle;
   std::vector<std::string> tables;
   std::vector<std::unique_ptr<MdbCatalogEntry>> userTables;  // in catalog order, as `tables`
+
+  Reader(const std::string& filePath, int fileVersion, std::size_t bytes)
+      : path(filePath),
+        version(fileVersion),
+        pageSize(fileVersion == 3 ? 2048 : 4096),
+        fileSize(bytes),
+        handle(mdb_open(filePath.c_str(), MDB_NOFLAGS)) {
+    if (!handle) Damaged(path, "it cannot be opened as an Access database");
+    codePage = handle->f->code_page;
+    ReadCatalog();
+  }
 
   // The catalog entry libmdb reads a table through. libmdb's own catalog is not used: it also
   // parses every object's properties, which loops without end on some damaged files.
@@ -369,11 +385,279 @@ struct JetFile::Impl {
   std::string Text(std::span<const std::uint8_t> bytes) const {
     return version == 4 ? jet::Jet4Text(bytes) : jet::Jet3Text(bytes, codePage);
   }
+  JetTable ReadTable(std::string_view name) {
+    MdbCatalogEntry* entry = FindUserTable(name);
+    if (!entry)
+      throw Error("The table '" + std::string(name) + "' does not exist in the database file '" +
+                  path + "'");
+    const mdb::Table source =
+        OpenTable(entry, "the definition of table '" + std::string(entry->object_name) + "'");
+    JetTable table;
+    table.name = entry->object_name;
+    table.rowCount = source->num_rows;
+    const std::vector<MdbColumn*> columns = Columns(*source);
+    for (const MdbColumn* column : columns) {
+      table.columns.push_back(DescribeColumn(*column, version));
+      const JetColumn& added = table.columns.back();
+      const bool badDecimal = added.type == JetType::Decimal &&
+                              (added.precision < 1 || added.precision > kLargestDecimalPrecision ||
+                               added.scale < 0 || added.scale > added.precision);
+      if (badDecimal)
+        Damaged(path, "column '" + added.name + "' of table '" + table.name + "' is a " +
+                          added.typeName + ", which Access cannot store");
+    }
+
+    const std::string indexesOf = "the indexes of table '" + table.name + "'";
+    mdb_read_indices(source.get());
+    if (source->num_idxs > 0 && (!source->indices || source->indices->len < source->num_idxs))
+      Damaged(path, indexesOf + " cannot be read");
+    for (unsigned i = 0; i < source->num_idxs; ++i) {
+      const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(source->indices, i));
+      // Type 1 is the primary key; type 2 stands for the far side of a relationship.
+      if (index->index_type == 2) continue;
+      JetIndex kept;
+      kept.name = index->name;
+      kept.primaryKey = index->index_type == 1;
+      kept.unique = kept.primaryKey || (index->flags & MDB_IDX_UNIQUE) != 0;
+      if (index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
+        Damaged(path, indexesOf + " cannot be read");
+      for (unsigned k = 0; k < index->num_keys; ++k) {
+        const int column = index->key_col_num[k] - 1;  // libmdb counts the columns from 1
+        if (column < 0 || static_cast<std::size_t>(column) >= columns.size())
+          Damaged(path, indexesOf + " cannot be read");
+        kept.keys.push_back(
+            {static_cast<std::size_t>(column), index->key_col_order[k] == MDB_DESC});
+      }
+      table.indexes.push_back(std::move(kept));
+    }
+    return table;
+  }
+
+  std::vector<std::vector<Value>> ReadRows(const JetTable& table) {
+    MdbCatalogEntry* entry = FindUserTable(table.name);
+    if (!entry)
+      throw Error("The table '" + table.name + "' does not exist in the database file '" + path +
+                  "'");
+    const mdb::Table source = OpenTable(entry, "the definition of table '" + table.name + "'");
+    if (source->num_cols != table.columns.size())
+      throw Error("The table '" + table.name + "' of the database file '" + path +
+                  "' changed while it was read");
+    std::vector<std::vector<Value>> rows;
+    const std::size_t read =
+        ForEachRow(*source, [&](const std::vector<MdbField>& fields, std::size_t ordinal) {
+          std::vector<Value> values(table.columns.size());
+          for (const MdbField& field : fields) {
+            if (field.colnum < 0 || static_cast<std::size_t>(field.colnum) >= values.size())
+              Damaged(path, "a row of table '" + table.name + "' cannot be read");
+            const JetColumn& column = table.columns[static_cast<std::size_t>(field.colnum)];
+            try {
+              values[static_cast<std::size_t>(field.colnum)] = Decode(column, field);
+            } catch (const Error& error) {
+              throw Error("Table '" + table.name + "', row " + std::to_string(ordinal + 1) +
+                          ": column '" + column.name + "' holds " + error.what());
+            }
+          }
+          rows.push_back(std::move(values));
+        });
+    // More rows than recorded is what a file closed without updating the count holds; fewer
+    // means pages were lost.
+    if (read < source->num_rows)
+      Damaged(path, "table '" + table.name + "' should hold " + std::to_string(source->num_rows) +
+                        " rows, but only " + std::to_string(read) + " could be read");
+    return rows;
+  }
 };
 
-JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
+// The results of the reads, packed in the child and unpacked in the program.
+enum class ValueTag : std::uint64_t { Null, Integer, Real, Text, Bytes };
+
+void PackValue(detail::Packer& out, const Value& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+    out.Number(static_cast<std::uint64_t>(ValueTag::Integer));
+    out.Number(static_cast<std::uint64_t>(*integer));
+  } else if (const auto* real = std::get_if<double>(&value)) {
+    out.Number(static_cast<std::uint64_t>(ValueTag::Real));
+    out.Number(std::bit_cast<std::uint64_t>(*real));
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    out.Number(static_cast<std::uint64_t>(ValueTag::Text));
+    out.Text(*text);
+  } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
+    out.Number(static_cast<std::uint64_t>(ValueTag::Bytes));
+    out.Text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  } else {
+    out.Number(static_cast<std::uint64_t>(ValueTag::Null));
+  }
+}
+
+Value UnpackValue(detail::Unpacker& in) {
+  switch (static_cast<ValueTag>(in.Number())) {
+    case ValueTag::Null:
+      return Value{};
+    case ValueTag::Integer:
+      return static_cast<std::int64_t>(in.Number());
+    case ValueTag::Real:
+      return std::bit_cast<double>(in.Number());
+    case ValueTag::Text:
+      return in.Text();
+    case ValueTag::Bytes: {
+      const std::string bytes = in.Text();
+      return Bytes(bytes.begin(), bytes.end());
+    }
+  }
+  throw detail::UnpackError{};
+}
+
+// A number that must be below `end` (a count of enumerators, a column count).
+std::uint64_t Below(detail::Unpacker& in, std::uint64_t end) {
+  const std::uint64_t number = in.Number();
+  if (number >= end) throw detail::UnpackError{};
+  return number;
+}
+
+int SmallNumber(detail::Unpacker& in) {
+  return static_cast<int>(static_cast<std::int32_t>(in.Number()));
+}
+
+std::string PackNames(const std::vector<std::string>& names) {
+  detail::Packer out;
+  out.Number(names.size());
+  for (const std::string& name : names) out.Text(name);
+  return out.Bytes();
+}
+
+std::vector<std::string> UnpackNames(detail::Unpacker in) {
+  const std::uint64_t count = in.Number();
+  std::vector<std::string> names;
+  for (std::uint64_t i = 0; i < count; ++i) names.push_back(in.Text());
+  if (!in.AtEnd()) throw detail::UnpackError{};
+  return names;
+}
+
+std::string PackTable(const JetTable& table) {
+  detail::Packer out;
+  out.Text(table.name);
+  out.Number(table.rowCount);
+  out.Number(table.columns.size());
+  for (const JetColumn& column : table.columns) {
+    out.Text(column.name);
+    out.Number(static_cast<std::uint64_t>(column.type));
+    out.Number(static_cast<std::uint64_t>(column.typeCode));
+    out.Number(static_cast<std::uint64_t>(column.size));
+    out.Number(static_cast<std::uint64_t>(column.precision));
+    out.Number(static_cast<std::uint64_t>(column.scale));
+    out.Number(column.autoNumber);
+    out.Number(column.fixedLength);
+    out.Number(static_cast<std::uint64_t>(column.kind));
+    out.Text(column.typeName);
+  }
+  out.Number(table.indexes.size());
+  for (const JetIndex& index : table.indexes) {
+    out.Text(index.name);
+    out.Number(index.primaryKey);
+    out.Number(index.unique);
+    out.Number(index.keys.size());
+    for (const JetIndex::Key& key : index.keys) {
+      out.Number(key.column);
+      out.Number(key.descending);
+    }
+  }
+  return out.Bytes();
+}
+
+JetTable UnpackTable(detail::Unpacker in) {
+  JetTable table;
+  table.name = in.Text();
+  table.rowCount = in.Number();
+  const std::uint64_t columns = in.Number();
+  for (std::uint64_t i = 0; i < columns; ++i) {
+    JetColumn column;
+    column.name = in.Text();
+    column.type =
+        static_cast<JetType>(Below(in, static_cast<std::uint64_t>(JetType::Unsupported) + 1));
+    column.typeCode = SmallNumber(in);
+    column.size = SmallNumber(in);
+    column.precision = SmallNumber(in);
+    column.scale = SmallNumber(in);
+    column.autoNumber = in.Number() != 0;
+    column.fixedLength = in.Number() != 0;
+    column.kind =
+        static_cast<ColumnKind>(Below(in, static_cast<std::uint64_t>(ColumnKind::Variant) + 1));
+    column.typeName = in.Text();
+    table.columns.push_back(std::move(column));
+  }
+  const std::uint64_t indexes = in.Number();
+  for (std::uint64_t i = 0; i < indexes; ++i) {
+    JetIndex index;
+    index.name = in.Text();
+    index.primaryKey = in.Number() != 0;
+    index.unique = in.Number() != 0;
+    const std::uint64_t keys = in.Number();
+    for (std::uint64_t k = 0; k < keys; ++k) {
+      JetIndex::Key key{static_cast<std::size_t>(Below(in, table.columns.size()))};
+      key.descending = in.Number() != 0;
+      index.keys.push_back(key);
+    }
+    table.indexes.push_back(std::move(index));
+  }
+  if (!in.AtEnd()) throw detail::UnpackError{};
+  return table;
+}
+
+std::string PackRows(const std::vector<std::vector<Value>>& rows) {
+  detail::Packer out;
+  out.Number(rows.size());
+  for (const std::vector<Value>& row : rows) {
+    for (const Value& value : row) PackValue(out, value);
+  }
+  return out.Bytes();
+}
+
+std::vector<std::vector<Value>> UnpackRows(detail::Unpacker in, std::size_t columns) {
+  const std::uint64_t count = in.Number();
+  std::vector<std::vector<Value>> rows;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::vector<Value> row;
+    row.reserve(columns);
+    for (std::size_t c = 0; c < columns; ++c) row.push_back(UnpackValue(in));
+    rows.push_back(std::move(row));
+  }
+  if (!in.AtEnd()) throw detail::UnpackError{};
+  return rows;
+}
+
+}  // namespace
+
+struct JetFile::Impl {
+  std::string path;
+  int version = 0;
+  std::size_t fileSize = 0;
+  std::chrono::milliseconds readLimit{};
+  std::vector<std::string> tables;
+
+  // Runs `read` over a fresh Reader in a child process and unpacks what it returned. libmdb
+  // crashing or looping there, or a result that cannot be unpacked, is reported as damage.
+  template <typename Read, typename Unpack>
+  auto Isolated(Read read, Unpack unpack) const {
+    const std::string bytes = detail::RunIsolated(
+        [&] {
+          Reader reader(path, version, fileSize);
+          return read(reader);
+        },
+        readLimit,
+        [&](const std::string& how) { return DamagedText(path, "the old-format reader " + how); });
+    try {
+      return unpack(detail::Unpacker(bytes));
+    } catch (const detail::UnpackError&) {
+      Damaged(path, "the old-format reader handed over a result that cannot be read");
+    }
+  }
+};
+
+JetFile::JetFile(const std::string& path, std::chrono::milliseconds readLimit)
+    : impl_(std::make_unique<Impl>()) {
   Impl& file = *impl_;
   file.path = path;
+  file.readLimit = readLimit;
   const detail::FileProbe probe = detail::ProbeFile(path);
   const std::string quoted = "'" + path + "'";
   if (probe.format == detail::FileFormat::Ace)
@@ -386,25 +670,23 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
     throw Error(quoted + " is a Microsoft Access database file of an unknown version (" +
                 std::to_string(probe.accessVersion) + "); only Jet 3 and Jet 4 can be read");
   file.version = probe.accessVersion == MDB_VER_JET3 ? 3 : 4;
-  file.pageSize = file.version == 3 ? 2048 : 4096;
+  const std::size_t pageSize = file.version == 3 ? 2048 : 4096;
 
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
     throw Error("Could not open the file " + quoted + " (" + std::strerror(errno) + ")");
   const auto bytes = static_cast<std::size_t>(status.st_size);
-  if (bytes % file.pageSize != 0)
+  if (bytes % pageSize != 0)
     Damaged(path, "its length, " + std::to_string(bytes) + " bytes, is not a whole number of " +
-                      std::to_string(file.pageSize) + "-byte pages");
-  if (bytes / file.pageSize < kSmallestPageCount)
+                      std::to_string(pageSize) + "-byte pages");
+  if (bytes / pageSize < kSmallestPageCount)
     Damaged(path,
             "it is only " + std::to_string(bytes) + " bytes long, too short to hold its catalog");
 
   file.fileSize = bytes;
 
-  file.handle.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
-  if (!file.handle) Damaged(path, "it cannot be opened as an Access database");
-  file.codePage = file.handle->f->code_page;
-  file.ReadCatalog();
+  file.tables =
+      file.Isolated([](const Reader& reader) { return PackNames(reader.tables); }, UnpackNames);
 }
 
 JetFile::~JetFile() = default;
@@ -420,85 +702,13 @@ const std::vector<std::string>& JetFile::TableNames() const {
 }
 
 JetTable JetFile::ReadTable(std::string_view name) {
-  MdbCatalogEntry* entry = impl_->FindUserTable(name);
-  if (!entry)
-    throw Error("The table '" + std::string(name) + "' does not exist in the database file '" +
-                impl_->path + "'");
-  const mdb::Table source =
-      impl_->OpenTable(entry, "the definition of table '" + std::string(entry->object_name) + "'");
-  JetTable table;
-  table.name = entry->object_name;
-  table.rowCount = source->num_rows;
-  const std::vector<MdbColumn*> columns = Columns(*source);
-  for (const MdbColumn* column : columns) {
-    table.columns.push_back(DescribeColumn(*column, impl_->version));
-    const JetColumn& added = table.columns.back();
-    const bool badDecimal = added.type == JetType::Decimal &&
-                            (added.precision < 1 || added.precision > kLargestDecimalPrecision ||
-                             added.scale < 0 || added.scale > added.precision);
-    if (badDecimal)
-      Damaged(impl_->path, "column '" + added.name + "' of table '" + table.name + "' is a " +
-                               added.typeName + ", which Access cannot store");
-  }
-
-  const std::string indexesOf = "the indexes of table '" + table.name + "'";
-  mdb_read_indices(source.get());
-  if (source->num_idxs > 0 && (!source->indices || source->indices->len < source->num_idxs))
-    Damaged(impl_->path, indexesOf + " cannot be read");
-  for (unsigned i = 0; i < source->num_idxs; ++i) {
-    const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(source->indices, i));
-    // Type 1 is the primary key; type 2 stands for the far side of a relationship.
-    if (index->index_type == 2) continue;
-    JetIndex kept;
-    kept.name = index->name;
-    kept.primaryKey = index->index_type == 1;
-    kept.unique = kept.primaryKey || (index->flags & MDB_IDX_UNIQUE) != 0;
-    if (index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
-      Damaged(impl_->path, indexesOf + " cannot be read");
-    for (unsigned k = 0; k < index->num_keys; ++k) {
-      const int column = index->key_col_num[k] - 1;  // libmdb counts the columns from 1
-      if (column < 0 || static_cast<std::size_t>(column) >= columns.size())
-        Damaged(impl_->path, indexesOf + " cannot be read");
-      kept.keys.push_back({static_cast<std::size_t>(column), index->key_col_order[k] == MDB_DESC});
-    }
-    table.indexes.push_back(std::move(kept));
-  }
-  return table;
+  return impl_->Isolated([&](Reader& reader) { return PackTable(reader.ReadTable(name)); },
+                         UnpackTable);
 }
 
 std::vector<std::vector<Value>> JetFile::ReadRows(const JetTable& table) {
-  MdbCatalogEntry* entry = impl_->FindUserTable(table.name);
-  if (!entry)
-    throw Error("The table '" + table.name + "' does not exist in the database file '" +
-                impl_->path + "'");
-  const mdb::Table source = impl_->OpenTable(entry, "the definition of table '" + table.name + "'");
-  if (source->num_cols != table.columns.size())
-    throw Error("The table '" + table.name + "' of the database file '" + impl_->path +
-                "' changed while it was read");
-  std::vector<std::vector<Value>> rows;
-  const std::size_t read =
-      impl_->ForEachRow(*source, [&](const std::vector<MdbField>& fields, std::size_t ordinal) {
-        std::vector<Value> values(table.columns.size());
-        for (const MdbField& field : fields) {
-          if (field.colnum < 0 || static_cast<std::size_t>(field.colnum) >= values.size())
-            Damaged(impl_->path, "a row of table '" + table.name + "' cannot be read");
-          const JetColumn& column = table.columns[static_cast<std::size_t>(field.colnum)];
-          try {
-            values[static_cast<std::size_t>(field.colnum)] = impl_->Decode(column, field);
-          } catch (const Error& error) {
-            throw Error("Table '" + table.name + "', row " + std::to_string(ordinal + 1) +
-                        ": column '" + column.name + "' holds " + error.what());
-          }
-        }
-        rows.push_back(std::move(values));
-      });
-  // More rows than recorded is what a file closed without updating the count holds; fewer
-  // means pages were lost.
-  if (read < source->num_rows)
-    Damaged(impl_->path, "table '" + table.name + "' should hold " +
-                             std::to_string(source->num_rows) + " rows, but only " +
-                             std::to_string(read) + " could be read");
-  return rows;
+  return impl_->Isolated([&](Reader& reader) { return PackRows(reader.ReadRows(table)); },
+                         [&](detail::Unpacker in) { return UnpackRows(in, table.columns.size()); });
 }
 
 }  // namespace engine

@@ -24,9 +24,13 @@
 // its definition records (more is accepted: a file closed without updating its counts holds
 // them). libmdb itself may write notes about damage to stderr.
 //
-// Single-threaded: libmdb keeps its reading position in the handle.
+// libmdb is not written for hostile input: each read (the catalog when the file opens, a
+// table's definition, its rows) runs in a child process of its own (engine/Isolated_p.h), so
+// that libmdb crashing or looping on a damaged file ends that child, never the program, and is
+// reported as "The database file '...' is damaged (the old-format reader crashed on it: ...)".
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -88,10 +92,14 @@ struct JetTable {
 
 class JetFile {
  public:
+  // How long one read may take; libmdb loops without end on some damaged files.
+  static constexpr std::chrono::seconds kReadLimit{60};
+
   // Opens the file `path` for reading and reads its catalog. Throws engine::Error when the
   // file is missing or unreadable, is not a Jet 3 or Jet 4 file (an Access 2007 .accdb file
-  // is named as such), or is damaged.
-  explicit JetFile(const std::string& path);
+  // is named as such), or is damaged. A read that runs past `readLimit` is ended and reported
+  // as damage.
+  explicit JetFile(const std::string& path, std::chrono::milliseconds readLimit = kReadLimit);
   ~JetFile();
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;

@@ -20,11 +20,26 @@ struct OpenOptions {
 // and later .accdb files).
 enum class FileFormat { Sqlite, Jet, Ace, Unknown };
 
+// Why a database file is open read-only: nothing bars writing (None), the file may not be
+// written, its folder may not be written (SQLite makes its journal there, so no save could
+// commit), it lies on a file system mounted read-only, or the connection string asks for it
+// ("Mode=Read").
+enum class ReadOnlyCause { None, File, Folder, Mount, Asked };
+
 struct FileProbe {
   FileFormat format = FileFormat::Unknown;
   int accessVersion = -1;  // Jet and Ace: the version byte at 0x14 (0 Jet 3, 1 Jet 4, ...)
-  bool writable = false;   // the file and its folder (for the journal) may be written
+  ReadOnlyCause readOnly = ReadOnlyCause::None;  // what bars writing it, if anything
 };
+
+// What bars writing a file, from what the system says: whether its file system is mounted
+// read-only, and the errno of asking for write access to the file and to its folder (0 when
+// granted). A file system mounted read-only comes first, as it bars both.
+ReadOnlyCause WriteBar(bool readOnlyMount, int fileAccessError, int folderAccessError);
+
+// "you do not have permission to write it" and the like, for the file `path` opened read-only
+// for `cause` (not None).
+std::string ReadOnlyBecause(ReadOnlyCause cause, const std::string& path);
 
 // Looks at the file before any database library touches it. Throws engine::Error naming the
 // file when it is missing, a folder, empty or unreadable.
@@ -33,8 +48,9 @@ FileProbe ProbeFile(const std::string& path);
 // The opener behind "Microsoft.Jet.OLEDB.4.0".
 std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const OpenOptions& options);
 
-// Opens a SQLite database file that ProbeFile recognised; read-only when `readOnly`.
-std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, bool readOnly);
+// Opens a SQLite database file that ProbeFile recognised; read-only, saying why, unless `cause`
+// is None.
+std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause);
 
 // Opens a Microsoft Access file that ProbeFile recognised (Jet or Ace), always read-only.
 // Throws engine::Error for a version it cannot read and for a damaged file.

@@ -74,6 +74,10 @@ class Recordset {
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
   // False when the file was opened read-only (or the provider cannot write).
   virtual bool IsUpdatable() const = 0;
+  // Why the rows cannot be updated, as a sentence naming the file ("The database file '...'
+  // is open read-only because you do not have permission to write it"); empty when they can,
+  // or when there is nothing more to say.
+  virtual std::string ReadOnlyReason() const { return {}; }
 
   // Row reads. Each returns at most `count` rows, in bookmark order, and fewer at the end of
   // the table. A stored value that does not fit its column's kind reads as null and is

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <thread>
 
 namespace engine::sqlite {
@@ -17,6 +19,24 @@ constexpr std::chrono::milliseconds kBusyStep{10};
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
+}
+
+// "file:<path>?immutable=1", the path's bytes other than letters, digits and "/-._~" written
+// as %XX.
+std::string AsItStandsUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -70,14 +90,17 @@ void Database::Closer::operator()(sqlite3* handle) const {
   sqlite3_close_v2(handle);
 }
 
-Database::Database(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
+Database::Database(const std::string& path, bool readOnly, bool asItStands)
+    : path_(path), readOnly_(readOnly) {
   sqlite3* handle = nullptr;
   // A connection is used by one thread at a time (the program's one thread), so SQLite need
   // not take its lock around every call: reading a column costs a third of what it would.
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                    SQLITE_OPEN_NOMUTEX | (asItStands ? SQLITE_OPEN_URI : 0);
   // A name starting with "file:" could be read as a URI (with options such as mode=rwc); a
   // path that starts with a folder never is.
-  const std::string name = path.starts_with('/') ? path : "./" + path;
+  const std::string relative = path.starts_with('/') ? path : "./" + path;
+  const std::string name = asItStands ? AsItStandsUri(relative) : relative;
   const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
   owner_.reset(handle);
   handle_ = handle;

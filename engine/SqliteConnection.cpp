@@ -1,5 +1,8 @@
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/Command_p.h"
 #include "engine/Provider_p.h"
 #include "engine/SqliteRecordset_p.h"
@@ -11,14 +14,20 @@ using sqlite::Purpose;
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(std::shared_ptr<sqlite::Database> database)
-      : database_(std::move(database)) {}
+  SqliteConnection(std::shared_ptr<sqlite::Database> database, ReadOnlyCause cause)
+      : database_(std::move(database)), cause_(cause) {}
 
   const std::string& Path() const override { return database_->Path(); }
   bool IsReadOnly() const override { return database_->IsReadOnly(); }
   void SetBusyTimeout(int milliseconds) override { database_->SetBusyTimeout(milliseconds); }
   void SetBusyWaitHook(std::function<void()> hook) override {
     database_->SetBusyWaitHook(std::move(hook));
+  }
+
+  std::string Notice() const override {
+    if (cause_ == ReadOnlyCause::None) return {};
+    return "The database file '" + Path() + "' has been opened read-only because " +
+           ReadOnlyBecause(cause_, Path()) + ". You can see its data, but no change can be saved.";
   }
 
   std::unique_ptr<Recordset> Execute(std::string_view commandText) override {
@@ -29,12 +38,22 @@ class SqliteConnection : public Connection {
  private:
   // Shared with the result sets, which may outlive the connection object.
   std::shared_ptr<sqlite::Database> database_;
+  ReadOnlyCause cause_;
 };
 
-}  // namespace
+// Whether the file's header says it is in write-ahead-log mode (its read and write versions).
+bool InWalMode(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char header[20] = {};
+  return file.read(header, sizeof header) && (header[18] == 2 || header[19] == 2);
+}
 
-std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, bool readOnly) {
-  auto database = std::make_shared<sqlite::Database>(path, readOnly);
+std::unique_ptr<Connection> Open(const std::string& path, ReadOnlyCause cause, bool asItStands) {
+  auto database =
+      std::make_shared<sqlite::Database>(path, cause != ReadOnlyCause::None, asItStands);
+  if (cause != ReadOnlyCause::None)
+    database->SetReadOnlyReason("The database file '" + path + "' is open read-only because " +
+                                ReadOnlyBecause(cause, path));
   // Reading the schema makes SQLite check the header and the first page now, so a damaged
   // file fails here with a message naming it rather than at the first read.
   {
@@ -42,7 +61,23 @@ std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, bool readOnl
         database->Prepare("SELECT count(*) FROM sqlite_master", Purpose::Open), Purpose::Open);
     check->Step();
   }
-  return std::make_unique<SqliteConnection>(std::move(database));
+  return std::make_unique<SqliteConnection>(std::move(database), cause);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause) {
+  try {
+    return Open(path, cause, false);
+  } catch (const Error&) {
+    // A file in write-ahead-log mode needs its -shm file beside it even to be read, and SQLite
+    // cannot make one in a folder it may not write or on a file system mounted read-only.
+    // With no log left beside the file, everything committed is in the file itself: it is
+    // read as it stands.
+    const bool noFolderWrites = cause == ReadOnlyCause::Folder || cause == ReadOnlyCause::Mount;
+    if (!noFolderWrites || !InWalMode(path) || std::filesystem::exists(path + "-wal")) throw;
+    return Open(path, cause, true);
+  }
 }
 
 }  // namespace engine::detail

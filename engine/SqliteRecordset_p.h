@@ -47,6 +47,7 @@ class SqliteRecordset : public Recordset {
   const std::string& TableName() const override { return shape_.name; }
   const std::vector<ColumnInfo>& Columns() const override { return shape_.columns; }
   bool IsUpdatable() const override { return !database_->IsReadOnly(); }
+  std::string ReadOnlyReason() const override { return database_->ReadOnlyReason(); }
 
   std::vector<Row> First(std::size_t count) override;
   std::vector<Row> Last(std::size_t count) override;

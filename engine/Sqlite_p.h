@@ -37,7 +37,10 @@ class Database {
   // A call that finds the file locked by another program sleeps in short steps, calling the
   // busy-wait hook between them, until the lock is gone or the busy timeout has passed; then
   // it fails as SQLite's own timeout would.
-  Database(const std::string& path, bool readOnly);
+  //
+  // With `asItStands` (read-only only), SQLite reads the file without locking it and without
+  // a write-ahead log beside it (the URI parameter immutable=1).
+  Database(const std::string& path, bool readOnly, bool asItStands = false);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -45,6 +48,9 @@ class Database {
   sqlite3* Handle() const { return handle_; }
   const std::string& Path() const { return path_; }
   bool IsReadOnly() const { return readOnly_; }
+  // Why it is read-only, as a sentence naming the file; empty when it is not.
+  const std::string& ReadOnlyReason() const { return readOnlyReason_; }
+  void SetReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
   void SetBusyTimeout(int milliseconds);
   void SetBusyWaitHook(std::function<void()> hook) { busyWaitHook_ = std::move(hook); }
 
@@ -68,6 +74,7 @@ class Database {
 
   std::string path_;
   bool readOnly_ = false;
+  std::string readOnlyReason_;
   std::chrono::milliseconds busyTimeout_{0};
   std::chrono::steady_clock::time_point busySince_;
   std::function<void()> busyWaitHook_;

@@ -445,8 +445,10 @@ void GridControl::WriteCell() {
 bool GridControl::CanEditModify() {
   if (grid.ReadOnly() || !Active() || link.ReadOnly()) return false;
   const TColumn* column = SelectedColumn();
-  if (!column || column->ReadOnly() || !column->Field() || !column->Field()->CanModify())
-    return false;
+  if (!column || column->ReadOnly() || !column->Field()) return false;
+  // A dataset that cannot be modified says why; a read-only field is refused silently.
+  DataSet()->CheckUpdatable();
+  if (!column->Field()->CanModify()) return false;
   if (!link.Edit()) return false;
   cellChanged_ = true;
   return true;

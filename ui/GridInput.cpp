@@ -27,8 +27,10 @@ bool GridControl::Run(const std::function<void()>& action) {
   return false;
 }
 
+// A dataset that cannot be modified is not left out here: adding to it is refused with the
+// reason, so the user learns why nothing happens.
 bool GridControl::CanAddRows() const {
-  return DataSet()->CanModify() && !grid.ReadOnly() && grid.Options().Has(TDBGridOption::dgEditing);
+  return !grid.ReadOnly() && grid.Options().Has(TDBGridOption::dgEditing);
 }
 
 bool GridControl::UntouchedNewRow() const {
@@ -231,7 +233,8 @@ void GridControl::InsertRow() {
 
 void GridControl::DeleteRow() {
   data::TDataSet& dataSet = *DataSet();
-  if (grid.ReadOnly() || dataSet.IsEmpty() || !dataSet.CanModify()) return;
+  if (grid.ReadOnly() || dataSet.IsEmpty()) return;
+  dataSet.CheckUpdatable();
   if (grid.Options().Has(TDBGridOption::dgConfirmDelete)) {
     platform::MessageBoxRequest box;
     box.caption = "Confirm";

@@ -129,7 +129,8 @@ class TDBGrid : public platform::TWinControl {
   // Whether the current cell can be changed: the grid is not read-only, the dataset is open and
   // the data source not read-only, the column is not read-only and has a field that can be
   // modified, and the data source agrees to edit (which may begin editing or insert a row).
-  // On success sets the cell-changed mark. Raises what beginning to edit raises.
+  // On success sets the cell-changed mark. Raises what beginning to edit raises, and the
+  // dataset's refusal, with its reason, when the dataset cannot be modified at all.
   bool CanEditModify();
   // The in-place editor (hidden while closed): its geometry, font, palette and text place and
   // fill a list.

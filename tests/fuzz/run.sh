@@ -15,14 +15,44 @@ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 mkdir -p build-fuzz/artifacts
-for target in criterion connection_string integer_text design; do
+
+# The old Access file reader's seeds, made from the shared fixtures (kept beside the clone, as
+# for the legacy tests): each fixture's first 16 pages, and copies of them with one byte
+# flipped in the header, the catalog's definition page and a data page. Only the fixtures stay
+# on disk; the seeds are made again on every run.
+seeds=build-fuzz/seeds/legacy_reader
+rm -rf "$seeds"
+mkdir -p "$seeds"
+for fixture in ../shared/fixtures/legacy/*.mdb; do
+  [ -f "$fixture" ] || continue
+  name=$(basename "$fixture" .mdb)
+  # The version byte at 0x14: 0 for Jet 3 (2 KB pages), else Jet 4 (4 KB pages).
+  page=4096
+  [ "$(od -An -tu1 -j20 -N1 "$fixture" | tr -d ' ')" = 0 ] && page=2048
+  head -c $((page * 16)) "$fixture" >"$seeds/$name"
+  for at in 0x30 $((page * 2 + 0x23)) $((page * 8 + 0x23)); do
+    cp "$seeds/$name" "$seeds/$name-$at"
+    byte=$(od -An -tu1 -j$((at)) -N1 "$seeds/$name" | tr -d ' ')
+    printf "$(printf '\\%03o' $((255 - byte)))" |
+      dd of="$seeds/$name-$at" bs=1 seek=$((at)) conv=notrunc status=none
+  done
+done
+
+for target in criterion connection_string integer_text design legacy_reader; do
   # New inputs go to the working corpus in the build folder; the committed seeds stay as they are.
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
+  limits=(-timeout=10 -max_len=4096)
+  inputs=("$work" "tests/fuzz/corpus/$target")
+  if [ "$target" = legacy_reader ]; then
+    # Whole files of 2 and 4 KB pages; each read runs in a child process of its own.
+    limits=(-timeout=30 -max_len=65536)
+    inputs+=("$seeds")
+  fi
   echo "--- fuzzing $target for ${seconds}s"
-  if ! build-fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
-      "$work" "tests/fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1; then
+  if ! build-fuzz/${target}_fuzz -max_total_time="$seconds" "${limits[@]}" -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
+      "${inputs[@]}" >"build-fuzz/$target.log" 2>&1; then
     tail -n 60 "build-fuzz/$target.log"
     echo "FAIL: fuzz target $target found a fault (input in build-fuzz/artifacts/)" >&2
     exit 1

@@ -2,12 +2,15 @@
 // gives a clear error naming the file, nothing crashes, and the import leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "LegacyFixture.h"
 #include "engine/Connection.h"
 #include "tests/support/TestSupport.h"
+#include "tools/LegacyImport.h"
 
 namespace legacytest {
 namespace {
@@ -109,6 +112,123 @@ TEST(DamagedLegacyFile, GivesAClearErrorAndNoCrash) {
       EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
     }
   }
+}
+
+// One changed or cut copy of a fixture.
+struct Variant {
+  std::string what;  // "jet3-testV1997.mdb, byte 0x1023 flipped"
+  std::string bytes;
+};
+
+// Copies cut at each of the first 8 page boundaries (the header and the catalog) and then at
+// every 4th, and every copy with one byte flipped (all its bits) at 0x23 and then every 0x800
+// bytes: the catalog's pages and every kind of page of every fixture get their share.
+std::vector<Variant> CutAndFlippedCopies(const LegacyFixture& fixture, const std::string& bytes) {
+  const std::size_t page = fixture.version == 3 ? 2048 : 4096;
+  std::vector<Variant> variants;
+  for (std::size_t end = page; end < bytes.size(); end += end < 8 * page ? page : 4 * page)
+    variants.push_back(
+        {std::string(fixture.file) + ", cut after " + std::to_string(end / page) + " pages",
+         bytes.substr(0, end)});
+  for (std::size_t at = 0x23; at < bytes.size(); at += 0x800) {
+    Variant flipped{std::string(fixture.file) + ", byte " + std::to_string(at) + " flipped", bytes};
+    flipped.bytes[at] = static_cast<char>(~flipped.bytes[at]);
+    variants.push_back(std::move(flipped));
+  }
+  return variants;
+}
+
+// A report the user can act on: it names the file, or the table and row that cannot be read.
+bool IsClearReport(const std::string& message, const std::string& path) {
+  return message.find("'" + path + "'") != std::string::npos || message.rfind("Table '", 0) == 0;
+}
+
+// libmdb is not written for damaged files: one changed byte (0x1023 of the Jet 3 fixture) made
+// it crash the program at start-up, and `salesdb import` too. No copy may take the open or the
+// import down; each reads whole or gives a clear report, and a failed import leaves nothing.
+// Points temporary folders at memory while it lives, when the system has a memory file system:
+// the import commits durably, and a thousand synced files on a disk take minutes.
+class TemporaryFoldersInMemory {
+ public:
+  TemporaryFoldersInMemory() {
+    if (const char* now = std::getenv("TMPDIR")) previous_ = now;
+    if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+  }
+  ~TemporaryFoldersInMemory() {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TemporaryFoldersInMemory(const TemporaryFoldersInMemory&) = delete;
+  TemporaryFoldersInMemory& operator=(const TemporaryFoldersInMemory&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+TEST(DamagedLegacyFile, NoCutOrFlippedCopyTakesTheOpenOrTheImportDown) {
+  REQUIRE_LEGACY_FIXTURES();
+  const TemporaryFoldersInMemory inMemory;
+  std::size_t variants = 0;
+  std::size_t readWhole = 0;
+  std::size_t crashedTheReader = 0;
+  for (const LegacyFixture& fixture : Fixtures()) {
+    const std::string original = ReadBytes(FixturePath(fixture.file));
+    std::size_t sample = 0;
+    std::size_t imported = 0;
+    for (const Variant& variant : CutAndFlippedCopies(fixture, original)) {
+      SCOPED_TRACE(variant.what);
+      ++variants;
+      testsupport::TempDir dir;
+      const std::string path = dir.File("db2.mdb");
+      WriteBytes(path, variant.bytes);
+      // The program's open path: the connection, then every table read as a dataset reads it.
+      const std::string message = ReadEverything(path, fixture.tables);
+      if (message.empty()) ++readWhole;
+      EXPECT_TRUE(message.empty() || IsClearReport(message, path)) << message;
+      if (message.find("the old-format reader crashed") != std::string::npos) ++crashedTheReader;
+
+      // The import of every copy the open refused, and of one in 8 of the rest: in this process
+      // (what `salesdb import` runs), and as the program itself for one in 4 of those.
+      if (message.empty() && sample++ % 8 != 0) continue;
+      const std::string target = dir.File("new.db2.mdb");
+      try {
+        tools::ImportLegacyDatabase(path, target);
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb", "new.db2.mdb"}));
+      } catch (const engine::Error& error) {
+        EXPECT_TRUE(IsClearReport(error.what(), path)) << error.what();
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
+      }
+      if (imported++ % 4 != 0) continue;
+      std::filesystem::remove(target);
+      const RunResult run = RunSalesdb({"import", path, target});
+      EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.output;
+      if (run.exitCode == 1) {
+        EXPECT_NE(run.output.find("salesdb: "), std::string::npos) << run.output;
+      }
+    }
+  }
+  std::printf(
+      "[ figures ] %zu cut or flipped copies: %zu read whole, %zu reported (%zu of them "
+      "crashed the old-format reader in its child process)\n",
+      variants, readWhole, variants - readWhole, crashedTheReader);
+}
+
+TEST(DamagedLegacyFile, TheJet3FileWithByte0x1023ChangedIsReportedNotFatal) {
+  REQUIRE_LEGACY_FIXTURES();
+  std::string bytes = ReadBytes(FixturePath("jet3-testV1997.mdb"));
+  bytes[0x1023] = static_cast<char>(~bytes[0x1023]);
+  testsupport::TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  WriteBytes(path, bytes);
+  const std::string message = ReadEverything(path, {});
+  EXPECT_EQ(message.rfind("The database file '" + path + "' is damaged (", 0), 0u) << message;
+  const RunResult run = RunSalesdb({"import", path, dir.File("new.db2.mdb")});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("salesdb: " + message), std::string::npos) << run.output;
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
 }
 
 struct LongValueDamage {

@@ -99,10 +99,13 @@ TEST(LegacyNotice, TheOldFileOpensReadOnlyAndTheUserIsToldOnce) {
   EXPECT_EQ(texts[2], "Мир");
   EXPECT_EQ(texts[4], "漢字仮名交じり文");
 
-  // Editing is refused as on any read-only dataset, and the file is left as it was.
+  // Editing is refused as on any read-only dataset, saying why, and the file is left as it was.
   EXPECT_FALSE(query->CanModify());
-  EXPECT_EQ(ErrorOf([&] { query->Edit(); }), "ADOQuery1: Cannot modify a read-only dataset");
-  EXPECT_EQ(ErrorOf([&] { query->Append(); }), "ADOQuery1: Cannot modify a read-only dataset");
+  const std::string refused = "ADOQuery1: Cannot modify a read-only dataset. The database file '" +
+                              path +
+                              "' is in the old Microsoft Access format and is open read-only";
+  EXPECT_EQ(ErrorOf([&] { query->Edit(); }), refused);
+  EXPECT_EQ(ErrorOf([&] { query->Append(); }), refused);
   EXPECT_EQ(ReadBytes("db2.mdb"), ReadBytes(FixturePath("jet4-unicode.mdb")));
 
   // Further datasets on the open connection say nothing more.

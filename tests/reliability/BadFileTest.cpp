@@ -267,14 +267,51 @@ INSTANTIATE_TEST_SUITE_P(
                 true}),
     [](const testing::TestParamInfo<BadFile>& info) { return info.param.name; });
 
-// A file the program may only read: its rows cannot be edited, and nothing is written.
+// An old Access file on which the reader of such files crashes (one byte changed in the
+// definition of its catalog): the program reports it damaged three times, as for any file it
+// cannot open, and its window opens. It used to die with SIGSEGV before showing anything.
+TEST(DamagedLegacyFileTest, AFileThatCrashesTheReaderIsReportedAndTheWindowOpens) {
+  const fs::path fixture = fs::path(LEGACY_FIXTURES) / "jet3-testV1997.mdb";
+  if (!fs::exists(fixture))
+    GTEST_SKIP() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES;
+  TempDir dir;
+  std::ifstream in(fixture, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  bytes[0x1023] = static_cast<char>(~bytes[0x1023]);
+  WriteBytes(dir.File("db2.mdb"), bytes);
+  const auto before = Snapshot(dir.Path());
+  {
+    testsupport::BoxRecorder boxes;
+    apptest::MainWindow window(dir.Path());
+    window->Show(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->Window()->isVisible());
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+    for (const std::string& text : texts)
+      EXPECT_NE(text.find("db2.mdb' is damaged (the old-format reader crashed on it: "),
+                std::string::npos)
+          << text;
+    EXPECT_FALSE(window->ADOQuery2->Active());
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "the folder changed";
+}
+
+// A file opened for reading only: the user is told once, its rows cannot be edited, each
+// refusal says why, and nothing is written.
 TEST(ReadOnlyFileTest, RowsCannotBeEditedAndTheFileStaysAsItWas) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
   WriteGoodFile(path);
   const auto before = Snapshot(dir.Path());
   {
+    testsupport::BoxRecorder boxes;
     SalesData data(path, ";Mode=Read");
+    EXPECT_EQ(boxes.TakeTexts(),
+              std::vector<std::string>{"The database file '" + path +
+                                       "' has been opened read-only because the connection "
+                                       "string asks for it (Mode=Read). You can see its data, "
+                                       "but no change can be saved."});
     EXPECT_FALSE(data.sales->CanModify());
     EXPECT_FALSE(data.etc->CanModify());
     for (const auto& start : std::vector<std::function<void()>>{[&] { data.sales->Edit(); },
@@ -284,7 +321,10 @@ TEST(ReadOnlyFileTest, RowsCannotBeEditedAndTheFileStaysAsItWas) {
         start();
         ADD_FAILURE() << "editing began on a read-only file";
       } catch (const platform::EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "ADOQuery2: Cannot modify a read-only dataset");
+        EXPECT_EQ(error.Message(),
+                  "ADOQuery2: Cannot modify a read-only dataset. The database file '" + path +
+                      "' is open read-only because the connection string asks for it "
+                      "(Mode=Read)");
       }
     }
     try {
