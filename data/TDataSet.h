@@ -221,7 +221,15 @@ class TDataSet : public platform::TComponent {
   const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
   void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
-  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
+  // Holds the rows around `bookmark` (or its neighbour when it is gone), it current at
+  // `preferredIndex` where the rows before it allow. Near the table's end, earlier rows fill
+  // the window up to `fillTo` rows.
+  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex, std::size_t fillTo);
+  // Reads the held rows again around `bookmark`, which stands where the current row stands:
+  // the rows on screen stay where they are. Earlier rows come in only to keep the window as
+  // long as it was (a row dropped or deleted at the table's end), so dropping an untouched
+  // new row moves none of the others.
+  void ReadAgainAround(engine::Bookmark bookmark);
   // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
   // back to its values as read (invariant 6).
   void DropHeldValues();
