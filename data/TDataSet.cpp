@@ -1103,6 +1103,17 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     const std::string sort = LookupSortText(keyField);
     if (searchClone_->Sort() != sort) searchClone_->SetSort(sort);
     searchClone_->SetFilter("");
+    // A key longer than any the lookup table could match finds nothing: the search, which
+    // would copy, parse and fold the whole key, is not made.
+    const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
+    if (keyColumn >= 0) {
+      const std::optional<std::size_t> longest =
+          searchClone_->LongestEqualText(static_cast<std::size_t>(keyColumn));
+      if (longest && KeyTextLongerThan(*keyFieldObject, key, *longest)) {
+        PassOnValueReports();
+        return {};
+      }
+    }
     const std::optional<std::size_t> found =
         searchClone_->Find(LookupCriterion(*keyFieldObject, key));
     PassOnValueReports();
