@@ -28,6 +28,10 @@
 //  7. A row saved by Insert stays where it was typed, before the row that was current then,
 //     until the view is read again from an end (First, Last, Append); moves pass through it in
 //     that order, and it is not met a second time at its place in bookmark order.
+//  8. Cancel, Post and Delete read the held rows again from the same top row: the other rows
+//     stay where the views show them (an untouched new row that goes moves none of them). At
+//     the table's end earlier rows come in only to keep the window as long as it was, so after
+//     an appended row is dropped the window may hold fewer rows than the views could show.
 #pragma once
 
 #include <cstddef>

@@ -206,8 +206,9 @@ TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
     ASSERT_GE(shown.size(), others.size());
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + others.size()), others)
         << "the other rows stay where they were shown";
-    if ((c.aim == Aim::Cell || c.aim == Aim::Indicator) && clicked < row)
+    if ((c.aim == Aim::Cell || c.aim == Aim::Indicator) && clicked < row) {
       EXPECT_EQ(Grid().Row(), clicked) << "the clicked sale stays under the pointer";
+    }
   }
 }
 
