@@ -225,7 +225,7 @@ class TDataSet : public platform::TComponent {
   const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
   void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
-  // Holds the rows around `bookmark` (or its neighbour when it is gone), it current at
+  // Holds the rows around `bookmark` (or its neighbour when it is gone), with it current at
   // `preferredIndex` where the rows before it allow. Near the table's end, earlier rows fill
   // the window up to `fillTo` rows.
   void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex, std::size_t fillTo);
