@@ -1,5 +1,7 @@
 #include "data/LookupSearch.h"
 
+#include <variant>
+
 #include "data/TField.h"
 #include "platform/Text.h"
 
@@ -50,11 +52,31 @@ std::string LookupCriterion(std::string_view fieldName, const engine::Value& key
                           delimiter);
 }
 
-std::string LookupCriterion(const TField& keyField, const engine::Value& key) {
+namespace {
+
+KeyDelimiting DelimitingOf(const TField& keyField) {
   const std::string_view type = keyField.TypeName();
-  const KeyDelimiting delimiting =
-      type == "WideString" || type == "String" ? KeyDelimiting::Text : KeyDelimiting::None;
-  return LookupCriterion(keyField.FieldName(), key, delimiting);
+  return type == "WideString" || type == "String" ? KeyDelimiting::Text : KeyDelimiting::None;
+}
+
+}  // namespace
+
+std::string LookupCriterion(const TField& keyField, const engine::Value& key) {
+  return LookupCriterion(keyField.FieldName(), key, DelimitingOf(keyField));
+}
+
+bool KeyTextLongerThan(const TField& keyField, const engine::Value& key, std::size_t bytes) {
+  if (DelimitingOf(keyField) != KeyDelimiting::Text) return false;
+  std::string_view text;
+  if (const auto* string = std::get_if<std::string>(&key)) {
+    text = *string;
+  } else if (const auto* stored = std::get_if<engine::Bytes>(&key)) {
+    text = {reinterpret_cast<const char*>(stored->data()), stored->size()};
+  } else {
+    return false;
+  }
+  if (text.size() <= bytes) return false;
+  return text.substr(0, bytes + 1).find('\0') == std::string_view::npos;
 }
 
 }  // namespace data

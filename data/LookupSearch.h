@@ -3,6 +3,7 @@
 // turned into SQL, so a key may hold any text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ std::string LookupCriterion(std::string_view fieldName, const engine::Value& key
                             KeyDelimiting delimiting);
 // As above, delimited by the kind of `keyField` (string fields as text, others as numbers).
 std::string LookupCriterion(const TField& keyField, const engine::Value& key);
+// Whether the text that criterion compares for `key` (its text up to the first NUL, when
+// `keyField` delimits it as text) is longer than `bytes`. Reads at most bytes + 1 of the key,
+// so a lookup by a huge stored value that cannot match costs nothing.
+bool KeyTextLongerThan(const TField& keyField, const engine::Value& key, std::size_t bytes);
 
 // The names in a ';'-separated field list, blanks around each removed, empty names skipped.
 std::vector<std::string> SplitFieldNames(std::string_view names);

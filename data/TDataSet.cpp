@@ -378,8 +378,10 @@ void TDataSet::ReplaceHeld(std::vector<engine::Row> rows, std::size_t current) {
   CalcPendingLookups();
 }
 
-void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex) {
+void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex,
+                          std::size_t fillTo) {
   const std::size_t count = static_cast<std::size_t>(BufferCount());
+  const std::size_t wanted = std::min(fillTo, count);
   // The rows are read again as the file holds them now, not as the cursor read them ahead.
   cursor_->DropReadAhead();
   std::optional<engine::Row> anchor = CallEngine([&] { return cursor_->Fetch(bookmark); });
@@ -399,7 +401,8 @@ void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex)
   if (wantBefore > 0) before = RowsBefore(anchor->bookmark, wantBefore);
   std::vector<engine::Row> after;
   if (count - 1 > before.size()) after = RowsAfter(anchor->bookmark, count - 1 - before.size());
-  const std::size_t missing = count - 1 - before.size() - after.size();
+  const std::size_t read = 1 + before.size() + after.size();
+  const std::size_t missing = wanted > read ? wanted - read : 0;
   if (missing > 0 && before.size() == wantBefore) {
     // Near the table's end: fill the window with earlier rows instead.
     const engine::Bookmark first = before.empty() ? anchor->bookmark : before.front().bookmark;
@@ -413,6 +416,11 @@ void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex)
   rows.insert(rows.end(), std::make_move_iterator(after.begin()),
               std::make_move_iterator(after.end()));
   ReplaceHeld(std::move(rows), current);
+}
+
+void TDataSet::ReadAgainAround(engine::Bookmark bookmark) {
+  const std::size_t count = static_cast<std::size_t>(BufferCount());
+  ReadAround(bookmark, currentRecord_, held_.empty() ? count : held_.size());
 }
 
 void TDataSet::SetCurrent(std::size_t index) {
@@ -622,7 +630,8 @@ std::optional<engine::Bookmark> TDataSet::RecordBookmark(int index) const {
 void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
   CheckBrowseMode();
   if (!CallEngine([&] { return cursor_->Fetch(bookmark); })) DatabaseError("Record not found");
-  ReadAround(bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  ReadAround(bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2,
+             static_cast<std::size_t>(BufferCount()));
   readPending_ = false;
   bof_ = false;
   eof_ = false;
@@ -655,7 +664,8 @@ bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bo
                          : cursor_->Locate(index, value);
   });
   if (!row) return false;
-  ReadAround(row->bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2);
+  ReadAround(row->bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2,
+             static_cast<std::size_t>(BufferCount()));
   readPending_ = false;
   bof_ = false;
   eof_ = false;
@@ -795,7 +805,7 @@ void TDataSet::Post() {
   // user save the row again. When the rows around it cannot be read at this moment (a lock
   // held past the wait, an I/O error), the saved row is held alone; the next move reads on.
   try {
-    ReadAround(stored.bookmark, currentRecord_);
+    ReadAgainAround(stored.bookmark);
   } catch (const platform::EOleException&) {
     ReplaceHeld({std::move(stored)}, 0);
   }
@@ -814,7 +824,7 @@ void TDataSet::Cancel() {
   SetState(TDataSetState::dsBrowse);
   try {
     if (anchor) {
-      ReadAround(*anchor, currentRecord_);
+      ReadAgainAround(*anchor);
     } else {
       ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
     }
@@ -847,7 +857,7 @@ void TDataSet::Delete() {
     SetState(TDataSetState::dsBrowse);
     std::string advice;
     try {
-      ReadAround(original.bookmark, currentRecord_);
+      ReadAgainAround(original.bookmark);
       readPending_ = false;
       advice = Bookmark() == original.bookmark
                    ? ". Its current values are shown now; delete it again if it should still go"
@@ -875,7 +885,7 @@ void TDataSet::Delete() {
     if (next.empty()) {
       ReplaceHeld({}, 0);
     } else {
-      ReadAround(next.front().bookmark, currentRecord_);
+      ReadAgainAround(next.front().bookmark);
     }
     readPending_ = false;
   } catch (const platform::EOleException&) {
@@ -926,7 +936,7 @@ bool TDataSet::ReadPending() {
   std::optional<engine::Bookmark> anchor = Bookmark();
   if (!anchor) anchor = pendingAnchor_;
   if (anchor) {
-    ReadAround(*anchor, currentRecord_);
+    ReadAgainAround(*anchor);
   } else {
     ReplaceHeld(CallEngine([&] { return cursor_->First(BufferCount()); }), 0);
   }
@@ -1103,6 +1113,17 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     const std::string sort = LookupSortText(keyField);
     if (searchClone_->Sort() != sort) searchClone_->SetSort(sort);
     searchClone_->SetFilter("");
+    // A key longer than any the lookup table could match finds nothing: the search, which
+    // would copy, parse and fold the whole key, is not made.
+    const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
+    if (keyColumn >= 0) {
+      const std::optional<std::size_t> longest =
+          searchClone_->LongestEqualText(static_cast<std::size_t>(keyColumn));
+      if (longest && KeyTextLongerThan(*keyFieldObject, key, *longest)) {
+        PassOnValueReports();
+        return {};
+      }
+    }
     const std::optional<std::size_t> found =
         searchClone_->Find(LookupCriterion(*keyFieldObject, key));
     PassOnValueReports();

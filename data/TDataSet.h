@@ -28,6 +28,10 @@
 //  7. A row saved by Insert stays where it was typed, before the row that was current then,
 //     until the view is read again from an end (First, Last, Append); moves pass through it in
 //     that order, and it is not met a second time at its place in bookmark order.
+//  8. Cancel, Post and Delete read the held rows again from the same top row: the other rows
+//     stay where the views show them (an untouched new row that goes moves none of them). At
+//     the table's end earlier rows come in only to keep the window as long as it was, so after
+//     an appended row is dropped the window may hold fewer rows than the views could show.
 #pragma once
 
 #include <cstddef>
@@ -226,9 +230,16 @@ class TDataSet : public platform::TComponent {
   const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
   void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
-  // Reads the held rows again around `bookmark` (its neighbour when it is gone), from the file
-  // as it stands now, not from rows the cursor read ahead.
-  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex);
+  // Holds the rows around `bookmark` (or its neighbour when it is gone), read from the file as
+  // it stands now, not from rows the cursor read ahead, with it current at `preferredIndex`
+  // where the rows before it allow. Near the table's end, earlier rows fill the window up to
+  // `fillTo` rows.
+  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex, std::size_t fillTo);
+  // Reads the held rows again around `bookmark`, which stands where the current row stands:
+  // the rows on screen stay where they are. Earlier rows come in only to keep the window as
+  // long as it was (a row dropped or deleted at the table's end), so dropping an untouched
+  // new row moves none of the others.
+  void ReadAgainAround(engine::Bookmark bookmark);
   // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
   // back to its values as read (invariant 6).
   void DropHeldValues();

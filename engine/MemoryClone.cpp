@@ -125,7 +125,30 @@ class MemoryClone : public Clone {
     return Scan(*column, criterion, 0, RowCount());
   }
 
+  std::optional<std::size_t> LongestEqualText(std::size_t column) const override {
+    assert(column < columns_.size() && "LongestEqualText: column out of range");
+    if (textBounds_.empty()) textBounds_.resize(columns_.size());
+    std::optional<TextBound>& bound = textBounds_[column];
+    if (!bound) {
+      bound.emplace();
+      for (std::size_t row = 0; row < rows_->RowCount(); ++row) {
+        const Cell& cell = CellOf(row, column);
+        if (cell.type == CellType::Integer || cell.type == CellType::Real) bound->numbers = true;
+        if (cell.type == CellType::Text)
+          bound->longest = std::max<std::size_t>(bound->longest, cell.length);
+      }
+    }
+    if (bound->numbers) return std::nullopt;
+    return bound->longest * 4;
+  }
+
  private:
+  // What LongestEqualText learns of a column in one pass over its values.
+  struct TextBound {
+    std::size_t longest = 0;  // bytes of the longest text
+    bool numbers = false;
+  };
+
   Value Load(const Cell& cell) const { return rows_->Load(cell); }
   std::string_view ArenaView(const Cell& cell) const { return rows_->ArenaView(cell); }
   const Cell& CellOf(std::size_t row, std::size_t column) const {
@@ -253,6 +276,7 @@ class MemoryClone : public Clone {
   std::vector<std::size_t> order_;  // row indexes in the current ordering
   std::vector<SortKey> keys_;
   std::string sort_;
+  mutable std::vector<std::optional<TextBound>> textBounds_;  // per column, once asked
 };
 
 }  // namespace

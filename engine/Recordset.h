@@ -152,6 +152,11 @@ class Clone {
   // `criterion` (see Criterion.h). Returns its position or nothing. Throws engine::Error for
   // a criterion that cannot be parsed or names no column.
   virtual std::optional<std::size_t> Find(std::string_view criterion) const = 0;
+  // A length in bytes past which a text equals no value of `column` as Matches compares, so
+  // that a search for it may be skipped: four times the longest text the column holds (case
+  // folding keeps the number of characters, and a character takes at most four bytes). None
+  // when the column holds numbers, which a numeric text of any length may equal.
+  virtual std::optional<std::size_t> LongestEqualText(std::size_t column) const = 0;
 };
 
 }  // namespace engine

@@ -227,6 +227,53 @@ TEST_F(HeldRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedUntilTheViewIsRe
   EXPECT_EQ(Window(), window);
 }
 
+// Dropping an untouched new row leaves the other rows where they stood: the window is not
+// refilled from the table's end, which moved every row on screen down by one.
+TEST_F(HeldRowsTest, DroppingAnUntouchedNewRowLeavesTheOtherRowsInPlace) {
+  sales.Last();
+  sales.Append();
+  Texts window = Range(992, 1000);
+  window.push_back("");
+  ASSERT_EQ(Window(), window);
+
+  sales.Cancel();
+  EXPECT_EQ(Window(), Range(992, 1000));
+  EXPECT_EQ(Current(), "S-1000");
+  EXPECT_EQ(link.ActiveRecord(), 8);
+
+  // A move settles the appended row first: it reaches the row aimed at in the same window.
+  sales.Append();
+  EXPECT_EQ(sales.MoveBy(-4), -4);
+  EXPECT_EQ(Window(), Range(992, 1000));
+  EXPECT_EQ(Current(), "S-0996");
+  EXPECT_EQ(link.ActiveRecord(), 4);
+
+  // In that shorter window, a row inserted and dropped, or a row edited and undone, moves
+  // nothing either.
+  sales.Insert();
+  EXPECT_EQ(Window().size(), 10u);
+  sales.Cancel();
+  EXPECT_EQ(Window(), Range(992, 1000));
+  EXPECT_EQ(Current(), "S-0996");
+  sales.Edit();
+  form.key->SetAsString("CHANGED");
+  sales.Cancel();
+  EXPECT_EQ(Window(), Range(992, 1000));
+  EXPECT_EQ(link.ActiveRecord(), 4);
+
+  // Saved, the new row joins the window; the rows above it stay.
+  sales.Append();
+  form.key->SetAsString("S-1001");
+  sales.Post();
+  EXPECT_EQ(Window(), Range(992, 1001));
+  EXPECT_EQ(link.ActiveRecord(), 9);
+
+  // Up past the top reads the earlier row again, and the window is full once more.
+  sales.MoveBy(-10);
+  EXPECT_EQ(Window(), Range(991, 1000));
+  EXPECT_EQ(Current(), "S-0991");
+}
+
 TEST(ProductWalkTest, WalkingAThousandProductsReadsEachRowOnce) {
   TempDir dir;
   CountingForm form(ThousandRows(dir), "product100", "product_no");

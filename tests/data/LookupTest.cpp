@@ -52,6 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
         CriterionCase{"modify_date", std::string("2024-01-02"), KeyDelimiting::DateTime,
                       "(modify_date=#2024-01-02#)"}));
 
+// Whether a key is longer than a bound, measured as the criterion would carry it: text up to
+// its first NUL, for a key field delimited as text only.
+TEST(KeyLengthTest, MeasuresTheTextTheCriterionWouldCompare) {
+  data::TWideStringField text(nullptr);
+  data::TIntegerField number(nullptr);
+  using namespace std::string_literals;
+  const struct {
+    const data::TField& field;
+    engine::Value key;
+    std::size_t bytes;
+    bool longer;
+  } cases[] = {
+      {text, "abcd"s, 3, true},
+      {text, "abc"s, 3, false},
+      {text, "abcd\0ef"s, 3, true},
+      {text, "abc\0def"s, 3, false},
+      {text, "a\0cdefgh"s, 3, false},
+      {text, engine::Bytes{'a', 'b', 'c', 'd'}, 3, true},
+      {text, std::int64_t{12345}, 3, false},
+      {text, engine::Value{}, 0, false},
+      {number, "12345"s, 3, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(data::KeyTextLongerThan(cases[i].field, cases[i].key, cases[i].bytes),
+              cases[i].longer);
+  }
+}
+
 TEST(LookupSortTest, JoinsKeyNamesWithBracketsAroundBlanks) {
   EXPECT_EQ(data::LookupSortText("product_no"), "product_no");
   EXPECT_EQ(data::LookupSortText("product no; kind"), "[product no],kind");
@@ -203,6 +232,25 @@ TEST_F(LookupTest, KeysThatLookLikeSqlAreStoredAndFoundLiterally) {
             (std::vector<std::vector<std::string>>{{key.substr(0, 15)}}));
   EXPECT_EQ(db.Rows("SELECT count(*) FROM Sale110"),
             (std::vector<std::vector<std::string>>{{"8"}}));
+}
+
+// A key longer than every product number the lookup table holds finds nothing without a
+// search (which would copy, parse and fold the whole key); shorter keys are searched as before,
+// also one whose letters are longer in bytes than the product number they fold to.
+TEST_F(LookupTest, AKeyLongerThanEveryProductNumberFindsNothing) {
+  {
+    Sqlite db(path);
+    db.Exec("INSERT INTO product100 (product_no, product_color) VALUES ('ss', 'folded')");
+    db.Exec("INSERT INTO Sale110 (sale_no, product_no) VALUES ('S-8', ?), ('S-9', ?)",
+            {std::string(std::size_t{1} << 20, 'P'), "\u017F\u017F"});
+  }
+  form = std::make_unique<SalesForm>(path);
+  EXPECT_EQ(Lookups(), (std::vector<std::string>{"S-1:red:1500", "S-2:blue:-5", "S-3::", "S-4::",
+                                                 "S-5:a colour of forty bytes, well :1",
+                                                 "S-6::", "S-7:green:7", "S-8::", "S-9:folded:"}));
+  form->sales->Last();
+  form->sales->Prior();
+  EXPECT_EQ(form->saleProductNo->AsString().size(), std::size_t{1} << 20) << "read whole";
 }
 
 TEST_F(LookupTest, TheSearchCopyIsKeptUntilTheProductDataSetCloses) {

@@ -132,6 +132,34 @@ TEST_F(CloneTest, RefusesWhatItCannotDo) {
   }
 }
 
+// A lookup by a key longer than any the column could match is skipped: the bound must hold
+// every text that Find could match, whatever case folding does to its length in bytes.
+TEST_F(CloneTest, LongestEqualTextBoundsTheTextsAColumnCanMatch) {
+  RawDb(path_).Exec(
+      "CREATE TABLE folded (t TEXT); INSERT INTO folded VALUES ('ss'), ('abc'), (NULL);");
+  const struct {
+    const char* table;
+    std::size_t column;
+    std::optional<std::size_t> bound;
+  } cases[] = {
+      {"product100", 0, 4 * std::string("x'); DROP TABLE Sale110; --").size()},
+      {"product100", 1, 4 * std::string("Null number").size()},
+      {"product100", 2, std::nullopt},  // numbers: a numeric text of any length may equal one
+      {"product100", 3, 8},
+      {"folded", 0, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " column " + std::to_string(c.column));
+    const auto clone = connection_->Execute(std::string("Select * from ") + c.table)->OpenClone();
+    EXPECT_EQ(clone->LongestEqualText(c.column), c.bound);
+  }
+  // Two-byte letters that fold to one byte each match the shorter stored text, within the bound.
+  const auto folded = connection_->Execute("Select * from folded")->OpenClone();
+  folded->SetSort("t");
+  ASSERT_TRUE(folded->Find("(t='\u017F\u017F')"));
+  EXPECT_LE(std::string("\u017F\u017F").size(), *folded->LongestEqualText(0));
+}
+
 // The search by halving must find what a scan from the first row finds, for every key: on a
 // text column, and on a column without a declared type that holds numbers and texts.
 TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
@@ -208,7 +236,9 @@ TEST(RowStore, KeepsValuesExactlyAndWithdrawsAnUnfinishedRow) {
 // they were stored.
 TEST(RowStore, KeepsRowsAcrossItsStorageBlocks) {
   engine::detail::RowStore store(3);
-  const auto text = [](int row) { return std::string(300 + row % 7, static_cast<char>('a' + row % 26)); };
+  const auto text = [](int row) {
+    return std::string(300 + row % 7, static_cast<char>('a' + row % 26));
+  };
   const std::string huge(3 << 20, 'h');
   for (int row = 0; row < 10000; ++row) {
     auto appender = store.BeginRow(row * 2);
@@ -224,8 +254,8 @@ TEST(RowStore, KeepsRowsAcrossItsStorageBlocks) {
     if (row % 1000 == 999) continue;
     const engine::Row stored = store.RowAt(position++);
     ASSERT_EQ(stored.bookmark, row * 2);
-    ASSERT_EQ(stored.values,
-              (std::vector<Value>{std::int64_t{row}, row == 5000 ? huge : text(row), std::string()}))
+    ASSERT_EQ(stored.values, (std::vector<Value>{std::int64_t{row}, row == 5000 ? huge : text(row),
+                                                 std::string()}))
         << "row " << row;
   }
 }

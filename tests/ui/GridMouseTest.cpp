@@ -114,9 +114,12 @@ TEST_F(GridMouseTest, ADraggedColumnKeepsItsFieldAndPickList) {
 // --- Moves aimed at a row while a new row is pending ---
 
 // Leaving a new row drops it when untouched or saves it when typed, which shifts or replaces
-// the rows around it; a move the user aimed at a row must still reach that row's sale.
+// the rows around it; a move the user aimed at a row must still reach that row's sale. An
+// untouched new row that goes leaves the other rows where they stood on screen, so the sale
+// under the pointer stays there (fault: dropping an appended row read the window again from
+// the table's end, and every row moved down by one).
 enum class Pending { Inserted, Appended, TypedInserted };
-enum class Aim { Cell, Indicator, CtrlUp, CtrlDown, ArrowUp, ArrowDown };
+enum class Aim { Cell, Indicator, CtrlUp, CtrlDown, ArrowUp, ArrowDown, Up, Esc };
 
 struct AimCase {
   const char* name;
@@ -154,12 +157,15 @@ TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
   ASSERT_TRUE(Inserting());
   const int row = Grid().Row();
   const int bottom = Grid().RowCount() - 1;
+  const int clicked = (c.fromTop ? 0 : row) + c.offset;
+  std::vector<std::string> others = Shown(kSaleCol);
+  others.erase(others.begin() + row);
   int expected = 0;
   switch (c.aim) {
     case Aim::Cell:
     case Aim::Indicator:
-      expected = ShownSale((c.fromTop ? 0 : row) + c.offset);
-      Click((c.fromTop ? 0 : row) + c.offset, c.aim == Aim::Cell ? 1 : -1);
+      expected = ShownSale(clicked);
+      Click(clicked, c.aim == Aim::Cell ? 1 : -1);
       break;
     case Aim::CtrlUp:
       expected = ShownSale(0);
@@ -177,6 +183,16 @@ TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
       expected = ShownSale(bottom) + 1;
       Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
       break;
+    case Aim::Up:
+      expected = ShownSale(row - 1);
+      Key(Qt::Key_Up);
+      break;
+    case Aim::Esc:
+      // The row that was current before the new one: above an appended row, below an
+      // inserted one.
+      expected = ShownSale(c.pending == Pending::Appended ? row - 1 : row + 1);
+      Key(Qt::Key_Escape);
+      break;
   }
   ASSERT_GT(expected, 0);
   EXPECT_EQ(CurrentSale(), "S-" + std::to_string(expected));
@@ -184,6 +200,16 @@ TEST_P(GridAimTest, ReachesTheSaleAimedAt) {
   EXPECT_FALSE(Inserting());
   EXPECT_EQ(File("SELECT count(*) FROM Sale110"),
             std::vector<std::string>{c.pending == Pending::TypedInserted ? "41" : "40"});
+  const bool scrolled = c.aim == Aim::ArrowUp || c.aim == Aim::ArrowDown;
+  if (c.pending != Pending::TypedInserted && !scrolled) {
+    const std::vector<std::string> shown = Shown(kSaleCol);
+    ASSERT_GE(shown.size(), others.size());
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + others.size()), others)
+        << "the other rows stay where they were shown";
+    if ((c.aim == Aim::Cell || c.aim == Aim::Indicator) && clicked < row) {
+      EXPECT_EQ(Grid().Row(), clicked) << "the clicked sale stays under the pointer";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,6 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AimCase{"AppendedClickTopRow", Pending::Appended, Aim::Indicator, 0, true},
                       AimCase{"AppendedCtrlUp", Pending::Appended, Aim::CtrlUp, 0},
                       AimCase{"AppendedArrowUp", Pending::Appended, Aim::ArrowUp, 0},
+                      AimCase{"AppendedUp", Pending::Appended, Aim::Up, 0},
+                      AimCase{"AppendedEsc", Pending::Appended, Aim::Esc, 0},
+                      AimCase{"InsertedEsc", Pending::Inserted, Aim::Esc, 0},
                       AimCase{"TypedClickTwoRowsBelow", Pending::TypedInserted, Aim::Cell, 2},
                       AimCase{"TypedClickTwoRowsAbove", Pending::TypedInserted, Aim::Cell, -2},
                       AimCase{"TypedCtrlDown", Pending::TypedInserted, Aim::CtrlDown, 0}),
