@@ -14,7 +14,9 @@ namespace engine {
 using Bytes = std::vector<std::uint8_t>;
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bytes>;
 
-inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const Value& v) {
+  return std::holds_alternative<std::monostate>(v);
+}
 
 // The column kinds the data layer binds fields to; each has the type name used in messages.
 enum class ColumnKind {
@@ -50,8 +52,8 @@ struct ColumnInfo {
   std::string name;          // as the table declares it
   std::string declaredType;  // SQLite's declared type, as written
   ColumnKind kind = ColumnKind::Variant;
-  int size = 0;              // declared length in characters or bytes; 0 when none
-  bool updatable = true;     // false for a read-only file and for computed columns
+  int size = 0;           // declared length in characters or bytes; 0 when none
+  bool updatable = true;  // false for a read-only file and for computed columns
 };
 
 // Every failure of the engine. what() is the description the user reads, already without

@@ -16,18 +16,8 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 openbox >/dev/null 2>&1 &
 sleep 1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to 20 s for a visible window named exactly $1 and prints its id.
-wait_window() {
-  local id=""
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=x11_helpers.sh
+source "$(dirname "$(realpath "$0")")/x11_helpers.sh"
 
 # Waits up to 20 s for a window named exactly $1 that the window manager manages (it has a
 # WM_STATE, shown or not) and prints its id.

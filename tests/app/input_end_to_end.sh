@@ -18,18 +18,8 @@ sales=$(realpath "$1")
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to 20 s for a visible window named exactly $1 and prints its id.
-wait_window() {
-  local id=""
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=x11_helpers.sh
+source "$(dirname "$(realpath "$0")")/x11_helpers.sh"
 
 # Waits up to 10 s until no visible window is named exactly $1.
 wait_gone() {

@@ -134,8 +134,7 @@ SalesWindow::SalesWindow(const std::string& databasePath,
   if (!extraColumns.empty()) {
     const int first = DBGrid1->Columns().Count();
     for (std::size_t i = 0; i < extraColumns.size(); ++i) {
-      DBGrid1->SetSetting("Columns[" + std::to_string(first + static_cast<int>(i)) +
-                              "].FieldName",
+      DBGrid1->SetSetting("Columns[" + std::to_string(first + static_cast<int>(i)) + "].FieldName",
                           Text(extraColumns[i]));
     }
     // Reopening binds the added columns as the start-up binds the design's.
@@ -152,7 +151,9 @@ SalesWindow::~SalesWindow() {
   Form1 = nullptr;
 }
 
-QWidget* SalesWindow::Window() const { return form_->Window(); }
+QWidget* SalesWindow::Window() const {
+  return form_->Window();
+}
 
 void SalesWindow::Show() {
   form_->Show(Qt::WindowNoState);

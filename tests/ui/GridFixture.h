@@ -20,16 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Unit1.h"
 #include "data/TADOConnection.h"
 #include "data/TADOQuery.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/MessageBox.h"
 #include "platform/TComponent.h"
+#include "tests/support/TestSupport.h"
 #include "ui/Beep.h"
 #include "ui/TDBGrid.h"
-#include "app/Unit1.h"
-#include "tests/support/TestSupport.h"
 
 namespace uitest {
 
