@@ -44,6 +44,15 @@ class RecordsetWrite : public ::testing::Test {
 
   Row RowAt(engine::Bookmark bookmark) { return *rows_->Fetch(bookmark); }
 
+  // Closes the cursor and its connection and starts again on a new file, for the next case of
+  // a table.
+  void StartAfresh() {
+    rows_.reset();
+    connection_.reset();
+    std::filesystem::remove(path_);
+    SetUp();
+  }
+
   std::string ErrorOf(const std::function<void()>& call) {
     try {
       call();
@@ -130,10 +139,7 @@ TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rows_.reset();
-    connection_.reset();
-    std::filesystem::remove(path_);
-    SetUp();
+    StartAfresh();
     const Row original = RowAt(2);
     RawDb(path_).Exec(c.otherProgram);
     EXPECT_EQ(ErrorOf([&] {
@@ -361,10 +367,7 @@ TEST_F(RecordsetWrite, ASaveTheTableDoesNotKeepIsRefusedByName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rows_.reset();
-    connection_.reset();
-    std::filesystem::remove(path_);
-    SetUp();
+    StartAfresh();
     RawDb(path_).Exec(c.schema);
     EXPECT_EQ(ErrorOf([&] { c.save(*this); }), c.message);
     EXPECT_EQ(FileRows(), kInitial);
