@@ -1,8 +1,34 @@
-// The program entry: initialise, create the main window, run, end.
+// The program entry: read the command line, initialise, create the main window, run, end.
+#include <cstdio>
+
+#include <QGuiApplication>
+
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
+#include "data/TADOConnection.h"
 #include "platform/TApplication.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before any window system is needed, so that they work without a display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const app::CommandLine line = app::ReadCommandLine(arguments);
+  switch (line.answer) {
+    case app::CommandLine::Answer::Run:
+      break;
+    case app::CommandLine::Answer::Help:
+    case app::CommandLine::Answer::Version:
+      std::fputs(line.text.c_str(), stdout);
+      return 0;
+    case app::CommandLine::Answer::Wrong:
+      std::fputs(line.text.c_str(), stderr);
+      return app::kWrongUsage;
+  }
+  if (const auto database = app::DatabaseChoice(line, app::Environment::OfProcess()))
+    data::SetChosenDataSource(*database);
+  // The desktop entry and icon the window belongs to (Wayland finds the icon through it).
+  QGuiApplication::setDesktopFileName(QStringLiteral(SALES_APP_ID));
+
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.CreateForm(Form1);

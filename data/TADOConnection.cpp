@@ -2,6 +2,7 @@
 
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
+#include "engine/ConnectionString.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
@@ -22,7 +23,23 @@ constexpr ShareMode kShareModes[] = {
     {"cmShareExclusive", 12}, {"cmShareDenyNone", 16},
 };
 
+std::string& ChosenDataSource() {
+  static std::string location;
+  return location;
+}
+
+std::string WithChosenDataSource(const std::string& connectionString) {
+  if (ChosenDataSource().empty()) return connectionString;
+  engine::ConnectionString settings = engine::ConnectionString::Parse(connectionString);
+  settings.Set("Data Source", ChosenDataSource());
+  return settings.Text();
+}
+
 }  // namespace
+
+void SetChosenDataSource(std::string location) {
+  ChosenDataSource() = std::move(location);
+}
 
 TADOConnection::TADOConnection(platform::TComponent* owner) : platform::TComponent(owner) {
   if (!platform::IsComJoined()) throw platform::EOleSysError(kCreateObjectError);
@@ -46,7 +63,8 @@ void TADOConnection::SetConnected(bool connected) {
   }
   if (connected == Connected()) return;
   if (connected) {
-    connection_ = CallEngine([&] { return engine::Connection::Open(connectionString_); });
+    connection_ = CallEngine(
+        [&] { return engine::Connection::Open(WithChosenDataSource(connectionString_)); });
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);
     platform::Trace(Name(), "open");

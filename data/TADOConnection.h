@@ -12,6 +12,11 @@ namespace data {
 
 class TADOQuery;
 
+// The database the program was told to open (its command line, its environment): every
+// connection opened from now on uses it as its Data Source in place of the one its connection
+// string names, which otherwise stays as it is. Empty: each connection string's own.
+void SetChosenDataSource(std::string location);
+
 // Creating one fails with EOleSysError "Error creating object.  Please verify that the
 // Microsoft Data Access Components 2.1 (or later) have been properly installed" unless the
 // component-object runtime is joined (platform::IsComJoined).

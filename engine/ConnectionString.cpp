@@ -95,6 +95,38 @@ std::optional<std::string> ConnectionString::Get(std::string_view key) const {
   return std::nullopt;
 }
 
+void ConnectionString::Set(std::string_view key, std::string value) {
+  for (auto& [name, old] : pairs_) {
+    if (SameKey(name, key)) {
+      old = std::move(value);
+      return;
+    }
+  }
+  pairs_.emplace_back(std::string(key), std::move(value));
+}
+
+std::string ConnectionString::Text() const {
+  std::string text;
+  for (const auto& [name, value] : pairs_) {
+    if (!text.empty()) text += ';';
+    text += name;
+    text += '=';
+    const bool plain = value.find_first_of(";'\"") == std::string::npos &&
+                       (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+    if (plain) {
+      text += value;
+      continue;
+    }
+    text += '"';
+    for (char c : value) {
+      if (c == '"') text += '"';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
 std::string ResolveDataSource(std::string_view dataSource, std::string_view workingDirectory) {
   std::string portable(dataSource);
   for (char& c : portable) {

@@ -20,6 +20,13 @@ class ConnectionString {
   std::optional<std::string> Get(std::string_view key) const;
   const std::vector<std::pair<std::string, std::string>>& Pairs() const { return pairs_; }
 
+  // Gives `key` the value `value`: the first pair of that key (letter case ignored) takes it,
+  // or a pair is added at the end.
+  void Set(std::string_view key, std::string value);
+  // The pairs as text, "Key=Value;Key=Value", a value in double quotes where it needs them (a
+  // ';', a quote, blanks at either end); parsing the text gives the same pairs.
+  std::string Text() const;
+
  private:
   std::vector<std::pair<std::string, std::string>> pairs_;
 };

@@ -9,6 +9,7 @@
 #endif
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +18,6 @@
 #include "platform/ErrorReport.h"
 #include "platform/FatalError.h"
 #include "platform/MessageBox.h"
-#include "platform/ProgramIcon.h"
 #include "platform/QtMessageBox.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Waiting.h"
@@ -82,6 +82,14 @@ class LoopApplication : public QApplication {
  private:
   bool& terminated_;
 };
+
+// The program's icon: the pictures built into the program under :/program-icon/, one per size.
+QIcon BuiltInIcon() {
+  QIcon icon;
+  for (const QFileInfo& picture : QDir(QStringLiteral(":/program-icon")).entryInfoList(QDir::Files))
+    icon.addFile(picture.filePath());
+  return icon;
+}
 
 std::terminate_handler previousTerminate = nullptr;
 MessageBoxHandler previousMessageBoxHandler;
@@ -158,7 +166,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   moduleName_ = QFileInfo(path).fileName().toStdString();
   title_ = ApplicationTitle(path).toStdString();
   QCoreApplication::setApplicationName(QString::fromStdString(title_));
-  QApplication::setWindowIcon(ProgramIcon());
+  if (const QIcon icon = BuiltInIcon(); !icon.isNull()) QApplication::setWindowIcon(icon);
   previousMessageBoxHandler = SetMessageBoxHandler(ShowQtMessageBox);
   previousWaitHandler = SetWaitHandler(PaintWhileWaiting);
   SetErrorReportCaption(title_);

@@ -1,21 +1,16 @@
 #include "tools/LegacyImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 
 #include "engine/Connection.h"
+#include "engine/ConnectionString.h"
 #include "engine/NewDatabase.h"
 #include "engine/TextFold.h"
+#include "tools/FileInProgress.h"
 
 namespace tools {
 namespace {
@@ -40,10 +35,6 @@ std::string Quote(std::string_view name) {
     if (c == '"') quoted.push_back('"');
   }
   return quoted + "\"";
-}
-
-std::string Exists(const std::string& path) {
-  return "'" + path + "' already exists; it was not overwritten";
 }
 
 // The AutoNumber column that is its table's whole primary key, ascending: it becomes the
@@ -155,36 +146,6 @@ void CheckCopy(const JetTable& table, Rows rows, engine::Connection& copy,
   }
 }
 
-// Removes a file this import created, unless it was handed over.
-class CreatedFile {
- public:
-  explicit CreatedFile(std::string path) : path_(std::move(path)) {}
-  ~CreatedFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  CreatedFile(const CreatedFile&) = delete;
-  CreatedFile& operator=(const CreatedFile&) = delete;
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-// Gives the finished file its name, never replacing a file that took that name meanwhile.
-void Publish(const std::string& temporary, const std::string& target) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return;
-  if (errno == EEXIST) throw Error(Exists(target));
-  // File systems without a rename that refuses to replace: a hard link refuses as well.
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    throw Error("Could not create '" + target + "' (" + std::strerror(errno) + ")");
-  if (::link(temporary.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) throw Error(Exists(target));
-    throw Error("Could not create '" + target + "' (" + std::strerror(errno) + ")");
-  }
-  ::unlink(temporary.c_str());
-}
-
 }  // namespace
 
 std::string SqliteTypeFor(const JetColumn& column) {
@@ -233,8 +194,9 @@ std::string SqliteTypeFor(const JetColumn& column) {
 
 ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& to,
                                    const ImportProgress& progress) {
-  struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) throw Error(Exists(to));
+  // Written under a name of our own beside the target, so that the target's name appears only
+  // once the copy is complete and checked.
+  FileInProgress written(to);
 
   engine::JetFile source(from);
   std::vector<JetTable> tables;
@@ -248,14 +210,8 @@ ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& t
     tables.push_back(std::move(table));
   }
 
-  // Written under a name of our own beside the target, so that the target's name appears only
-  // once the copy is complete and checked.
-  std::string folder = std::filesystem::path(to).parent_path().string();
-  if (folder.empty()) folder = ".";
-  const std::string temporaryName = ".salesdb-import-" + std::to_string(::getpid()) + ".tmp";
-  const std::string temporary = (std::filesystem::path(folder) / temporaryName).string();
   {
-    engine::NewDatabase target(temporary);
+    engine::NewDatabase target(written.Path());
     std::set<std::string> indexNames;
     for (const JetTable& table : tables) {
       target.Execute(CreateTableSql(table, RowidColumn(table)));
@@ -268,12 +224,13 @@ ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& t
     }
     target.Commit();
   }
-  CreatedFile written(temporary);
-
   ImportSummary summary;
   {
-    const std::unique_ptr<engine::Connection> copy = engine::Connection::Open(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + temporaryName, folder);
+    engine::ConnectionString settings =
+        engine::ConnectionString::Parse("Provider=Microsoft.Jet.OLEDB.4.0");
+    settings.Set("Data Source", written.Name());
+    const std::unique_ptr<engine::Connection> copy =
+        engine::Connection::Open(settings.Text(), written.Folder());
     for (const JetTable& table : tables) {
       Rows rows = source.ReadRows(table);
       const std::size_t count = rows.size();
@@ -283,8 +240,7 @@ ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& t
       if (progress) progress(summary.tables.back());
     }
   }
-  Publish(temporary, to);
-  written.Release();
+  written.Publish();
   return summary;
 }
 

@@ -141,14 +141,23 @@ SalesCounts CreateDemoDatabase(const std::string& path) {
   return {numbers.size(), kSales};
 }
 
-SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales) {
+SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales,
+                             const RowProgress& progress) {
+  const std::size_t total = products + sales;
+  std::size_t written = 0;
+  auto wrote = [&] {
+    constexpr std::size_t kEvery = 8192;
+    if (++written % kEvery == 0 && progress) progress(written, total);
+  };
   engine::NewDatabase database(path);
   database.Execute(kSchema);
   Sequence random(products * 1000003 + sales);
   {
     auto inserter = database.PrepareInsert("product100", kProductColumns);
-    for (std::size_t i = 0; i < products; ++i)
+    for (std::size_t i = 0; i < products; ++i) {
       inserter.Add(Product(Numbered("P%07zu", i + 1), i, random));
+      wrote();
+    }
   }
   {
     auto inserter = database.PrepareInsert("Sale110", kSaleColumns);
@@ -158,9 +167,11 @@ SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std:
       Value product = unknown ? Text(Numbered("X%07zu", random.Below(1000000)))
                               : Text(Numbered("P%07zu", 1 + random.Below(products)));
       inserter.Add(Sale(Numbered("S%012zu", i + 1), std::move(product), random));
+      wrote();
     }
   }
   database.Commit();
+  if (progress) progress(total, total);
   return {products, sales};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tools {
@@ -18,8 +19,12 @@ struct SalesCounts {
 // some nulls). Throws engine::Error; a failed creation leaves no file.
 SalesCounts CreateDemoDatabase(const std::string& path);
 
+// Told how many of the rows to write are written, now and then while the work goes on.
+using RowProgress = std::function<void(std::size_t written, std::size_t total)>;
+
 // Writes `products` products and `sales` sales, the same for the same counts, in one
 // transaction. Throws engine::Error; a failed creation leaves no file.
-SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales);
+SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales,
+                             const RowProgress& progress = {});
 
 }  // namespace tools

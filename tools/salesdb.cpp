@@ -4,15 +4,25 @@
 //   salesdb generate PATH PRODUCTS SALES     a generated data set of the given size
 //   salesdb import OLD NEW                   converts a legacy Access (Jet) file OLD into the
 //                                            new SQLite file NEW, checking every value
+//   salesdb --help | --version
+//
+// Each command writes a temporary file beside PATH (or NEW) and renames it into place when it
+// is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends the process by
+// that signal. A progress bar goes to standard error when it is a terminal.
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
-// difference, or another error; nothing is left behind), 2 wrong usage.
+// difference, or another error; nothing is left behind), 2 wrong usage (named on stderr).
+#include <getopt.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "engine/Value.h"
+#include "tools/FileInProgress.h"
 #include "tools/LegacyImport.h"
 #include "tools/SalesData.h"
 
@@ -21,15 +31,60 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-int Usage(const char* why) {
-  std::fprintf(stderr,
-               "salesdb: %s\n"
-               "usage: salesdb create PATH\n"
-               "       salesdb generate PATH PRODUCTS SALES\n"
-               "       salesdb import OLD.mdb NEW.db2.mdb\n",
-               why);
+constexpr const char* kHelp =
+    "Usage: salesdb create PATH\n"
+    "       salesdb generate PATH PRODUCTS SALES\n"
+    "       salesdb import OLD.mdb NEW.db2.mdb\n"
+    "Writes sales databases (SQLite files) for the sales program.\n"
+    "\n"
+    "  create PATH                    the demo data set: a few dozen products and a few\n"
+    "                                 hundred sales\n"
+    "  generate PATH PRODUCTS SALES   a generated data set of the given size, the same for\n"
+    "                                 the same counts\n"
+    "  import OLD NEW                 converts the old Access database OLD into the new file\n"
+    "                                 NEW, checking every value\n"
+    "\n"
+    "  -h, --help      show this help and exit\n"
+    "  -v, --version   show the version and exit\n"
+    "\n"
+    "An existing file is never overwritten. The file is written under a temporary name beside\n"
+    "it and renamed into place when complete; an interrupted run leaves nothing behind.\n"
+    "Exit status: 0 done, 1 the file could not be written, 2 wrong usage.\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "salesdb: %s\nTry 'salesdb --help' for more information.\n", why.c_str());
   return kUsage;
 }
+
+// A bar on standard error, redrawn in place when the percentage changes; nothing when
+// standard error is not a terminal.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::string label)
+      : label_(std::move(label)), shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~ProgressBar() {
+    if (shown_ && percent_ >= 0) std::fputc('\n', stderr);
+  }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  void Show(std::size_t done, std::size_t total) {
+    if (!shown_) return;
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == percent_) return;
+    percent_ = percent;
+    constexpr int kWidth = 40;
+    const int filled = percent * kWidth / 100;
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), percent);
+    std::fflush(stderr);
+  }
+
+ private:
+  std::string label_;
+  bool shown_;
+  int percent_ = -1;
+};
 
 int Import(const std::string& from, const std::string& to) {
   const tools::ImportSummary summary =
@@ -48,30 +103,74 @@ bool ReadCount(std::string_view text, std::size_t& count) {
   return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage("no command given");
-  const std::string_view command = argv[1];
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'v'},
+                                    {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (;;) {
+    const int previous = optind;
+    const int option = getopt_long(argc, argv, "hv", kOptions, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'h':
+        std::fputs(kHelp, stdout);
+        return 0;
+      case 'v':
+        std::printf("salesdb (sales) %s\n", SALES_VERSION);
+        return 0;
+      default: {
+        // The argument getopt stopped at: the long option as written, or the short letter.
+        const std::string_view written = argv[previous < optind ? optind - 1 : previous];
+        if (optopt != 0 && !written.starts_with("--"))
+          return Usage("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        return Usage("unknown option " + Quoted(written));
+      }
+    }
+  }
+  const int count = argc - optind;
+  char** const arguments = argv + optind;
+  if (count == 0) return Usage("no command given");
+  const std::string_view command = arguments[0];
   try {
     tools::SalesCounts counts;
     std::string path;
     if (command == "create") {
-      if (argc != 3) return Usage("create takes one PATH");
-      path = argv[2];
-      counts = tools::CreateDemoDatabase(path);
+      if (count != 2) return Usage("create takes one PATH");
+      path = arguments[1];
+      tools::FileInProgress file(path);
+      tools::RemoveFileInProgressOnInterrupt();
+      counts = tools::CreateDemoDatabase(file.Path());
+      file.Publish();
     } else if (command == "generate") {
-      if (argc != 5) return Usage("generate takes PATH PRODUCTS SALES");
+      if (count != 4) return Usage("generate takes PATH PRODUCTS SALES");
       std::size_t products = 0, sales = 0;
-      if (!ReadCount(argv[3], products) || !ReadCount(argv[4], sales))
-        return Usage("PRODUCTS and SALES must be whole numbers, 0 or more");
-      path = argv[2];
-      counts = tools::GenerateDatabase(path, products, sales);
+      for (const auto& [text, value, name] : {std::tuple(arguments[2], &products, "PRODUCTS"),
+                                              std::tuple(arguments[3], &sales, "SALES")}) {
+        if (!ReadCount(text, *value))
+          return Usage(Quoted(text) + " is not a count of " + name +
+                       " (a whole number, 0 or more)");
+      }
+      path = arguments[1];
+      tools::FileInProgress file(path);
+      tools::RemoveFileInProgressOnInterrupt();
+      ProgressBar bar("generating " + path);
+      counts = tools::GenerateDatabase(
+          file.Path(), products, sales,
+          [&](std::size_t done, std::size_t total) { bar.Show(done, total); });
+      file.Publish();
     } else if (command == "import") {
-      if (argc != 4) return Usage("import takes OLD and NEW");
-      return Import(argv[2], argv[3]);
+      if (count != 3) return Usage("import takes OLD and NEW");
+      tools::RemoveFileInProgressOnInterrupt();
+      return Import(arguments[1], arguments[2]);
     } else {
-      return Usage("unknown command");
+      return Usage("unknown command " + Quoted(command));
     }
     std::printf("%s: %zu products, %zu sales\n", path.c_str(), counts.products, counts.sales);
     return 0;

@@ -49,6 +49,29 @@ TEST(ConnectionString, GetIgnoresLetterCaseAndFindsTheFirst) {
   EXPECT_EQ(settings.Get("Mode"), std::nullopt);
 }
 
+// A chosen database file replaces only the Data Source; any name a file may have survives the
+// way back through the text.
+TEST(ConnectionString, SetReplacesOneValueAndTextParsesBackToThePairs) {
+  const char* const kDesign =
+      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\db2.mdb;Persist Security Info=False";
+  for (const std::string path :
+       {"/srv/shop/db2.mdb", "/a;b/c.mdb", "it's.mdb", "say \"x\".mdb", " blank ends ", "",
+        "a=b.mdb", "'both\"quotes'"}) {
+    SCOPED_TRACE(path);
+    auto settings = ConnectionString::Parse(kDesign);
+    settings.Set("data source", path);
+    const auto again = ConnectionString::Parse(settings.Text());
+    EXPECT_EQ(again.Pairs(), settings.Pairs());
+    EXPECT_EQ(again.Get("Data Source"), path);
+    EXPECT_EQ(again.Get("Provider"), "Microsoft.Jet.OLEDB.4.0");
+    EXPECT_EQ(again.Get("Persist Security Info"), "False");
+    EXPECT_EQ(again.Pairs().size(), 3u);
+  }
+  auto settings = ConnectionString::Parse("Provider=X");
+  settings.Set("Data Source", "a.mdb");
+  EXPECT_EQ(settings.Text(), "Provider=X;Data Source=a.mdb");
+}
+
 TEST(ConnectionString, RejectsMalformedText) {
   const struct {
     const char* text;

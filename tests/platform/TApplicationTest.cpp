@@ -29,7 +29,14 @@ TEST(TApplication, TitleAndReportCaptionComeFromTheProgramFile) {
   EXPECT_EQ(Application->ModuleName(), "platform_tests");
   EXPECT_EQ(Application->Title(), "platform_tests");
   EXPECT_EQ(platform::ErrorReportCaption(), Application->Title());
-  EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+// The icon drawn for the desktop, rendered at the icon theme's sizes and built into the program,
+// is the program's icon (its windows carry it: CreateFormTest).
+TEST(TApplication, TheProgramsIconComesAtEverySizeOfTheIconTheme) {
+  const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
 TEST(ErrorReport, ShowsOneErrorBoxCaptionedWithTheTitle) {
@@ -186,6 +193,9 @@ TEST_F(CreateFormTest, SetsTheReferenceFirstRunsTheHandlerAndCreatesTheHiddenNat
   EXPECT_EQ(Form1->Owner(), Application);
   EXPECT_EQ(Form1->Window()->windowTitle(), "Form1");
   EXPECT_EQ(Form1->Window()->windowIconText().toStdString(), Application->Title());
+  EXPECT_FALSE(Form1->Window()->windowIcon().isNull());
+  EXPECT_EQ(Form1->Window()->windowIcon().availableSizes(),
+            QApplication::windowIcon().availableSizes());
 }
 
 TEST_F(CreateFormTest, AFailingConstructionDestroysThePartWindowAndClearsTheReference) {
