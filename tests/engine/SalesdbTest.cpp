@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "Fixture.h"
 #include "engine/Connection.h"
@@ -21,6 +27,33 @@ int RunSalesdb(const std::string& arguments) {
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
+}
+
+struct SalesdbRun {
+  int code = -1;
+  std::string output;  // what it wrote to the stream asked for
+};
+
+// Runs salesdb with `arguments` (already quoted for the shell) and keeps what it wrote to
+// standard output ("1") or standard error ("2").
+SalesdbRun RunSalesdbKeeping(const std::string& arguments, int stream) {
+  const std::string command = std::string(SALESDB_PATH) + " " + arguments +
+                              (stream == 1 ? " 2>/dev/null" : " 2>&1 >/dev/null");
+  SalesdbRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 TEST(Salesdb, CreatesTheDemoDatabase) {
@@ -87,17 +120,120 @@ TEST(Salesdb, NeverOverwritesAFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }
 
-TEST(Salesdb, RejectsWrongUsage) {
+// Each wrong command line exits with 2 and says on standard error what is wrong, naming the
+// argument, with a pointer to --help; nothing is written.
+TEST(Salesdb, RejectsWrongUsageNamingTheArgument) {
   TempDir dir;
   const std::string path = Quoted(dir.File("x.mdb"));
-  for (const std::string& arguments :
-       {std::string(), std::string("bogus ") + path, std::string("create"),
-        "create " + path + " extra", "generate " + path + " 10", "generate " + path + " ten 5",
-        "generate " + path + " -1 5", "generate " + path + " 5 5x"}) {
-    SCOPED_TRACE(arguments);
-    EXPECT_EQ(RunSalesdb(arguments), 2);
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"", "no command given"},
+      {"bogus " + path, "unknown command 'bogus'"},
+      {"create", "create takes one PATH"},
+      {"create " + path + " extra", "create takes one PATH"},
+      {"generate " + path + " 10", "generate takes PATH PRODUCTS SALES"},
+      {"generate " + path + " ten 5",
+       "'ten' is not a count of PRODUCTS (a whole number, 0 or more)"},
+      {"generate " + path + " 5 5x", "'5x' is not a count of SALES (a whole number, 0 or more)"},
+      {"generate " + path + " -- -1 5",
+       "'-1' is not a count of PRODUCTS (a whole number, 0 or more)"},
+      {"generate " + path + " -1 5", "unknown option '-1'"},
+      {"--bogus", "unknown option '--bogus'"},
+      {"-x create " + path, "unknown option '-x'"},
+      {"--help=yes", "unknown option '--help=yes'"},
+      {"import " + path, "import takes OLD and NEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const SalesdbRun run = RunSalesdbKeeping(c.arguments, 2);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.output,
+              "salesdb: " + c.message + "\nTry 'salesdb --help' for more information.\n");
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("x.mdb")));
+  EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{});
+}
+
+TEST(Salesdb, AnswersHelpAndVersionOnStandardOutput) {
+  for (const char* option : {"--help", "-h", "create --help"}) {
+    SCOPED_TRACE(option);
+    const SalesdbRun run = RunSalesdbKeeping(option, 1);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.output.rfind("Usage: salesdb create PATH\n", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("generate PATH PRODUCTS SALES"), std::string::npos);
+  }
+  for (const char* option : {"--version", "-v"}) {
+    SCOPED_TRACE(option);
+    const SalesdbRun run = RunSalesdbKeeping(option, 1);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.output, std::string("salesdb (sales) ") + SALES_VERSION + "\n");
+  }
+}
+
+// Started, then ended by `signal` while it writes: returns how it ended.
+int InterruptedGenerate(const std::string& path, int signal) {
+  const std::string journal = "-journal";
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const char* const argv[] = {SALESDB_PATH, "generate", path.c_str(), "50000", "2000000", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, SALESDB_PATH, &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  // In the middle: its temporary file has a journal, so the rows are being written.
+  int status = 0;
+  bool writing = false;
+  while (!writing && ::waitpid(pid, &status, WNOHANG) == 0) {
+    for (const std::string& name : FilesIn(folder))
+      writing =
+          writing || (name.size() > journal.size() &&
+                      name.compare(name.size() - journal.size(), journal.size(), journal) == 0);
+    if (!writing) ::usleep(1000);
+  }
+  if (!writing) return -1;
+  ::kill(pid, signal);
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+// An interrupted generate leaves neither the file nor its temporary file nor a journal behind,
+// ends by the signal, and the same command run again succeeds.
+TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EQ(InterruptedGenerate(path, signal), signal);
+    EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{});
+  }
+  ASSERT_EQ(RunSalesdb("generate " + Quoted(path) + " 50000 2000000"), 0);
+  EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"db2.mdb"});
+  EXPECT_EQ(RawDb(path).Value("SELECT count(*) FROM Sale110"), "2000000");
+}
+
+// The bar goes to a terminal only: through a pipe standard error stays empty.
+TEST(Salesdb, ShowsAProgressBarOnlyOnATerminal) {
+  TempDir dir;
+  const SalesdbRun piped =
+      RunSalesdbKeeping("generate " + Quoted(dir.File("a.mdb")) + " 1000 20000", 2);
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_EQ(piped.output, "");
+  // script(1) gives the command a terminal and copies what it shows.
+  const std::string command = "script -qec \"" + std::string(SALESDB_PATH) + " generate " +
+                              dir.File("b.mdb") + " 1000 20000\" /dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string terminal;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    terminal.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_NE(terminal.find("generating " + dir.File("b.mdb") + " ["), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("] 100%"), std::string::npos) << terminal;
 }
 
 }  // namespace
