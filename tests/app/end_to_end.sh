@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program in a real X server with a window manager and drives it as a person
-# would: start, look, close with Alt+F4; a missing database; SIGTERM; no display. Leaves a
+# would: start, look, close with Alt+F4; its icon; a missing database; the database chosen on
+# the command line, in the environment or in the shop folder; SIGTERM; no display. Leaves a
 # screenshot of the window on the demo database in the build folder.
 # Usage: end_to_end.sh SALES SALESDB BUILD_DIR
 set -euo pipefail
@@ -66,6 +67,14 @@ win=$(wait_window Form1) || fail "the window Form1 did not appear"
 sleep 1
 [ "$(frame_of "$win")" = "192,114 696x480" ] || fail "the window's frame is $(frame_of "$win")"
 import -window root "$build/screenshot.png" 2>/dev/null || true
+# The window carries the class the menu entry names (StartupWMClass) and the program's icon,
+# at the sizes the desktop picks from.
+[ "$(xprop -id "$win" WM_CLASS)" = 'WM_CLASS(STRING) = "sales", "sales"' ] \
+  || fail "the window's class (the menu entry's StartupWMClass) is $(xprop -id "$win" WM_CLASS)"
+icons=$(xprop -len 100000000 -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 16 32 48 256; do
+  grep -q "Icon ($size x $size)" <<<"$icons" || fail "the window's icons are: $icons"
+done
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 wait_exit $pid
 [ "$code" = 0 ] || fail "exit code $code after closing the window"
@@ -132,6 +141,30 @@ xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 wait_exit $pid
 [ "$code" = 0 ] || fail "exit code $code after a missing database"
 [ ! -e "$work/empty/db2.mdb" ] || fail "a database file was created"
+
+echo "--- the database chosen elsewhere opens without a report, from a folder without db2.mdb"
+mkdir -p "$work/xdg/org.shopsales.Sales"
+cp "$work/demo/db2.mdb" "$work/xdg/org.shopsales.Sales/db2.mdb"
+for how in "--database=$work/demo/db2.mdb" "SALES_DATABASE=$work/demo/db2.mdb" \
+  "XDG_DATA_HOME=$work/xdg --shop-folder" \
+  "SALES_DATABASE=$work/demo/db2.mdb XDG_DATA_HOME=$work/nowhere --shop-folder" \
+  "SALES_DATABASE=$work/nowhere/db2.mdb --database $work/demo/db2.mdb"; do
+  echo "    $how"
+  read -r -a words <<<"$how"
+  arguments=()
+  environment=()
+  for word in "${words[@]}"; do
+    if [[ $word == *=* && $word != --* ]]; then environment+=("$word"); else arguments+=("$word"); fi
+  done
+  (cd "$work/empty" && exec env "${environment[@]}" "$sales" "${arguments[@]}") &
+  pid=$!
+  win=$(wait_window Form1) || fail "$how: the window did not appear (a report of the file?)"
+  [ -z "$(xdotool search --onlyvisible --name '^sales$' 2>/dev/null)" ] || fail "$how: a report"
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  wait_exit $pid
+  [ "$code" = 0 ] || fail "exit code $code with $how"
+done
+[ ! -e "$work/empty/db2.mdb" ] || fail "a database file was created in the working folder"
 
 echo "--- SIGTERM ends the program like a close"
 (cd "$work/demo" && exec "$sales") &
