@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
+#   scripts/deps.sh        everything (what ./test.sh needs)
+#   scripts/deps.sh run    only what building and running the program needs (./run.sh)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev libx11-dev libsqlite3-dev sqlite3 mdbtools-dev mdbtools
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
-  valgrind clang-14 libclang-rt-14-dev
+  librsvg2-bin
 )
+if [ "${1:-all}" != run ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
+    valgrind clang-14 libclang-rt-14-dev
+    desktop-file-utils appstream groff-base dpkg-dev
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

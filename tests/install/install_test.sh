@@ -41,6 +41,7 @@ desktop-file-validate "$entry" || fail "desktop-file-validate rejects the menu e
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ -x "$prefix/usr/bin/${exec_line%% *}" ] || fail "the entry starts '${exec_line%% *}', not installed"
 [ "$exec_line" = "sales --shop-folder" ] || fail "the entry starts '$exec_line'"
+grep -qx "StartupWMClass=sales" "$entry" || fail "the entry does not name the window's class, sales"
 
 echo "--- the AppStream component: valid, launches the entry, its release is the version"
 metainfo="$prefix/usr/share/metainfo/$id.metainfo.xml"
