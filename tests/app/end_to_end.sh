@@ -142,6 +142,14 @@ wait_exit $pid
 [ "$code" = 0 ] || fail "exit code $code after a missing database"
 [ ! -e "$work/empty/db2.mdb" ] || fail "a database file was created"
 
+echo "--- SIGTERM while a start-up report is on screen: killed by it, the default way"
+(cd "$work/empty" && exec "$sales") &
+pid=$!
+wait_window sales >/dev/null || fail "the start-up report did not appear"
+kill -TERM $pid
+wait_exit $pid
+[ "$code" = 143 ] || fail "exit code $code after SIGTERM during a start-up report"
+
 echo "--- the database chosen elsewhere opens without a report, from a folder without db2.mdb"
 mkdir -p "$work/xdg/org.shopsales.Sales"
 cp "$work/demo/db2.mdb" "$work/xdg/org.shopsales.Sales/db2.mdb"
