@@ -1,7 +1,8 @@
 // The connection string: any text either parses or fails with engine::Error; a parsed
 // string finds, for every key it holds, the value of that key's first occurrence (the case
 // of ASCII letters ignored: keys are English words); any value resolves to a path without
-// failing.
+// failing. Written back as text, the pairs parse to themselves, also after any text is set as
+// the Data Source (a database file chosen on the command line).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     engine::ResolveDataSource(value, "/work/folder");
   }
+  if (engine::ConnectionString::Parse(settings.Text()).Pairs() != pairs) std::abort();
+  settings.Set("Data Source", std::string(text));
+  if (engine::ConnectionString::Parse(settings.Text()).Pairs() != settings.Pairs()) std::abort();
+  if (settings.Get("data source") != std::string(text)) std::abort();
   return 0;
 }
