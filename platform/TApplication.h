@@ -54,10 +54,10 @@ class TApplication : public TComponent {
   // Creates the Qt application (it takes its own options out of argc/argv; Qt's high-DPI
   // scaling off unless QT_ENABLE_HIGHDPI_SCALING says otherwise) and records the
   // start-up show state, the title, the program's icon (the pictures built into the program
-  // under the Qt resource folder :/program-icon/, one per size); installs the Qt message-box handler,
-  // the wait handler, the error report's caption and mouse-capture release, the report of
-  // errors that escape the handling of an event, the termination signals and the fatal
-  // start-up handler. One instance per process; `Application` points to it.
+  // under the Qt resource folder :/program-icon/, one per size); installs the Qt message-box
+  // handler, the wait handler, the error report's caption and mouse-capture release, the
+  // report of errors that escape the handling of an event, the termination signals and the
+  // fatal start-up handler. One instance per process; `Application` points to it.
   TApplication(int& argc, char** argv);
   // The final clean-up: destroys the forms still alive, leaves the component-object runtime
   // when Initialize joined it, then destroys the Qt application.

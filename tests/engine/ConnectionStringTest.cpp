@@ -54,9 +54,8 @@ TEST(ConnectionString, GetIgnoresLetterCaseAndFindsTheFirst) {
 TEST(ConnectionString, SetReplacesOneValueAndTextParsesBackToThePairs) {
   const char* const kDesign =
       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\db2.mdb;Persist Security Info=False";
-  for (const std::string path :
-       {"/srv/shop/db2.mdb", "/a;b/c.mdb", "it's.mdb", "say \"x\".mdb", " blank ends ", "",
-        "a=b.mdb", "'both\"quotes'"}) {
+  for (const std::string path : {"/srv/shop/db2.mdb", "/a;b/c.mdb", "it's.mdb", "say \"x\".mdb",
+                                 " blank ends ", "", "a=b.mdb", "'both\"quotes'"}) {
     SCOPED_TRACE(path);
     auto settings = ConnectionString::Parse(kDesign);
     settings.Set("data source", path);
