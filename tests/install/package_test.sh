@@ -25,6 +25,11 @@ done
 for field in Maintainer Description Version Architecture Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field"
 done
+# The description: its summary line, then the long text, every line of it indented by one space.
+dpkg-deb -f "$deb" Description >"$out/description"
+[ "$(wc -l <"$out/description")" -gt 1 ] || fail "the description has no long text"
+! tail -n +2 "$out/description" | grep -qv '^ [^ ]' || fail "description: $(cat "$out/description")"
+grep -qi "sales" <(head -1 "$out/description") || fail "the summary: $(head -1 "$out/description")"
 [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:.*=//p' "$build/CMakeCache.txt")" ] \
   || fail "Version $(dpkg-deb -f "$deb" Version)"
 
