@@ -1,5 +1,6 @@
 #include "ui/GridControl_p.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -326,7 +327,13 @@ void GridControl::EnsureColumnVisible() {
 }
 
 void GridControl::Repaint() {
-  if (view) view->viewport()->update();
+  if (!view) return;
+  view->viewport()->update();
+  // Assistive technology hears what changed: the current cell, a cell's text, the row's state.
+  if (QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::DataChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 // --- Editor ---

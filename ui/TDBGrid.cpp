@@ -6,6 +6,7 @@
 #include "data/TDataSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+#include "ui/Accessible.h"
 #include "ui/CellEditor_p.h"
 #include "ui/CellLists.h"
 #include "ui/GridControl_p.h"
@@ -87,6 +88,7 @@ TDBGridOptions& TDBGridOptions::Exclude(TDBGridOption option) {
 
 TDBGrid::TDBGrid(platform::TComponent* owner)
     : platform::TWinControl(owner), columns_(*this), d_(std::make_unique<GridControl>(*this)) {
+  InstallAccessibility();
   titleFont_ = d_->view->font();
   SetDropDown(std::make_unique<CellLists>(*this));
 }
