@@ -5,6 +5,7 @@
 
 #include "ui/AccessibleGrid.h"
 #include "ui/CellEditor_p.h"
+#include "ui/DropDownPopup.h"
 #include "ui/QtText_p.h"
 #include "ui/TDBGrid.h"
 
@@ -35,6 +36,32 @@ QAccessibleInterface* AccessibleEditor::parent() const {
     if (QAccessibleInterface* cell = table->CurrentCell()) return cell;
   }
   return QAccessibleWidget::parent();
+}
+
+QWidget* AccessibleEditor::OpenList() const {
+  if (!Editor()) return nullptr;
+  for (QObject* child : Editor()->children()) {
+    auto* list = dynamic_cast<DropDownPopup*>(child);
+    if (list && list->isVisible()) return list;
+  }
+  return nullptr;
+}
+
+int AccessibleEditor::childCount() const {
+  return QAccessibleWidget::childCount() + (OpenList() ? 1 : 0);
+}
+
+QAccessibleInterface* AccessibleEditor::child(int index) const {
+  QWidget* list = OpenList();
+  if (list && index == QAccessibleWidget::childCount())
+    return QAccessible::queryAccessibleInterface(list);
+  return QAccessibleWidget::child(index);
+}
+
+int AccessibleEditor::indexOfChild(const QAccessibleInterface* child) const {
+  QWidget* list = OpenList();
+  if (list && child && child->object() == list) return QAccessibleWidget::childCount();
+  return QAccessibleWidget::indexOfChild(child);
 }
 
 QString AccessibleEditor::text(QAccessible::Text type) const {

@@ -2,6 +2,9 @@
 // the grid's current cell while it is open. Its name is the column's title and its description
 // the row's (see AccessibleGrid.h); its text, caret and selection are the line edit's.
 //
+// A drop-down list, while open, is the editor's last child (Qt leaves windows out of their
+// parent's children), so that a reader finds it below the cell it drops down from.
+//
 // Qt tells the editor's own changes (text, caret, selection) and its taking the focus, which
 // is when it opens. Editing through this interface goes the way pasting does: the editor's
 // check of every change decides whether the new text stays.
@@ -24,6 +27,9 @@ class AccessibleEditor : public QAccessibleWidget,
   // --- QAccessibleInterface ---
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessibleInterface* parent() const override;
+  int childCount() const override;
+  QAccessibleInterface* child(int index) const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
   QString text(QAccessible::Text type) const override;
   void setText(QAccessible::Text type, const QString& text) override;
   QAccessible::State state() const override;
@@ -51,6 +57,8 @@ class AccessibleEditor : public QAccessibleWidget,
  private:
   QLineEdit* Editor() const;
   QWidget* GridWidget() const;
+  // The drop-down list shown below the editor, or nullptr.
+  QWidget* OpenList() const;
 };
 
 }  // namespace ui

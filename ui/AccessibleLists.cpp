@@ -100,6 +100,11 @@ void AccessibleList::CheckChanges(bool shown) {
   toldName_ = name;
 }
 
+QAccessibleInterface* AccessibleList::parent() const {
+  if (DropDownPopup* list = List()) return QAccessible::queryAccessibleInterface(&list->Editor());
+  return QAccessibleWidget::parent();
+}
+
 int AccessibleList::childCount() const {
   return Entries();
 }

@@ -35,6 +35,8 @@ class AccessibleList : public QAccessibleWidget {
   int HighlightedRow() const;
   QAccessibleInterface* Item(int row) const;
 
+  // The cell editor the list drops down from.
+  QAccessibleInterface* parent() const override;
   int childCount() const override;
   QAccessibleInterface* child(int index) const override;
   int indexOfChild(const QAccessibleInterface* child) const override;

@@ -15,6 +15,7 @@ from gi.repository import GLib
 
 WINDOW = sys.argv[1]
 events = []  # (kind, role name, accessible name, detail1)
+sources = []  # the object of each event
 failures = []
 
 
@@ -22,6 +23,7 @@ def record(event):
     try:
         source = event.source
         events.append((event.type, source.getRoleName(), source.name, event.detail1))
+        sources.append(source)
     except Exception:  # an object gone before it was read
         pass
 
@@ -65,15 +67,16 @@ def keys(*names):
 
 
 def heard(kind, predicate):
-    """The first event of `kind` whose (role, name) the predicate accepts, since the mark."""
-    for event in events[mark:]:
+    """The object of the first event of `kind` since the mark whose role, name and detail the
+    predicate accepts."""
+    for event, source in zip(events[mark:], sources[mark:]):
         if event[0].startswith(kind) and predicate(event[1], event[2], event[3]):
-            return event
+            return source
     return None
 
 
 def find(root, predicate):
-    return pyatspi.findDescendant(root, predicate, breadthFirst=True)
+    return pyatspi.findDescendant(root, predicate, True)
 
 
 def application():
@@ -140,15 +143,19 @@ wait_for("the pick list's highlighted entry",
                        and on))
 mark = len(events)
 keys("Up")
-wait_for("the entry above",
-         lambda: heard("object:state-changed:focused",
-                       lambda role, name, on: role == "list item" and name == "P-01,red,1500"
-                       and on))
-items = wait_for("the list's entries", lambda: find(
-    app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_LIST and a.childCount == 2))
-if items is not None:
-    check("the list's entries", [items.getChildAtIndex(i).name for i in range(2)],
+entry = wait_for("the entry above",
+                 lambda: heard("object:state-changed:focused",
+                               lambda role, name, on: role == "list item"
+                               and name == "P-01,red,1500" and on))
+if entry is not None:
+    items = entry.parent
+    check("the list's role", items.getRole(), pyatspi.ROLE_LIST)
+    check("the list's entries", [items.getChildAtIndex(i).name for i in range(items.childCount)],
           ["P-01,red,1500", "P-02,blue,25"])
+    check("the list below the editor", items.parent.getRole() in (pyatspi.ROLE_ENTRY,
+                                                                  pyatspi.ROLE_TEXT), True)
+    check("the highlighted entry selected", entry.getState().contains(pyatspi.STATE_SELECTED),
+          True)
 
 mark = len(events)
 keys("Return")

@@ -296,6 +296,11 @@ TEST_F(AccessibilityTest, ThePickListIsAListWhoseHighlightedEntryIsHeardAsItMove
   EXPECT_EQ(list->child(1)->role(), QAccessible::ListItem);
   EXPECT_EQ(list->indexOfChild(list->child(1)), 1);
   EXPECT_EQ(list->child(1)->parent(), list);
+  // The list hangs below the editor it drops down from.
+  QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
+  EXPECT_EQ(list->parent(), editor);
+  EXPECT_EQ(editor->child(editor->childCount() - 1), list);
+  EXPECT_EQ(editor->indexOfChild(list), editor->childCount() - 1);
   EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Item("P-01,red,1500")});
   EXPECT_TRUE(list->child(0)->state().selected);
   EXPECT_EQ(list->focusChild(), list->child(0));
@@ -317,6 +322,7 @@ TEST_F(AccessibilityTest, ThePickListIsAListWhoseHighlightedEntryIsHeardAsItMove
   events.clear();
   Press(Qt::Key_Escape);
   EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Text("product_no")});
+  EXPECT_EQ(editor->childCount(), 0);
 }
 
 TEST_F(AccessibilityTest, PickingFromTheLookupListIsHeardInTheListThenInTheRow) {
