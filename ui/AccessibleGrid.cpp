@@ -225,12 +225,6 @@ QAccessibleInterface* AccessibleGrid::focusChild() const {
   return View()->hasFocus() ? CurrentCell() : nullptr;
 }
 
-QString AccessibleGrid::text(QAccessible::Text type) const {
-  QString text = QAccessibleWidget::text(type);
-  if (type == QAccessible::Name && text.isEmpty() && View()) text = ToQString(Grid().Name());
-  return text;
-}
-
 QAccessibleInterface* AccessibleGrid::cellAt(int row, int column) const {
   return row >= 0 ? Cell(row, column) : nullptr;
 }

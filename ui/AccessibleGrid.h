@@ -62,7 +62,6 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override;
   QAccessibleInterface* focusChild() const override;
-  QString text(QAccessible::Text type) const override;
 
   // --- QAccessibleTableInterface ---
   QAccessibleInterface* caption() const override { return nullptr; }
