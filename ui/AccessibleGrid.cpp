@@ -120,7 +120,9 @@ void AccessibleGrid::modelChange(QAccessibleTableModelChangeEvent*) {
   QMetaObject::invokeMethod(
       view,
       [view] {
-        if (AccessibleGrid* table = Of(view)) table->CheckChanges();
+        // Also after the listener went away, so that the next change is checked again.
+        auto* table = dynamic_cast<AccessibleGrid*>(QAccessible::queryAccessibleInterface(view));
+        if (table) table->CheckChanges();
       },
       Qt::QueuedConnection);
 }

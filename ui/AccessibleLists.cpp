@@ -1,6 +1,7 @@
 #include "ui/AccessibleLists.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QWindow>
 
 #include "ui/DropDownPopup.h"
@@ -77,9 +78,18 @@ void AccessibleList::CheckChanges(bool shown) {
   DropDownPopup* list = List();
   if (!list) return;
   if (!shown) {
-    // The list closed: the user is back in the editor.
-    if (std::exchange(told_, false))
-      Send(QAccessible::queryAccessibleInterface(&list->Editor()), QAccessible::Focus);
+    // The list closed: the user is back in the editor, unless the key that closed it also
+    // closed the editor (the grid then tells its current cell).
+    if (std::exchange(told_, false)) {
+      QLineEdit* editor = &list->Editor();
+      QMetaObject::invokeMethod(
+          editor,
+          [editor] {
+            if (QAccessible::isActive() && editor->isVisible() && editor->hasFocus())
+              Send(QAccessible::queryAccessibleInterface(editor), QAccessible::Focus);
+          },
+          Qt::QueuedConnection);
+    }
     toldRow_ = -1;
     toldName_.clear();
     return;

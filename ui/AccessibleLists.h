@@ -3,8 +3,8 @@
 // narrow the list. The highlighted entry is the selected one and, since the list never takes
 // the keyboard focus from the cell editor, it is announced as the focused object each time the
 // highlight moves (keys, the mouse, type-ahead) and when the list opens; when the list closes
-// the editor is announced again. Items are made when first asked for, kept by row, and go
-// with the list.
+// and the editor stays open with the focus, the editor is announced again. Items are made when
+// first asked for, kept by row, and go with the list.
 #pragma once
 
 #include <QAccessibleWidget>

@@ -198,6 +198,17 @@ TEST_F(AccessibilityTest, TheFocusComingBackToTheGridIsHeardOnItsCurrentCell) {
   EXPECT_EQ(focus.back(), Cell("P-02"));
 }
 
+TEST_F(AccessibilityTest, AReaderThatLeftWhileAMoveWasBeingToldIsToldTheNextMoveWhenBack) {
+  Listen();
+  Key(Qt::Key_Down);
+  SetListening(false);
+  Settle();
+  SetListening(true);
+  events.clear();
+  Press(Qt::Key_Down);
+  EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Cell("P-03")});
+}
+
 TEST_F(AccessibilityTest, TheEditorIsAnEditableTextInTheCurrentCellHeardWhenItOpens) {
   Listen();
   Press(Qt::Key_Down);
@@ -349,6 +360,8 @@ TEST_F(AccessibilityTest, PickingFromTheLookupListIsHeardInTheListThenInTheRow) 
   const auto names = HeardOf(QAccessible::NameChanged);
   EXPECT_EQ(names, (std::vector<std::string>{Cell("P-02"), Cell("-5"), Cell("blue")}));
   EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell("blue"));
+  // The Enter that closed the list closed the editor too: the editor is not announced.
+  for (const std::string& focus : HeardOf(QAccessible::Focus)) EXPECT_NE(focus, Text("color"));
   EXPECT_EQ(Cell(0, 2)->text(QAccessible::Description).toStdString(),
             "editing, product_no P-02, suggest_price -5");
 }
