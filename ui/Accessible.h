@@ -13,6 +13,10 @@
 
 namespace ui {
 
+// The most characters of one text (a cell, an entry) a screen reader is told: far more than
+// anyone listens to, and a stored value of any length costs no more than this.
+constexpr int kLongestToldText = 1024;
+
 // Installs the factory; the first call does it, later calls do nothing.
 void InstallAccessibility();
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWindow>
 
+#include "ui/Accessible.h"
 #include "ui/GridView_p.h"
 #include "ui/QtText_p.h"
 #include "ui/TDBGrid.h"
@@ -64,8 +65,9 @@ bool AccessibleGrid::Contains(int row, int col) const {
 QString AccessibleGrid::CellName(int row, int col) const {
   if (!Contains(row, col)) return {};
   const TDBGrid& grid = Grid();
-  if (row < 0) return ToQString(grid.Columns()[col]->Title().Caption());
-  return ToQString(grid.CellText(row, col));
+  if (row < 0) return ToQStringWithin(grid.Columns()[col]->Title().Caption(), kLongestToldText);
+  return ToQStringWithin(grid.CellTextStart(row, col, static_cast<std::size_t>(kLongestToldText)),
+                         kLongestToldText);
 }
 
 QAccessibleInterface* AccessibleGrid::Cell(int row, int col) const {

@@ -46,7 +46,7 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   QAccessibleInterface* Cell(int row, int col) const;
   // The current cell, or nullptr without columns.
   QAccessibleInterface* CurrentCell() const;
-  // The text a cell or a header shows (the whole value, however wide the column).
+  // The text of a cell or a header, however narrow its column (up to kLongestToldText).
   QString CellName(int row, int col) const;
   // What the current row's cells and the editor tell besides their text (see above).
   QString CurrentDescription() const;

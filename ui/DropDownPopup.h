@@ -53,7 +53,8 @@ class DropDownPopup : public QWidget {
   // The text of row `row` (< RowSlots()) as shown: cut to what fits in the rows' width, however
   // long the entry; empty for a blank row.
   virtual QString RowText(int row) const = 0;
-  // The whole text of row `row`, however long; empty for a blank row.
+  // The text of row `row` however narrow the list (up to kLongestToldText characters); empty
+  // for a blank row.
   virtual QString RowEntry(int row) const = 0;
   virtual bool IsRowHighlighted(int row) const = 0;
 

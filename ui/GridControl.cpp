@@ -108,6 +108,13 @@ QString GridControl::ShownCellText(int row, int col, int pixels) {
   return ToQString(column->Field()->TextStart(CharactersWithin(pixels)));
 }
 
+std::string GridControl::CellTextStart(int row, int col, std::size_t characters) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return column->Field()->TextStart(characters);
+}
+
 TIndicatorMark GridControl::Indicator(int row) const {
   if (!Active() || row != CurrentRow()) return TIndicatorMark::None;
   switch (State()) {

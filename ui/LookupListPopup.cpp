@@ -8,6 +8,7 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/ErrorReport.h"
+#include "ui/Accessible.h"
 #include "ui/QtText_p.h"
 
 namespace ui {
@@ -140,7 +141,7 @@ QString LookupListPopup::RowText(int row) const {
 
 QString LookupListPopup::RowEntry(int row) const {
   if (row < 0 || row >= RecordCount()) return {};
-  return ToQString(window_[static_cast<std::size_t>(row)].text);
+  return ToQStringWithin(window_[static_cast<std::size_t>(row)].text, kLongestToldText);
 }
 
 bool LookupListPopup::IsRowHighlighted(int row) const {

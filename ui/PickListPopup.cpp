@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "ui/Accessible.h"
 #include "ui/QtText_p.h"
 
 namespace ui {
@@ -52,7 +53,7 @@ QString PickListPopup::RowText(int row) const {
 QString PickListPopup::RowEntry(int row) const {
   const int index = top_ + row;
   if (!content_ || row < 0 || index >= Count()) return {};
-  return ToQString(content_->Entry(static_cast<std::size_t>(index)));
+  return ToQStringWithin(content_->Entry(static_cast<std::size_t>(index)), kLongestToldText);
 }
 
 void PickListPopup::ScrollTo(int top) {

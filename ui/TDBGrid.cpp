@@ -218,6 +218,9 @@ int TDBGrid::Col() const {
 std::string TDBGrid::CellText(int row, int col) const {
   return d_->CellText(row, col);
 }
+std::string TDBGrid::CellTextStart(int row, int col, std::size_t characters) const {
+  return d_->CellTextStart(row, col, characters);
+}
 TIndicatorMark TDBGrid::Indicator(int row) const {
   return d_->Indicator(row);
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "GridFixture.h"
+#include "ui/Accessible.h"
 #include "ui/CellLists.h"
 
 namespace uitest {
@@ -151,6 +152,30 @@ TEST_F(AccessibilityTest, TheGridIsATableOfTheRowsItShowsUnderTheColumnTitles) {
   EXPECT_EQ(Name(Cell(0, 1)), "1500");
   EXPECT_EQ(Name(Cell(0, 2)), "red");
   EXPECT_EQ(cells->cellAt(3, 0), nullptr);
+}
+
+TEST_F(AccessibilityTest, AHugeValueIsToldOnlyByItsStartInACellAndInAList) {
+  SetListening(true);
+  const std::string huge = "Q" + std::string(100000, '7');
+  path = SalesDatabase(dir, 4);
+  {
+    Sqlite db(path);
+    db.Exec("UPDATE Sale110 SET product_no = ? WHERE sale_no = 'S-2'", {huge});
+    testsupport::AddProduct(db, huge, "green", "1");
+  }
+  form = std::make_unique<SalesWindow>(path);
+  form->Show();
+  Settle();
+  const std::string told = huge.substr(0, ui::kLongestToldText);
+  EXPECT_EQ(Name(Cell(1, 0)), told);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell(told));
+  Press(Qt::Key_Up);
+  Press(Qt::Key_F2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  Press(Qt::Key_End);
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Item(told));
+  Press(Qt::Key_Escape);
 }
 
 TEST_F(AccessibilityTest, TheCurrentCellIsSelectedAndFocusedAndEachMoveIsHeard) {
