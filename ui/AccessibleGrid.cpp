@@ -1,7 +1,9 @@
 #include "ui/AccessibleGrid.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QWindow>
 
@@ -372,7 +374,32 @@ QRect AccessibleGridCell::rect() const {
 void* AccessibleGridCell::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TableCellInterface)
     return static_cast<QAccessibleTableCellInterface*>(this);
+  if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
   return nullptr;
+}
+
+QStringList AccessibleGridCell::actionNames() const {
+  if (row_ < 0 || !isValid()) return {};
+  return {setFocusAction()};
+}
+
+void AccessibleGridCell::doAction(const QString& actionName) {
+  if (actionName != setFocusAction() || row_ < 0 || !isValid()) return;
+  const TDBGrid& grid = view_->Grid();
+  QWidget* viewport = grid.Viewport();
+  if (!IsCurrent()) {
+    // The grid's own click: it writes the cell being left and settles the row first.
+    const QPointF point = grid.CellRect(row_, col_).center();
+    const QPointF global = viewport->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+  }
+  if (view_ && !view_->hasFocus() && !(grid.EditorMode() && grid.InplaceEditor()->hasFocus()))
+    view_->setFocus(Qt::OtherFocusReason);
 }
 
 bool AccessibleGridCell::isSelected() const {

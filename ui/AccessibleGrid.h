@@ -105,8 +105,12 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   QString description_;
 };
 
-// One cell or column header of the grid's table.
-class AccessibleGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// One cell or column header of the grid's table. A data cell's one action, giving it the
+// focus (what a screen reader asks when its user moves to the cell by its own commands), makes
+// it the current cell the way a click on it does, and gives the grid the focus.
+class AccessibleGridCell : public QAccessibleInterface,
+                           public QAccessibleTableCellInterface,
+                           public QAccessibleActionInterface {
  public:
   AccessibleGridCell(GridView* view, int row, int col);
 
@@ -134,6 +138,10 @@ class AccessibleGridCell : public QAccessibleInterface, public QAccessibleTableC
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   QAccessibleInterface* table() const override;
+
+  QStringList actionNames() const override;
+  void doAction(const QString& actionName) override;
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
   AccessibleGrid* Table() const;

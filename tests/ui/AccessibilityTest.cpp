@@ -207,6 +207,28 @@ TEST_F(AccessibilityTest, TheCurrentCellIsSelectedAndFocusedAndEachMoveIsHeard) 
   EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Cell("P-03")});
 }
 
+TEST_F(AccessibilityTest, AScreenReaderMovingToACellMakesItCurrentAsAClickDoes) {
+  Listen();
+  Press(Qt::Key_F2);
+  Type("9");
+  ASSERT_TRUE(Editing());
+  form->other->setFocus();
+  Settle();
+  QAccessibleActionInterface* actions = Cell(2, 1)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::setFocusAction()});
+  EXPECT_EQ(Table()->child(1)->actionInterface()->actionNames(), QStringList());
+  events.clear();
+  actions->doAction(QAccessibleActionInterface::setFocusAction());
+  Settle();
+  EXPECT_EQ(std::make_pair(Grid().Row(), Grid().Col()), std::make_pair(2, 1));
+  EXPECT_TRUE(GridHasFocus());
+  // Leaving the row saved the typed text, as a click does.
+  EXPECT_EQ(File("select product_no from Sale110 where sale_no = 'S-1'"),
+            std::vector<std::string>{"P-019"});
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell(Grid().CellText(2, 1)));
+}
+
 TEST_F(AccessibilityTest, TheFocusComingBackToTheGridIsHeardOnItsCurrentCell) {
   Listen();
   Press(Qt::Key_Down);
