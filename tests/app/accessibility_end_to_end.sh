@@ -46,7 +46,7 @@ sqlite3 "$work/a/db2.mdb" "
 (cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 exec "$sales") &
 pid=$!
 win=$(wait_window Form1) || fail "the window Form1 did not appear"
-xdotool windowfocus --sync "$win"
+timeout 10 xdotool windowfocus --sync "$win" || fail "the window did not take the keyboard"
 timeout 150 /usr/bin/python3 "$here/screen_reader.py" "$win" || fail "the screen reader's checks"
 
 kill -TERM "$pid"
