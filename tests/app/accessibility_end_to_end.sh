@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program under an X server with a D-Bus session and the accessibility bus, and
-# reads it as a screen reader does (screen_reader.py): the table, moving, editing, the pick
-# list, the looked-up values and the delete confirmation; then checks what the file holds.
+# reads it as a screen reader does (screen_reader.py): the table, moving, editing, both lists,
+# the looked-up values and the delete confirmation; then checks what the file holds.
 # Usage: accessibility_end_to_end.sh SALES
 set -euo pipefail
 if [ -z "${INNER:-}" ]; then
@@ -54,7 +54,7 @@ code=0
 wait "$pid" || code=$?
 [ "$code" = 0 ] || fail "exit code $code"
 got=$(sqlite3 "$work/a/db2.mdb" "SELECT product_no FROM Sale110 WHERE sale_no = 'S-2'")
-[ "$got" = "P-01" ] || fail "S-2 holds '$got', not the picked P-01"
+[ "$got" = "P-02" ] || fail "S-2 holds '$got', not P-02 of the picked colour"
 [ "$(sqlite3 "$work/a/db2.mdb" 'SELECT count(*) FROM Sale110')" = 5 ] ||
   fail "the cancelled confirmation deleted a row"
 echo "1 passed, 0 failed"

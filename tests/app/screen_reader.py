@@ -1,7 +1,7 @@
 """Reads the running program through the accessibility bus as a screen reader does, and types
 into it with xdotool: the sales table's headers and cells, the focused cell after Down, the
 editor's text after F2, the highlighted entry of the pick list, the looked-up values after
-picking, the delete confirmation as an alert. Every wait has a deadline.
+picking from it and from the colour list, the delete confirmation as an alert. Every wait has a deadline.
 
 Usage: screen_reader.py WINDOW_ID   (the program's window, already started)
 Exits 0 when every check passed; prints each failure otherwise.
@@ -171,6 +171,25 @@ check("second row after picking", [grid.getAccessibleAt(1, c).name for c in rang
 check("the row's state", grid.getRowDescription(1), "editing")
 check("what the focused cell tells", grid.getAccessibleAt(1, 0).description,
       "editing, suggest_price 1500, color red")
+
+mark = len(events)
+keys("Tab", "Tab", "F2", "alt+Down")
+wait_for("the colour list's highlighted entry",
+         lambda: heard("object:state-changed:focused",
+                       lambda role, name, on: role == "list item" and name == "red" and on))
+mark = len(events)
+keys("Down")
+wait_for("the next colour",
+         lambda: heard("object:state-changed:focused",
+                       lambda role, name, on: role == "list item" and name == "blue" and on))
+mark = len(events)
+keys("Return")
+wait_for("the product number of the picked colour", lambda: heard(
+    "object:property-change:accessible-name", lambda role, name, on: name == "P-02"))
+wait_for("the price of the picked colour", lambda: heard(
+    "object:property-change:accessible-name", lambda role, name, on: name == "25"))
+check("second row after picking a colour", [grid.getAccessibleAt(1, c).name for c in range(3)],
+      ["P-02", "25", "blue"])
 
 mark = len(events)
 keys("Down", "Up", "ctrl+Delete")
