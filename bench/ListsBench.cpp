@@ -11,14 +11,26 @@
 //   form_create           the window's FormCreate filling the pick list from 100,000 products,
 //                         as start-up runs it: the product dataset at its first row, after the
 //                         lookups read the product table
+//   grid_key/...          one key on the grid (Down and Up in turn; Page Down and Page Up in
+//                         turn over 1,000,000 sales), its repaint and the events that follow it,
+//                         with no assistive technology listening (quiet) and with one listening
+//                         (listening): the platform's bridge switched on, and every event read
+//                         as the bridge reads it (the object, its name, role and state); under
+//                         X with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Qt's own bridge sends them
 #include <benchmark/benchmark.h>
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/Unit1.h"
 #include "bench/BenchDatabase.h"
@@ -62,6 +74,56 @@ void CloseList() {
   Send(Editor(), Qt::Key_Escape);
 }
 
+// Switches the platform's accessibility bridge on or off, as a screen reader starting or
+// stopping does.
+void SetListening(bool listening) {
+  QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+  if (!platform) std::abort();
+  platform->setActive(listening);
+}
+
+long eventsRead = 0;
+
+// Reads what the bridge reads of each event's object before it sends the event on.
+void ReadLikeTheBridge(QAccessibleEvent* event) {
+  ++eventsRead;
+  QAccessibleInterface* target = event->accessibleInterface();
+  if (!target) return;
+  QAccessible::uniqueId(target);
+  benchmark::DoNotOptimize(target->text(QAccessible::Name));
+  benchmark::DoNotOptimize(target->role());
+  benchmark::DoNotOptimize(target->state());
+}
+
+void GridKey(benchmark::State& state, bool listening, int forward, int back) {
+  QWidget* grid = form->DBGrid1->Widget();
+  if (form->DBGrid1->EditorMode()) Send(Editor(), Qt::Key_Escape);
+  grid->setFocus();
+  Send(grid, Qt::Key_Home, Qt::ControlModifier);
+  // Offscreen has no bridge: the events are read here as the bridge would read them. Under X
+  // (QT_QPA_PLATFORM=xcb, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) Qt's own bridge sends them over
+  // the accessibility bus.
+  const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+  const QAccessible::UpdateHandler previous =
+      offscreen ? QAccessible::installUpdateHandler(ReadLikeTheBridge) : nullptr;
+  SetListening(listening);
+  QApplication::processEvents();
+  eventsRead = 0;
+  bool ahead = true;
+  for (auto _ : state) {
+    Send(grid, ahead ? forward : back);
+    ahead = !ahead;
+    form->DBGrid1->Viewport()->repaint();
+    QApplication::processEvents();
+  }
+  if (offscreen) {
+    state.counters["events"] =
+        benchmark::Counter(static_cast<double>(eventsRead), benchmark::Counter::kAvgIterations);
+    QAccessible::installUpdateHandler(previous);
+  }
+  SetListening(false);
+}
+
 void FormCreate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -69,8 +131,7 @@ void FormCreate(benchmark::State& state) {
     state.ResumeTiming();
     form->FormCreate();
   }
-  state.counters["entries"] =
-      static_cast<double>(form->DBGrid1->Columns()[0]->PickList().Count());
+  state.counters["entries"] = static_cast<double>(form->DBGrid1->Columns()[0]->PickList().Count());
 }
 
 void PickListOpen(benchmark::State& state, bool cold) {
@@ -122,7 +183,7 @@ void LookupListKey(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // xcb for the accessibility bus, see grid_key
   std::filesystem::current_path(bench::LargeDatabaseFolder());
   platform::TApplication application(argc, argv);  // the program's own, with its settings
   platform::CoInitialize();
@@ -144,6 +205,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("lookup_list_open", LookupListOpen)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup_list_key", LookupListKey)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("form_create", FormCreate)->Unit(benchmark::kMillisecond);
+  for (const bool listening : {false, true}) {
+    const std::string who = listening ? "listening" : "quiet";
+    benchmark::RegisterBenchmark(("grid_key/down_up/" + who).c_str(), GridKey, listening,
+                                 Qt::Key_Down, Qt::Key_Up)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("grid_key/page_down_up/" + who).c_str(), GridKey, listening,
+                                 Qt::Key_PageDown, Qt::Key_PageUp)
+        ->Unit(benchmark::kMicrosecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -22,6 +22,9 @@ echo "== data layer"
 echo "== drop-down lists (real window, offscreen)"
 "$build/bench/lists_bench" --benchmark_min_time=0.5
 
+echo "== grid keys with a screen reader's bus (X, Qt's accessibility bridge on)"
+bench/accessible_keys.sh "$build"
+
 echo "== start-up of the real window (5 runs each)"
 cd "$BENCH_DB_DIR"
 for run in 1 2 3 4 5; do

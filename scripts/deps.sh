@@ -14,6 +14,7 @@ if [ "${1:-all}" != run ]; then
     xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
     valgrind clang-14 libclang-rt-14-dev
     desktop-file-utils appstream groff-base dpkg-dev
+    at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0
   )
 fi
 missing=()

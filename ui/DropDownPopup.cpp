@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "platform/ErrorReport.h"
+#include "ui/AccessibleLists.h"
 
 namespace ui {
 
@@ -61,7 +62,12 @@ void DropDownPopup::Popup(int width, bool scrollBar) {
   scrollBar_->setVisible(scrollBar);
   setGeometry(QRect(place, size));
   show();
+  Redraw();
+}
+
+void DropDownPopup::Redraw() {
   update();
+  AccessibleList::Changed(*this);
 }
 
 void DropDownPopup::Close() {
@@ -173,6 +179,7 @@ void DropDownPopup::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void DropDownPopup::hideEvent(QHideEvent*) {
+  AccessibleList::Closed(*this);
   track_ = Track::None;
   if (!closing_) hooks_.closeUp(false);
 }

@@ -53,6 +53,9 @@ class DropDownPopup : public QWidget {
   // The text of row `row` (< RowSlots()) as shown: cut to what fits in the rows' width, however
   // long the entry; empty for a blank row.
   virtual QString RowText(int row) const = 0;
+  // The text of row `row` however narrow the list (up to kLongestToldText characters); empty
+  // for a blank row.
+  virtual QString RowEntry(int row) const = 0;
   virtual bool IsRowHighlighted(int row) const = 0;
 
   // Height of one row: a line of text in the editor's font.
@@ -77,6 +80,8 @@ class DropDownPopup : public QWidget {
   // The wheel turned by `lines` rows (negative: up).
   virtual void WheelLines(int lines) = 0;
 
+  // Repaints the list and tells assistive technology what changed (the highlight, an entry).
+  void Redraw();
   // The row at `point` (widget coordinates), or -1 outside the rows.
   int RowAt(QPoint point) const;
   // The rows' width: the inside of the frame less the scroll bar.

@@ -1,5 +1,6 @@
 #include "ui/GridControl_p.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -105,6 +106,13 @@ QString GridControl::ShownCellText(int row, int col, int pixels) {
   if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
   ActiveRecordScope scope(link, row);
   return ToQString(column->Field()->TextStart(CharactersWithin(pixels)));
+}
+
+std::string GridControl::CellTextStart(int row, int col, std::size_t characters) {
+  const TColumn* column = Column(col);
+  if (!column || !column->Field() || row < 0 || row >= HeldRows()) return {};
+  ActiveRecordScope scope(link, row);
+  return column->Field()->TextStart(characters);
 }
 
 TIndicatorMark GridControl::Indicator(int row) const {
@@ -326,7 +334,13 @@ void GridControl::EnsureColumnVisible() {
 }
 
 void GridControl::Repaint() {
-  if (view) view->viewport()->update();
+  if (!view) return;
+  view->viewport()->update();
+  // Assistive technology hears what changed: the current cell, a cell's text, the row's state.
+  if (QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::DataChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 // --- Editor ---

@@ -85,6 +85,8 @@ class GridControl {
   // The text of a cell as painted in `pixels` of width: only what fits, however long the
   // stored value is.
   QString ShownCellText(int row, int col, int pixels);
+  // The first `characters` characters of a cell's text, reading no more of a long value.
+  std::string CellTextStart(int row, int col, std::size_t characters);
   TIndicatorMark Indicator(int row) const;
   bool IsTabStop(int col) const;
   bool HasFocus() const;

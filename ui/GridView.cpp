@@ -28,6 +28,10 @@ GridView::GridView(GridControl& control) : control_(control) {
           [this, vertical] { control_.ScrollReleased(vertical->sliderPosition()); });
 }
 
+TDBGrid& GridView::Grid() const {
+  return control_.grid;
+}
+
 bool GridView::event(QEvent* event) {
   if (event->type() == QEvent::FontChange) control_.Relayout();
   // Tab and Shift+Tab move between cells instead of leaving the grid (dgTabs).

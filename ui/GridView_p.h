@@ -15,6 +15,7 @@ class GridControl;
 class GridView : public QAbstractScrollArea {
  public:
   explicit GridView(GridControl& control);
+  TDBGrid& Grid() const;
 
  protected:
   bool event(QEvent* event) override;

@@ -8,6 +8,7 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/ErrorReport.h"
+#include "ui/Accessible.h"
 #include "ui/QtText_p.h"
 
 namespace ui {
@@ -111,7 +112,7 @@ void LookupListPopup::Refresh() {
     link_->SetActiveRecord(current);
   }
   UpdateScrollBar();
-  update();
+  Redraw();
 }
 
 void LookupListPopup::UpdateScrollBar() {
@@ -138,6 +139,11 @@ QString LookupListPopup::RowText(int row) const {
   return ShownText(window_[static_cast<std::size_t>(row)].text, RowsWidth());
 }
 
+QString LookupListPopup::RowEntry(int row) const {
+  if (row < 0 || row >= RecordCount()) return {};
+  return ToQStringWithin(window_[static_cast<std::size_t>(row)].text, kLongestToldText);
+}
+
 bool LookupListPopup::IsRowHighlighted(int row) const {
   return row >= 0 && row < RecordCount() && window_[static_cast<std::size_t>(row)].key == key_;
 }
@@ -152,7 +158,7 @@ void LookupListPopup::MoveHighlight(int distance) {
     dataSet.MoveBy(row - link_->ActiveRecord() + distance);
   }
   key_ = CurrentKey();
-  update();
+  Redraw();
 }
 
 void LookupListPopup::Key(const QKeyEvent& event) {
@@ -177,12 +183,12 @@ void LookupListPopup::Key(const QKeyEvent& event) {
     case Qt::Key_Home:
       dataSet.First();
       key_ = CurrentKey();
-      update();
+      Redraw();
       return;
     case Qt::Key_End:
       dataSet.Last();
       key_ = CurrentKey();
-      update();
+      Redraw();
       return;
     case Qt::Key_Backspace:
       search_.Clear();
@@ -204,14 +210,14 @@ void LookupListPopup::Search(const QString& typed) {
   if (!dataSet.Locate(resultField_->FieldName(), engine::Value(*candidate), true)) return;
   search_.Keep(std::move(*candidate));
   key_ = CurrentKey();
-  update();
+  Redraw();
 }
 
 void LookupListPopup::PressRow(int row) {
   if (!link_ || !link_->Active() || row >= RecordCount()) return;
   link_->DataSet()->MoveBy(row - link_->ActiveRecord());
   key_ = CurrentKey();
-  update();
+  Redraw();
 }
 
 void LookupListPopup::WheelLines(int lines) {

@@ -69,6 +69,7 @@ class LookupListPopup : public DropDownPopup {
 
   int RowSlots() const override { return rows_; }
   QString RowText(int row) const override;
+  QString RowEntry(int row) const override;
   bool IsRowHighlighted(int row) const override;
 
  protected:

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "ui/Accessible.h"
 #include "ui/QtText_p.h"
 
 namespace ui {
@@ -11,7 +12,7 @@ PickListPopup::PickListPopup(QLineEdit& editor, Hooks hooks)
     : DropDownPopup(editor, std::move(hooks)) {
   connect(ScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     top_ = value;
-    update();
+    Redraw();
   });
 }
 
@@ -49,11 +50,17 @@ QString PickListPopup::RowText(int row) const {
   return ShownText(content_->Entry(static_cast<std::size_t>(index)), RowsWidth());
 }
 
+QString PickListPopup::RowEntry(int row) const {
+  const int index = top_ + row;
+  if (!content_ || row < 0 || index >= Count()) return {};
+  return ToQStringWithin(content_->Entry(static_cast<std::size_t>(index)), kLongestToldText);
+}
+
 void PickListPopup::ScrollTo(int top) {
   top_ = std::clamp(top, 0, std::max(0, Count() - rows_));
   const QSignalBlocker blocker(ScrollBar());
   ScrollBar()->setValue(top_);
-  update();
+  Redraw();
 }
 
 void PickListPopup::SetHighlighted(int index) {
@@ -65,7 +72,7 @@ void PickListPopup::SetHighlighted(int index) {
       ScrollTo(highlighted_ - rows_ + 1);
     }
   }
-  update();
+  Redraw();
 }
 
 void PickListPopup::Key(const QKeyEvent& event) {

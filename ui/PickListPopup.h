@@ -41,6 +41,7 @@ class PickListPopup : public DropDownPopup {
 
   int RowSlots() const override { return rows_; }
   QString RowText(int row) const override;
+  QString RowEntry(int row) const override;
   bool IsRowHighlighted(int row) const override { return top_ + row == highlighted_; }
 
  protected:

@@ -6,6 +6,7 @@
 #include "data/TDataSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+#include "ui/Accessible.h"
 #include "ui/CellEditor_p.h"
 #include "ui/CellLists.h"
 #include "ui/GridControl_p.h"
@@ -87,6 +88,7 @@ TDBGridOptions& TDBGridOptions::Exclude(TDBGridOption option) {
 
 TDBGrid::TDBGrid(platform::TComponent* owner)
     : platform::TWinControl(owner), columns_(*this), d_(std::make_unique<GridControl>(*this)) {
+  InstallAccessibility();
   titleFont_ = d_->view->font();
   SetDropDown(std::make_unique<CellLists>(*this));
 }
@@ -215,6 +217,9 @@ int TDBGrid::Col() const {
 }
 std::string TDBGrid::CellText(int row, int col) const {
   return d_->CellText(row, col);
+}
+std::string TDBGrid::CellTextStart(int row, int col, std::size_t characters) const {
+  return d_->CellTextStart(row, col, characters);
 }
 TIndicatorMark TDBGrid::Indicator(int row) const {
   return d_->Indicator(row);

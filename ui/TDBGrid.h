@@ -149,6 +149,8 @@ class TDBGrid : public platform::TWinControl {
   // The text shown in the data cell at visible row `row`, visual column `col`; empty for a
   // blank row or a column without a field.
   std::string CellText(int row, int col) const;
+  // Its first `characters` characters, reading no more of a long value.
+  std::string CellTextStart(int row, int col, std::size_t characters) const;
   TIndicatorMark Indicator(int row) const;
   bool EditorMode() const;
   std::string EditorText() const;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs the real program under an X server with a D-Bus session and the accessibility bus, and
+# reads it as a screen reader does (screen_reader.py): the table, moving, editing, both lists,
+# the looked-up values and the delete confirmation; then checks what the file holds.
+# Usage: accessibility_end_to_end.sh SALES
+set -euo pipefail
+if [ -z "${INNER:-}" ]; then
+  export INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$@"
+fi
+sales=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+unset QT_QPA_PLATFORM
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=x11_helpers.sh
+source "$here/x11_helpers.sh"
+
+# The accessibility bus of this session, as a desktop starts it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+ready=""
+for _ in $(seq 1 100); do
+  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+    ready=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$ready" ] || fail "the accessibility bus did not start"
+
+mkdir "$work/a"
+sqlite3 "$work/a/db2.mdb" "
+  CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),
+    product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),
+    product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,
+    modify_date VARCHAR(10), etc VARCHAR(100));
+  CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), product_num INTEGER,
+    house_no VARCHAR(10), etc VARCHAR(100));
+  INSERT INTO product100 (product_no, product_color, suggest_price)
+    VALUES ('P-01', 'red', 1500), ('P-02', 'blue', 25);
+  INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES
+    ('S-1', 'P-01', 1), ('S-2', 'P-02', 1), ('S-3', 'P-01', 1), ('S-4', 'P-02', 1),
+    ('S-5', 'P-01', 1);"
+
+(cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 exec "$sales") &
+pid=$!
+win=$(wait_window Form1) || fail "the window Form1 did not appear"
+timeout 10 xdotool windowfocus --sync "$win" || fail "the window did not take the keyboard"
+timeout 150 /usr/bin/python3 "$here/screen_reader.py" "$win" || fail "the screen reader's checks"
+
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+[ "$code" = 0 ] || fail "exit code $code"
+got=$(sqlite3 "$work/a/db2.mdb" "SELECT product_no FROM Sale110 WHERE sale_no = 'S-2'")
+[ "$got" = "P-02" ] || fail "S-2 holds '$got', not P-02 of the picked colour"
+[ "$(sqlite3 "$work/a/db2.mdb" 'SELECT count(*) FROM Sale110')" = 5 ] ||
+  fail "the cancelled confirmation deleted a row"
+echo "1 passed, 0 failed"

@@ -1,0 +1,32 @@
+#include "ui/Accessible.h"
+
+#include <QAccessible>
+
+#include "ui/AccessibleEditor.h"
+#include "ui/AccessibleGrid.h"
+#include "ui/AccessibleLists.h"
+#include "ui/CellEditor_p.h"
+#include "ui/DropDownPopup.h"
+#include "ui/GridView_p.h"
+
+namespace ui {
+namespace {
+
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<GridView*>(object)) return new AccessibleGrid(view);
+  if (auto* editor = dynamic_cast<CellEditor*>(object)) return new AccessibleEditor(editor);
+  if (auto* list = dynamic_cast<DropDownPopup*>(object)) return new AccessibleList(list);
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(Factory);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+// The cell editor as assistive technology sees it: an editable single-line text, the child of
+// the grid's current cell while it is open. Its name is the column's title and its description
+// the row's (see AccessibleGrid.h); its text, caret and selection are the line edit's.
+//
+// A drop-down list, while open, is the editor's last child (Qt leaves windows out of their
+// parent's children), so that a reader finds it below the cell it drops down from.
+//
+// Qt tells the editor's own changes (text, caret, selection) and its taking the focus, which
+// is when it opens. Editing through this interface goes the way pasting does: the editor's
+// check of every change decides whether the new text stays.
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QLineEdit;
+
+namespace ui {
+
+class CellEditor;
+
+class AccessibleEditor : public QAccessibleWidget,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface {
+ public:
+  explicit AccessibleEditor(CellEditor* editor);
+
+  // --- QAccessibleInterface ---
+  void* interface_cast(QAccessible::InterfaceType type) override;
+  QAccessibleInterface* parent() const override;
+  int childCount() const override;
+  QAccessibleInterface* child(int index) const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QString text(QAccessible::Text type) const override;
+  void setText(QAccessible::Text type, const QString& text) override;
+  QAccessible::State state() const override;
+
+  // --- QAccessibleTextInterface ---
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+  int selectionCount() const override;
+  void addSelection(int startOffset, int endOffset) override;
+  void removeSelection(int selectionIndex) override;
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+  int cursorPosition() const override;
+  void setCursorPosition(int position) override;
+  QString text(int startOffset, int endOffset) const override;
+  int characterCount() const override;
+  QRect characterRect(int offset) const override;
+  int offsetAtPoint(const QPoint& point) const override;
+  void scrollToSubstring(int startIndex, int endIndex) override;
+  QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+  // --- QAccessibleEditableTextInterface ---
+  void deleteText(int startOffset, int endOffset) override;
+  void insertText(int offset, const QString& text) override;
+  void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+ private:
+  QLineEdit* Editor() const;
+  QWidget* GridWidget() const;
+  // The drop-down list shown below the editor, or nullptr.
+  QWidget* OpenList() const;
+};
+
+}  // namespace ui
