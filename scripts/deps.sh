@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
   valgrind clang-14 libclang-rt-14-dev
+  libpq-dev postgresql-15 postgresql-client
 )
 missing=()
 for p in "${packages[@]}"; do
