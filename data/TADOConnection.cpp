@@ -1,5 +1,6 @@
 #include "data/TADOConnection.h"
 
+#include "data/DatabaseLocation.h"
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
 #include "platform/ComRuntime.h"
@@ -46,7 +47,10 @@ void TADOConnection::SetConnected(bool connected) {
   }
   if (connected == Connected()) return;
   if (connected) {
-    connection_ = CallEngine([&] { return engine::Connection::Open(connectionString_); });
+    // A database the user named (sales --database) takes the place of the design's.
+    const auto& chosen = ChosenDatabaseLocation();
+    const std::string text = chosen ? ConnectionStringForLocation(*chosen) : connectionString_;
+    connection_ = CallEngine([&] { return engine::Connection::Open(text); });
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);
     platform::Trace(Name(), "open");

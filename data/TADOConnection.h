@@ -22,9 +22,11 @@ class TADOConnection : public platform::TComponent {
   const char* ClassName() const override { return "TADOConnection"; }
 
   bool Connected() const { return connection_ != nullptr; }
-  // While loading, only records the request. Opening failures raise EOleException with the
-  // engine's description. Once open, the engine's notice about the file (a legacy Access file
-  // opened read-only) is shown in an information box captioned with the application title.
+  // While loading, only records the request. A database location the user chose
+  // (UseDatabaseLocation) is opened in place of the connection string. Opening failures raise
+  // EOleException with the engine's description. Once open, the engine's notice about the file
+  // (a legacy Access file opened read-only) is shown in an information box captioned with the
+  // application title.
   // Closing closes the datasets that use this connection first (nothing is posted).
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }
