@@ -6,17 +6,8 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace data {
-
-// Whether `location` names a database server rather than a file: it begins with
-// postgresql:// or postgres://, or with a setting "keyword=" of the server's client library.
-bool IsServerLocation(std::string_view location);
-
-// The connection string that opens `location`: the PostgreSQL provider for a server, the
-// file provider for a path.
-std::string ConnectionStringForLocation(std::string_view location);
 
 // Makes every connection opened from now on open `location` (nothing: the connection string
 // each connection was given).

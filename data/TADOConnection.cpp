@@ -3,6 +3,7 @@
 #include "data/DatabaseLocation.h"
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
+#include "engine/NewServerTables.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
@@ -49,7 +50,8 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected) {
     // A database the user named (sales --database) takes the place of the design's.
     const auto& chosen = ChosenDatabaseLocation();
-    const std::string text = chosen ? ConnectionStringForLocation(*chosen) : connectionString_;
+    const std::string text =
+        chosen ? engine::ConnectionStringForLocation(*chosen) : connectionString_;
     connection_ = CallEngine([&] { return engine::Connection::Open(text); });
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);

@@ -1,9 +1,12 @@
 // salesdb: writes sales databases for the program and its benchmarks.
 //
-//   salesdb create PATH                      the demo data set
+//   salesdb create PATH|URI                  the demo data set, in a new file or in new
+//                                            tables on a PostgreSQL server
 //   salesdb generate PATH PRODUCTS SALES     a generated data set of the given size
 //   salesdb import OLD NEW                   converts a legacy Access (Jet) file OLD into the
 //                                            new SQLite file NEW, checking every value
+//   salesdb copy SOURCE TARGET               copies product100 and Sale110 between a file
+//                                            and a server (either way), checking every value
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
 // difference, or another error; nothing is left behind), 2 wrong usage.
@@ -12,9 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+#include "engine/NewServerTables.h"
 #include "engine/Value.h"
 #include "tools/LegacyImport.h"
 #include "tools/SalesData.h"
+#include "tools/ServerCopy.h"
 
 namespace {
 
@@ -24,9 +31,10 @@ constexpr int kUsage = 2;
 int Usage(const char* why) {
   std::fprintf(stderr,
                "salesdb: %s\n"
-               "usage: salesdb create PATH\n"
+               "usage: salesdb create PATH|URI\n"
                "       salesdb generate PATH PRODUCTS SALES\n"
-               "       salesdb import OLD.mdb NEW.db2.mdb\n",
+               "       salesdb import OLD.mdb NEW.db2.mdb\n"
+               "       salesdb copy SOURCE TARGET\n",
                why);
   return kUsage;
 }
@@ -40,6 +48,23 @@ int Import(const std::string& from, const std::string& to) {
       });
   std::printf("%s: %zu tables, %zu rows imported from %s; every value matches the original\n",
               to.c_str(), summary.tables.size(), summary.rows, from.c_str());
+  return 0;
+}
+
+// A progress bar on a terminal; nothing when standard error goes elsewhere.
+void ShowProgress(const std::string& table, std::size_t done, std::size_t total) {
+  if (!isatty(fileno(stderr))) return;
+  constexpr std::size_t kWidth = 30;
+  const std::size_t filled = total ? done * kWidth / total : kWidth;
+  std::fprintf(stderr, "\r%-10s [%s%s] %zu/%zu", table.c_str(), std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), done, total);
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+int Copy(const std::string& from, const std::string& to) {
+  for (const tools::CopiedTable& table : tools::CopyDatabase(from, to, ShowProgress))
+    std::printf("%s: %zu rows copied and checked\n", table.name.c_str(), table.rows);
   return 0;
 }
 
@@ -59,7 +84,8 @@ int main(int argc, char** argv) {
     if (command == "create") {
       if (argc != 3) return Usage("create takes one PATH");
       path = argv[2];
-      counts = tools::CreateDemoDatabase(path);
+      counts = engine::IsServerLocation(path) ? tools::CreateDemoOnServer(path)
+                                              : tools::CreateDemoDatabase(path);
     } else if (command == "generate") {
       if (argc != 5) return Usage("generate takes PATH PRODUCTS SALES");
       std::size_t products = 0, sales = 0;
@@ -70,6 +96,9 @@ int main(int argc, char** argv) {
     } else if (command == "import") {
       if (argc != 4) return Usage("import takes OLD and NEW");
       return Import(argv[2], argv[3]);
+    } else if (command == "copy") {
+      if (argc != 4) return Usage("copy takes SOURCE and TARGET");
+      return Copy(argv[2], argv[3]);
     } else {
       return Usage("unknown command");
     }

@@ -2,11 +2,11 @@
 // connection string each one opens.
 #include <gtest/gtest.h>
 
-#include "data/DatabaseLocation.h"
+#include "engine/NewServerTables.h"
 
 namespace {
 
-TEST(DatabaseLocationTest, TellsServersFromFiles) {
+TEST(LocationTest, TellsServersFromFiles) {
   const struct {
     const char* location;
     bool server;
@@ -30,8 +30,8 @@ TEST(DatabaseLocationTest, TellsServersFromFiles) {
        "Security Info=False"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(data::IsServerLocation(c.location), c.server) << c.location;
-    EXPECT_EQ(data::ConnectionStringForLocation(c.location), c.connectionString);
+    EXPECT_EQ(engine::IsServerLocation(c.location), c.server) << c.location;
+    EXPECT_EQ(engine::ConnectionStringForLocation(c.location), c.connectionString);
   }
 }
 
