@@ -3,7 +3,7 @@
 #include "data/DatabaseLocation.h"
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
-#include "engine/NewServerTables.h"
+#include "engine/ConnectionString.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"

@@ -1,6 +1,5 @@
-// Database locations (a server or a file), and writing new tables on a PostgreSQL server for
-// the tools that copy a shop's database there. The program itself only reads and saves rows of
-// existing tables.
+// Writing new tables on a PostgreSQL server, for the tools that copy a shop's database there.
+// The program itself only reads and saves rows of existing tables.
 //
 // Everything written goes into one transaction: Commit() makes the tables exist; a
 // NewServerTables destroyed without Commit() (an error, an exception) leaves the server as it
@@ -20,14 +19,6 @@ namespace engine {
 namespace pg {
 class Session;
 }  // namespace pg
-
-// Whether `location` names a database server rather than a file: it begins with
-// postgresql:// or postgres://, or with a setting "keyword=" of the server's client library.
-bool IsServerLocation(std::string_view location);
-
-// The connection string that opens `location`: the PostgreSQL provider for a server, the file
-// provider for a path.
-std::string ConnectionStringForLocation(std::string_view location);
 
 // The type a new column of `kind` is declared with, read back as the same kind on a server and
 // in a SQLite file. `size` is the longest text or the declared size (0: none).

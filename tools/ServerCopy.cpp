@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/Connection.h"
+#include "engine/ConnectionString.h"
 #include "engine/NewDatabase.h"
 #include "engine/NewServerTables.h"
 

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "engine/NewServerTables.h"
+#include "engine/ConnectionString.h"
 #include "engine/Value.h"
 #include "tools/LegacyImport.h"
 #include "tools/SalesData.h"

@@ -2,7 +2,7 @@
 // connection string each one opens.
 #include <gtest/gtest.h>
 
-#include "engine/NewServerTables.h"
+#include "engine/ConnectionString.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/Connection.h"
-#include "engine/NewServerTables.h"
+#include "engine/ConnectionString.h"
 
 namespace {
 
