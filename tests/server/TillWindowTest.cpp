@@ -91,6 +91,25 @@ TEST_F(TillWindowTest, TwoTillsSeeEachOthersSavesAndAStaleSaveIsRefused) {
   EXPECT_EQ(till1.Field("color"), "blue");
 }
 
+TEST_F(TillWindowTest, AServerRestartDuringAnEditKeepsTheValuesAndTheSameSaveWorksAfterwards) {
+  Till till(Location());
+  till->ADOQuery2->Edit();
+  till->ADOQuery2->FieldByName("etc")->SetAsString("typed before the restart");
+  admin.reset();
+  Server().Restart();
+  const std::string lost = ErrorOf([&] { till->ADOQuery2->Post(); });
+  EXPECT_NE(lost.find("The connection to the database '" + database_ + "' on server '" +
+                      Server().SocketFolder().string() + ":5432' was lost"),
+            std::string::npos)
+      << lost;
+  EXPECT_EQ(till->ADOQuery2->State(), data::TDataSetState::dsEdit);
+  EXPECT_EQ(till.Field("etc"), "typed before the restart");
+  till->ADOQuery2->Post();
+  admin = std::make_unique<PgClient>(Location());
+  EXPECT_EQ(admin->Column("SELECT etc FROM \"Sale110\" WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"typed before the restart"});
+}
+
 TEST_F(TillWindowTest, ATillThatMayOnlyReadIsToldSo) {
   CreateReadOnlyRole("till_looker");
   Till till(Location("till_looker"));
