@@ -239,6 +239,18 @@ Row PgRecordset::DecodeRow(const pg::Result& result, int row) {
   return decoded;
 }
 
+void PgRecordset::ForgetRows() {
+  readAhead_.valid = false;
+  snapshot_.reset();
+}
+
+std::vector<Row> PgRecordset::SnapshotRows(std::size_t begin, std::size_t end) const {
+  std::vector<Row> rows;
+  rows.reserve(end - begin);
+  for (std::size_t row = begin; row < end; ++row) rows.push_back(snapshot_->RowAt(row));
+  return rows;
+}
+
 PgRecordset::Chunk PgRecordset::ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark,
                                           std::size_t limit, bool descending) {
   std::vector<Value> parameters;
@@ -277,6 +289,7 @@ std::size_t PgRecordset::ChunkFor(std::size_t count, bool continuing) {
 
 std::vector<Row> PgRecordset::First(std::size_t count) {
   if (count == 0) return {};
+  snapshot_.reset();
   const std::size_t limit = ChunkFor(count, false);
   KeepForward(ReadChunk(select_ + " ORDER BY " + id_ + " LIMIT $1", std::nullopt, limit, false),
               std::nullopt);
@@ -286,6 +299,7 @@ std::vector<Row> PgRecordset::First(std::size_t count) {
 
 std::vector<Row> PgRecordset::Last(std::size_t count) {
   if (count == 0) return {};
+  snapshot_.reset();
   const std::size_t limit = ChunkFor(count, false);
   KeepBackward(
       ReadChunk(select_ + " ORDER BY " + id_ + " DESC LIMIT $1", std::nullopt, limit, true),
@@ -296,6 +310,10 @@ std::vector<Row> PgRecordset::Last(std::size_t count) {
 
 std::vector<Row> PgRecordset::After(Bookmark bookmark, std::size_t count) {
   if (count == 0 || bookmark == std::numeric_limits<Bookmark>::max()) return {};
+  if (snapshot_) {
+    const std::size_t begin = snapshot_->UpperBound(bookmark);
+    return SnapshotRows(begin, std::min(begin + count, snapshot_->RowCount()));
+  }
   const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
   if (covered) {
     const auto begin =
@@ -318,6 +336,10 @@ std::vector<Row> PgRecordset::After(Bookmark bookmark, std::size_t count) {
 
 std::vector<Row> PgRecordset::Before(Bookmark bookmark, std::size_t count) {
   if (count == 0 || bookmark == std::numeric_limits<Bookmark>::min()) return {};
+  if (snapshot_) {
+    const std::size_t end = snapshot_->LowerBound(bookmark);
+    return SnapshotRows(end - std::min(count, end), end);
+  }
   const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
   if (covered) {
     const auto end =
@@ -338,6 +360,7 @@ std::vector<Row> PgRecordset::Before(Bookmark bookmark, std::size_t count) {
 }
 
 std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
+  snapshot_.reset();
   const pg::Result result =
       session_->Exec(select_ + " WHERE " + id_ + " = $1", {Value(bookmark)}, Purpose::Read);
   std::optional<Row> row;
@@ -361,6 +384,7 @@ std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
 
 template <typename Test>
 std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
+  snapshot_.reset();
   assert(column < shape_.columns.size() && "Scan: column index out of range");
   const ColumnInfo& info = shape_.columns.at(column);
   const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
@@ -421,7 +445,7 @@ std::string PgRecordset::Unchanged(const Row& original, std::vector<Value>& para
 }
 
 void PgRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
-  readAhead_.valid = false;
+  ForgetRows();
   const pg::Result exists =
       session_->Exec("SELECT 1 FROM " + shape_.qualified + " WHERE " + id_ + " = $1",
                      {Value(bookmark)}, Purpose::Read);
@@ -448,7 +472,7 @@ Row PgRecordset::Insert(const std::vector<Assignment>& values) {
   }
   sql += " RETURNING " + returning_;
   const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
-  readAhead_.valid = false;
+  ForgetRows();
   if (result.Rows() == 0)
     throw Error("The database refused or ignored this save to a row of '" + shape_.name +
                 "': a trigger of the table dropped it" + kUnsaved);
@@ -477,7 +501,7 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
   if (!values.empty()) sql += " RETURNING " + returning_;
   const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
   if (result.Rows() == 0) Conflict(original.bookmark, kUnsaved);
-  readAhead_.valid = false;
+  ForgetRows();
   return DecodeRow(result, 0);
 }
 
@@ -490,7 +514,7 @@ void PgRecordset::Delete(const Row& original) {
                           Unchanged(original, parameters) + " RETURNING " + id_;
   const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUndeleted);
   if (result.Rows() == 0) Conflict(original.bookmark, kUndeleted);
-  readAhead_.valid = false;
+  ForgetRows();
 }
 
 std::unique_ptr<Clone> PgRecordset::OpenClone() {
@@ -516,6 +540,8 @@ std::unique_ptr<Clone> PgRecordset::OpenClone() {
     }
     if (static_cast<std::size_t>(result.Rows()) < kCloneChunk) break;
   }
+  readAhead_.valid = false;
+  snapshot_ = rows;
   return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));
 }
 

@@ -16,7 +16,12 @@
 //     direction and starts small again after a jump.
 //  3. Every save of this cursor empties the chunk, and so does a save refused because another
 //     program changed or deleted the row.
-//  4. A save is one statement, so one transaction: UPDATE and DELETE carry the whole row as
+//  4. Once a clone has read the whole table, the cursor keeps those rows (shared with the
+//     clone, not copied) and serves After and Before from them, so that a walk of the product
+//     table after the lookups' clone was made costs no second scan. The server offers no cheap
+//     sign that a table is unchanged, so First, Last, Fetch, the locates, DropReadAhead and
+//     every save drop them and ask the server again.
+//  5. A save is one statement, so one transaction: UPDATE and DELETE carry the whole row as
 //     read in their WHERE clause, so a row another till changed or deleted meanwhile is left
 //     alone and the call fails with engine::RowConflictError. Values travel as bound
 //     parameters only.
@@ -29,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/MemoryClone_p.h"
 #include "engine/PgSession_p.h"
 #include "engine/Recordset.h"
 
@@ -75,7 +81,7 @@ class PgRecordset : public Recordset {
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;
 
-  void DropReadAhead() override { readAhead_.valid = false; }
+  void DropReadAhead() override { ForgetRows(); }
   std::unique_ptr<Clone> OpenClone() override;
   std::vector<std::string> TakeValueReports() override;
 
@@ -94,6 +100,9 @@ class PgRecordset : public Recordset {
   Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
                   bool descending);
   Row DecodeRow(const pg::Result& result, int row);
+  // Forgets every row read (invariants 3 and 4).
+  void ForgetRows();
+  std::vector<Row> SnapshotRows(std::size_t begin, std::size_t end) const;
   void KeepForward(Chunk chunk, std::optional<Bookmark> from);
   void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
   std::size_t ChunkFor(std::size_t count, bool continuing);
@@ -112,6 +121,7 @@ class PgRecordset : public Recordset {
   std::string returning_;
   std::string id_;
   ReadAhead readAhead_;
+  std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it
   std::size_t chunk_;
   std::set<std::pair<Bookmark, std::size_t>> reported_;
   std::vector<std::string> reports_;
