@@ -89,6 +89,25 @@ TEST_F(ServerTest, LocatesAndClonesAsOnAFile) {
   EXPECT_EQ(std::get<std::int64_t>(clone->ValueAt(19, 2)), 20);
 }
 
+// The rows a clone read serve a walk; every other read asks the server again, so a row another
+// till changed shows after Esc (DropReadAhead), a jump or a save.
+TEST_F(ServerTest, RowsACloneReadServeOnlyAWalk) {
+  AddSales(5);
+  auto sales = Open()->Execute("Select * from Sale110");
+  const Row first = sales->First(1).at(0);
+  sales->OpenClone();
+  admin->Exec("UPDATE \"Sale110\" SET etc = 'theirs' WHERE sale_no IN ('S-1', 'S-2')");
+  EXPECT_TRUE(engine::IsNull(sales->After(first.bookmark, 1).at(0).values[4]));
+  sales->DropReadAhead();
+  EXPECT_EQ(std::get<std::string>(sales->After(first.bookmark, 1).at(0).values[4]), "theirs");
+  sales->OpenClone();
+  admin->Exec("UPDATE \"Sale110\" SET etc = 'again' WHERE sale_no = 'S-2'");
+  EXPECT_EQ(std::get<std::string>(sales->First(2).at(1).values[4]), "again");
+  sales->OpenClone();
+  admin->Exec("UPDATE \"Sale110\" SET etc = 'third' WHERE sale_no = 'S-2'");
+  EXPECT_EQ(std::get<std::string>(sales->Fetch(sales->Last(4).at(0).bookmark)->values[4]), "third");
+}
+
 TEST_F(ServerTest, SavesEachChangeAndRefusesAStaleRowWritingNothing) {
   AddSales(3);
   auto till1 = Open()->Execute("Select * from Sale110");
