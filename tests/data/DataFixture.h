@@ -57,6 +57,8 @@ class Store {
 
   StoreKind Kind() const { return kind_; }
   std::string ConnectionString() const;
+  // The database file (the file store; empty for the server).
+  const std::string& Path() const { return path_; }
   // The column that keeps the table's rows in the order they were added.
   const char* RowOrder() const { return kind_ == StoreKind::File ? "rowid" : "sales_row_id"; }
   // Another program's statements on the store.
