@@ -5,7 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
-#include "data/TADOConnection.h"
+#include "data/DatabaseLocation.h"
 #include "platform/TApplication.h"
 
 int main(int argc, char* argv[]) {
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
       return app::kWrongUsage;
   }
   if (const auto database = app::DatabaseChoice(line, app::Environment::OfProcess()))
-    data::SetChosenDataSource(*database);
+    data::UseDatabaseLocation(*database);
   // The desktop entry and icon the window belongs to (Wayland finds the icon through it).
   QGuiApplication::setDesktopFileName(QStringLiteral(SALES_APP_ID));
 

@@ -1,5 +1,6 @@
 // sales_startup_bench: the real program's start-up, timed to the grid's first painted rows.
-// Run it in a folder holding db2.mdb under QT_QPA_PLATFORM=offscreen. Prints
+// Run it in a folder holding db2.mdb (or with SALES_DATABASE naming a server) under
+// QT_QPA_PLATFORM=offscreen. Prints
 //   BENCH first_paint main_ms=N
 // and, with BENCH_SCROLL_END=1, then presses Ctrl+End and prints
 //   BENCH last_paint main_ms=N
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "data/DatabaseLocation.h"
 #include "platform/TApplication.h"
 
 namespace {
@@ -98,6 +100,9 @@ class PaintProbe : public QObject {
 
 int main(int argc, char* argv[]) {
   clock_.start();
+  // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb.
+  if (const char* location = std::getenv("SALES_DATABASE"); location && *location)
+    data::UseDatabaseLocation(std::string(location));
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.CreateForm(Form1);

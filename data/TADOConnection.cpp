@@ -1,5 +1,6 @@
 #include "data/TADOConnection.h"
 
+#include "data/DatabaseLocation.h"
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
 #include "engine/ConnectionString.h"
@@ -23,23 +24,19 @@ constexpr ShareMode kShareModes[] = {
     {"cmShareExclusive", 12}, {"cmShareDenyNone", 16},
 };
 
-std::string& ChosenDataSource() {
-  static std::string location;
-  return location;
-}
-
-std::string WithChosenDataSource(const std::string& connectionString) {
-  if (ChosenDataSource().empty()) return connectionString;
+// The connection string a connection opens: its own, unless the user named a database
+// (sales --database, SALES_DATABASE). A server takes the place of the whole connection string;
+// a file only of its Data Source, so the string's other settings stay as they are.
+std::string WithChosenDatabase(const std::string& connectionString) {
+  const auto& chosen = ChosenDatabaseLocation();
+  if (!chosen) return connectionString;
+  if (engine::IsServerLocation(*chosen)) return engine::ConnectionStringForLocation(*chosen);
   engine::ConnectionString settings = engine::ConnectionString::Parse(connectionString);
-  settings.Set("Data Source", ChosenDataSource());
+  settings.Set("Data Source", *chosen);
   return settings.Text();
 }
 
 }  // namespace
-
-void SetChosenDataSource(std::string location) {
-  ChosenDataSource() = std::move(location);
-}
 
 TADOConnection::TADOConnection(platform::TComponent* owner) : platform::TComponent(owner) {
   if (!platform::IsComJoined()) throw platform::EOleSysError(kCreateObjectError);
@@ -64,7 +61,7 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected == Connected()) return;
   if (connected) {
     connection_ = CallEngine(
-        [&] { return engine::Connection::Open(WithChosenDataSource(connectionString_)); });
+        [&] { return engine::Connection::Open(WithChosenDatabase(connectionString_)); });
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);
     platform::Trace(Name(), "open");

@@ -12,11 +12,6 @@ namespace data {
 
 class TADOQuery;
 
-// The database the program was told to open (its command line, its environment): every
-// connection opened from now on uses it as its Data Source in place of the one its connection
-// string names, which otherwise stays as it is. Empty: each connection string's own.
-void SetChosenDataSource(std::string location);
-
 // Creating one fails with EOleSysError "Error creating object.  Please verify that the
 // Microsoft Data Access Components 2.1 (or later) have been properly installed" unless the
 // component-object runtime is joined (platform::IsComJoined).
@@ -27,9 +22,12 @@ class TADOConnection : public platform::TComponent {
   const char* ClassName() const override { return "TADOConnection"; }
 
   bool Connected() const { return connection_ != nullptr; }
-  // While loading, only records the request. Opening failures raise EOleException with the
-  // engine's description. Once open, the engine's notice about the file (a legacy Access file
-  // opened read-only) is shown in an information box captioned with the application title.
+  // While loading, only records the request. A database location the user chose
+  // (UseDatabaseLocation) is opened in place of the connection string's: a server in place of
+  // the whole string, a file in place of its Data Source. Opening failures raise
+  // EOleException with the engine's description. Once open, the engine's notice about the file
+  // (a legacy Access file opened read-only) is shown in an information box captioned with the
+  // application title.
   // Closing closes the datasets that use this connection first (nothing is posted).
   void SetConnected(bool connected);
   void Open() { SetConnected(true); }

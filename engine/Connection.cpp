@@ -35,10 +35,12 @@ using Opener = std::unique_ptr<Connection> (*)(const std::string&, const detail:
 struct ProviderEntry {
   std::string_view name;
   Opener open;
+  bool fileSource;  // the data source is a file path, resolved against the working directory
 };
 
 constexpr ProviderEntry kProviders[] = {
-    {"Microsoft.Jet.OLEDB.4.0", &detail::OpenJetDataSource},
+    {"Microsoft.Jet.OLEDB.4.0", &detail::OpenJetDataSource, true},
+    {"PostgreSQL", &detail::OpenServer, false},
 };
 
 // "Mode=Read" (or its number, 1) asks for a read-only connection; other modes share the file
@@ -62,11 +64,14 @@ std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
   }
   if (!entry)
     throw Error("Provider '" + *provider +
-                "' cannot be found; the provider this program supports is "
-                "Microsoft.Jet.OLEDB.4.0");
+                "' cannot be found; the providers this program supports are "
+                "Microsoft.Jet.OLEDB.4.0 and PostgreSQL");
   const auto dataSource = settings.Get("Data Source");
   if (!dataSource || dataSource->empty())
     throw Error("The connection string names no data source (Data Source=...)");
+  detail::OpenOptions options;
+  options.readOnly = AsksReadOnly(settings);
+  if (!entry->fileSource) return entry->open(*dataSource, options);
   std::string directory(workingDirectory);
   if (directory.empty()) {
     std::error_code failure;
@@ -74,8 +79,6 @@ std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
     if (failure)
       throw Error("The working directory cannot be determined (" + failure.message() + ")");
   }
-  detail::OpenOptions options;
-  options.readOnly = AsksReadOnly(settings);
   return entry->open(ResolveDataSource(*dataSource, directory), options);
 }
 

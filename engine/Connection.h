@@ -12,6 +12,9 @@
 // that may only be read opens read-only and its result sets report not updatable. Other
 // processes may read and write the same file; a lock another process holds is waited for a
 // few seconds, then reported as an error.
+// "Provider=PostgreSQL;Data Source='postgresql://till1@backoffice/shop'" opens a database on a
+// PostgreSQL server instead (the data source is a libpq connection URI or key=value string;
+// docs/SEVERAL_TILLS.md). Path() then names the database and server, never a password.
 // A connection, its result sets and their clones are used by one thread at a time.
 #pragma once
 

@@ -35,4 +35,12 @@ class ConnectionString {
 // relative path is resolved against `workingDirectory`.
 std::string ResolveDataSource(std::string_view dataSource, std::string_view workingDirectory);
 
+// Whether `location` names a database server rather than a file: it begins with
+// postgresql:// or postgres://, or with a setting "keyword=" of the server's client library.
+bool IsServerLocation(std::string_view location);
+
+// The connection string that opens `location` (a file path or a server location): the
+// PostgreSQL provider for a server, the file provider for a path.
+std::string ConnectionStringForLocation(std::string_view location);
+
 }  // namespace engine

@@ -56,4 +56,7 @@ std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCaus
 // Throws engine::Error for a version it cannot read and for a damaged file.
 std::unique_ptr<Connection> OpenAccessFile(const std::string& path);
 
+// The opener behind "PostgreSQL": `location` is a libpq connection URI or key=value string.
+std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOptions& options);
+
 }  // namespace engine::detail

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev libx11-dev libsqlite3-dev sqlite3 mdbtools-dev mdbtools
-  librsvg2-bin
+  librsvg2-bin libpq-dev
 )
 if [ "${1:-all}" != run ]; then
   packages+=(
@@ -15,6 +15,7 @@ if [ "${1:-all}" != run ]; then
     valgrind clang-14 libclang-rt-14-dev
     desktop-file-utils appstream groff-base dpkg-dev
     at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0
+    postgresql-15 postgresql-client
   )
 fi
 missing=()

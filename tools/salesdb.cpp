@@ -1,14 +1,18 @@
 // salesdb: writes sales databases for the program and its benchmarks.
 //
-//   salesdb create PATH                      the demo data set
+//   salesdb create PATH|URI                  the demo data set, in a new file or in new
+//                                            tables on a PostgreSQL server
 //   salesdb generate PATH PRODUCTS SALES     a generated data set of the given size
 //   salesdb import OLD NEW                   converts a legacy Access (Jet) file OLD into the
 //                                            new SQLite file NEW, checking every value
+//   salesdb create URI                       the demo tables and rows on a PostgreSQL server
+//   salesdb copy SOURCE TARGET               copies product100 and Sale110 between a file
+//                                            and a server (either way), checking every value
 //   salesdb --help | --version
 //
-// Each command writes a temporary file beside PATH (or NEW) and renames it into place when it
-// is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends the process by
-// that signal. A progress bar goes to standard error when it is a terminal.
+// Each command that writes a file writes a temporary file beside PATH (or NEW) and renames it
+// into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends
+// the process by that signal. A progress bar goes to standard error when it is a terminal.
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
 // difference, or another error; nothing is left behind), 2 wrong usage (named on stderr).
@@ -21,10 +25,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/ConnectionString.h"
 #include "engine/Value.h"
 #include "tools/FileInProgress.h"
 #include "tools/LegacyImport.h"
 #include "tools/SalesData.h"
+#include "tools/ServerCopy.h"
 
 namespace {
 
@@ -32,17 +38,22 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kHelp =
-    "Usage: salesdb create PATH\n"
+    "Usage: salesdb create PATH|URI\n"
     "       salesdb generate PATH PRODUCTS SALES\n"
     "       salesdb import OLD.mdb NEW.db2.mdb\n"
-    "Writes sales databases (SQLite files) for the sales program.\n"
+    "       salesdb copy SOURCE TARGET\n"
+    "Writes sales databases (SQLite files or tables on a PostgreSQL server) for the sales\n"
+    "program.\n"
     "\n"
-    "  create PATH                    the demo data set: a few dozen products and a few\n"
+    "  create PATH|URI                the demo data set: a few dozen products and a few\n"
     "                                 hundred sales\n"
     "  generate PATH PRODUCTS SALES   a generated data set of the given size, the same for\n"
     "                                 the same counts\n"
     "  import OLD NEW                 converts the old Access database OLD into the new file\n"
     "                                 NEW, checking every value\n"
+    "  copy SOURCE TARGET             copies product100 and Sale110 between a file and a\n"
+    "                                 server (postgresql://... or key=value), either way,\n"
+    "                                 checking every value; existing tables are refused\n"
     "\n"
     "  -h, --help      show this help and exit\n"
     "  -v, --version   show the version and exit\n"
@@ -98,6 +109,23 @@ int Import(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// A progress bar on a terminal; nothing when standard error goes elsewhere.
+void ShowProgress(const std::string& table, std::size_t done, std::size_t total) {
+  if (!isatty(fileno(stderr))) return;
+  constexpr std::size_t kWidth = 30;
+  const std::size_t filled = total ? done * kWidth / total : kWidth;
+  std::fprintf(stderr, "\r%-10s [%s%s] %zu/%zu", table.c_str(), std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), done, total);
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+int Copy(const std::string& from, const std::string& to) {
+  for (const tools::CopiedTable& table : tools::CopyDatabase(from, to, ShowProgress))
+    std::printf("%s: %zu rows copied and checked\n", table.name.c_str(), table.rows);
+  return 0;
+}
+
 bool ReadCount(std::string_view text, std::size_t& count) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
   return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
@@ -142,12 +170,16 @@ int main(int argc, char** argv) {
     tools::SalesCounts counts;
     std::string path;
     if (command == "create") {
-      if (count != 2) return Usage("create takes one PATH");
+      if (count != 2) return Usage("create takes one PATH or URI");
       path = arguments[1];
-      tools::FileInProgress file(path);
-      tools::RemoveFileInProgressOnInterrupt();
-      counts = tools::CreateDemoDatabase(file.Path());
-      file.Publish();
+      if (engine::IsServerLocation(path)) {
+        counts = tools::CreateDemoOnServer(path);
+      } else {
+        tools::FileInProgress file(path);
+        tools::RemoveFileInProgressOnInterrupt();
+        counts = tools::CreateDemoDatabase(file.Path());
+        file.Publish();
+      }
     } else if (command == "generate") {
       if (count != 4) return Usage("generate takes PATH PRODUCTS SALES");
       std::size_t products = 0, sales = 0;
@@ -169,6 +201,9 @@ int main(int argc, char** argv) {
       if (count != 3) return Usage("import takes OLD and NEW");
       tools::RemoveFileInProgressOnInterrupt();
       return Import(arguments[1], arguments[2]);
+    } else if (command == "copy") {
+      if (count != 3) return Usage("copy takes SOURCE and TARGET");
+      return Copy(arguments[1], arguments[2]);
     } else {
       return Usage("unknown command " + Quoted(command));
     }

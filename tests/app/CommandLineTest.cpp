@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/TADOConnection.h"
+#include "data/DatabaseLocation.h"
 #include "tests/app/AppFixture.h"
 
 namespace apptest {
@@ -30,6 +30,9 @@ TEST(CommandLine, ReadsItsOwnOptionsAndLeavesQtsOptionsToQt) {
       {{"--database", "/srv/shop/db2.mdb"}, Answer::Run, "/srv/shop/db2.mdb", false},
       {{"--database=till 2.mdb"}, Answer::Run, "till 2.mdb", false},
       {{"-database", "a.mdb"}, Answer::Run, "a.mdb", false},
+      {{"--database=host=x dbname=shop"}, Answer::Run, "host=x dbname=shop", false},
+      {{"--database", "postgresql://till1@backoffice/shop"}, Answer::Run,
+       "postgresql://till1@backoffice/shop", false},
       {{"--shop-folder"}, Answer::Run, std::nullopt, true},
       {{"--shop-folder", "--database", "x"}, Answer::Run, "x", true},
       {{"-platform", "offscreen", "-qwindowstate", "maximized", "-iconic", "--style=Fusion",
@@ -93,6 +96,10 @@ TEST(CommandLine, TheOptionWinsOverTheEnvironmentWhichWinsOverTheShopFolder) {
       {"nothing: db2.mdb in the working folder", {}, plain, std::nullopt},
       {"the option", {"--database", "a.mdb"}, variable, "a.mdb"},
       {"the variable", {"--shop-folder"}, variable, "/srv/shared/db2.mdb"},
+      {"a server named by the variable",
+       {},
+       {"postgresql:///shop", std::nullopt, "/home/till"},
+       "postgresql:///shop"},
       {"an empty variable counts as unset", {}, {"", std::nullopt, "/home/till"}, std::nullopt},
       {"the shop folder",
        {"--shop-folder"},
@@ -126,7 +133,7 @@ TEST(CommandLine, TheChosenDatabaseIsTheOneTheWindowOpens) {
     testsupport::AddSale(db, "S-2", "P-01", "3");
   }
   testsupport::TempDir empty;
-  data::SetChosenDataSource(chosen);
+  data::UseDatabaseLocation(chosen);
   {
     MainWindow window(empty.Path());
     ASSERT_TRUE(window->ADOConnection1->Connected());
@@ -136,7 +143,7 @@ TEST(CommandLine, TheChosenDatabaseIsTheOneTheWindowOpens) {
       sales.push_back(window->ADOQuery2->FieldByName("sale_no")->AsString());
     EXPECT_EQ(sales, (std::vector<std::string>{"S-1", "S-2"}));
   }
-  data::SetChosenDataSource("");
+  data::UseDatabaseLocation(std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(empty.File("db2.mdb")));
 }
 

@@ -11,6 +11,23 @@
 #include "platform/Exceptions.h"
 
 namespace datatest {
+namespace {
+
+using testsupport::PgClient;
+using testsupport::TestServer;
+
+// Both stores read these as they stand (a quoted name keeps its letter case on the server).
+constexpr const char* kStandardProducts =
+    "INSERT INTO product100 (product_no, product_color, suggest_price) VALUES"
+    " ('P-01', 'red', 1500), ('P-02', 'blue', -5), ('P-03', NULL, NULL),"
+    " ('P-04', 'a colour of forty bytes, well past 30', 1),"
+    " ('O''Brien', 'green', 7);";
+constexpr const char* kStandardSales =
+    "INSERT INTO \"Sale110\" (sale_no, product_no, product_num, house_no, etc) VALUES"
+    " ('S-1', 'P-01', 2, 'H-1', 'first'), ('S-2', 'P-02', 1, 'H-2', NULL),"
+    " ('S-3', 'X-99', 3, NULL, NULL), ('S-4', NULL, NULL, NULL, NULL);";
+
+}  // namespace
 
 void CreateTables(Sqlite& db) {
   db.Exec(
@@ -24,18 +41,11 @@ void CreateTables(Sqlite& db) {
 }
 
 void AddStandardProducts(Sqlite& db) {
-  db.Exec(
-      "INSERT INTO product100 (product_no, product_color, suggest_price) VALUES"
-      " ('P-01', 'red', 1500), ('P-02', 'blue', -5), ('P-03', NULL, NULL),"
-      " ('P-04', 'a colour of forty bytes, well past 30', 1),"
-      " ('O''Brien', 'green', 7);");
+  db.Exec(kStandardProducts);
 }
 
 void AddStandardSales(Sqlite& db) {
-  db.Exec(
-      "INSERT INTO Sale110 (sale_no, product_no, product_num, house_no, etc) VALUES"
-      " ('S-1', 'P-01', 2, 'H-1', 'first'), ('S-2', 'P-02', 1, 'H-2', NULL),"
-      " ('S-3', 'X-99', 3, NULL, NULL), ('S-4', NULL, NULL, NULL, NULL);");
+  db.Exec(kStandardSales);
 }
 
 std::string StandardDatabase(const TempDir& dir) {
@@ -45,6 +55,58 @@ std::string StandardDatabase(const TempDir& dir) {
   AddStandardProducts(db);
   AddStandardSales(db);
   return path;
+}
+
+Store::Store(StoreKind kind) : kind_(kind) {
+  if (kind == StoreKind::File) {
+    path_ = StandardDatabase(dir_);
+    return;
+  }
+  static int next = 0;
+  database_ = "data_" + std::to_string(getpid()) + "_" + std::to_string(next++);
+  TestServer& server = TestServer::Shared();
+  PgClient(server.Location("postgres")).Exec("CREATE DATABASE " + database_);
+  server_ = std::make_unique<PgClient>(server.Location(database_));
+  // The server enforces declared lengths, which SQLite only records: P-04's colour needs 40.
+  server_->Exec(
+      "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
+      " product_item VARCHAR(1), product_color VARCHAR(40), product_size VARCHAR(10),"
+      " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
+      " modify_date VARCHAR(10), etc VARCHAR(100),"
+      " sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY);"
+      "CREATE TABLE \"Sale110\" (sale_no VARCHAR(14), product_no VARCHAR(15),"
+      " product_num INTEGER CHECK (product_num IS NULL OR product_num >= 0),"
+      " house_no VARCHAR(10) DEFAULT 'H-0', etc VARCHAR(100),"
+      " sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY);");
+  Exec(kStandardProducts);
+  Exec(kStandardSales);
+}
+
+Store::~Store() {
+  if (!server_) return;
+  server_.reset();
+  PgClient(TestServer::Shared().Location("postgres"))
+      .Exec("DROP DATABASE " + database_ + " WITH (FORCE)");
+}
+
+std::string Store::ConnectionString() const {
+  if (kind_ == StoreKind::File) return ConnectionStringFor(path_);
+  return "Provider=PostgreSQL;Data Source=\"" + TestServer::Shared().Location(database_) + "\"";
+}
+
+void Store::Exec(const std::string& sql) {
+  if (server_)
+    server_->Exec(sql);
+  else
+    Sqlite(path_).Exec(sql);
+}
+
+std::vector<std::vector<std::string>> Store::Rows(const std::string& sql) {
+  return server_ ? server_->Rows(sql) : Sqlite(path_).Rows(sql);
+}
+
+std::string StoreName(const testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::File ? "File" : "Server";
 }
 
 std::string ConnectionStringFor(const std::string& path) {
@@ -121,11 +183,19 @@ data::TADOQuery* AddQuery(platform::TComponent& root, const std::string& name,
 }  // namespace
 
 SalesForm::SalesForm(const std::string& databasePath, bool load) {
+  Build(ConnectionStringFor(databasePath), load);
+}
+
+SalesForm::SalesForm(const Store& store, bool load) {
+  Build(store.ConnectionString(), load);
+}
+
+void SalesForm::Build(const std::string& connectionString, bool load) {
   root.SetName("Form1");
   connection = new data::TADOConnection(&root);
   connection->SetName("ADOConnection1");
   connection->SetSetting("Connected", Identifier("True"));
-  connection->SetSetting("ConnectionString", Text(ConnectionStringFor(databasePath)));
+  connection->SetSetting("ConnectionString", Text(connectionString));
   connection->SetSetting("LoginPrompt", Identifier("False"));
   connection->SetSetting("Mode", Identifier("cmShareDenyNone"));
   connection->SetSetting("Provider", Text("Microsoft.Jet.OLEDB.4.0"));

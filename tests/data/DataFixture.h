@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "data/TField.h"
 #include "platform/MessageBox.h"
 #include "platform/TComponent.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace datatest {
@@ -39,6 +42,40 @@ std::string StandardDatabase(const TempDir& dir);
 
 std::string ConnectionStringFor(const std::string& path);
 
+// The stores the data layer saves to: a SQLite database file, and a database on a PostgreSQL
+// server (the test server every test of the program shares).
+enum class StoreKind { File, Server };
+
+// The standard database (the tables, the standard products and sales) in a store of its own,
+// removed afterwards. SQL given to Exec and Rows must read the same on both: quote "Sale110".
+class Store {
+ public:
+  explicit Store(StoreKind kind);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  StoreKind Kind() const { return kind_; }
+  std::string ConnectionString() const;
+  // The database file (the file store; empty for the server).
+  const std::string& Path() const { return path_; }
+  // The column that keeps the table's rows in the order they were added.
+  const char* RowOrder() const { return kind_ == StoreKind::File ? "rowid" : "sales_row_id"; }
+  // Another program's statements on the store.
+  void Exec(const std::string& sql);
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+
+ private:
+  StoreKind kind_;
+  TempDir dir_;
+  std::string path_;
+  std::string database_;
+  std::unique_ptr<testsupport::PgClient> server_;
+};
+
+// "File" or "Server", for the names of tests run on each store.
+std::string StoreName(const testing::TestParamInfo<StoreKind>& info);
+
 // Design values as the design reader would hand them over.
 platform::DesignValue Text(std::string text);
 platform::DesignValue Number(std::int64_t number);
@@ -51,6 +88,8 @@ class SalesForm {
   // Creates the components for `databasePath`; with `load`, runs their loaded steps in the
   // main window's order, which opens the connection and both datasets.
   explicit SalesForm(const std::string& databasePath, bool load = true);
+  // The same over a store.
+  explicit SalesForm(const Store& store, bool load = true);
   void Load();
 
   platform::TComponent root{nullptr};
@@ -66,6 +105,9 @@ class SalesForm {
   data::TField* color = nullptr;
   data::TField* price = nullptr;
   std::vector<data::TField*> productFields;
+
+ private:
+  void Build(const std::string& connectionString, bool load);
 };
 
 // Records every notification as a short text: "active", "editing", "changed",

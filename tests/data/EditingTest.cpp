@@ -1,8 +1,10 @@
 // The editing cycle of the sales dataset: begin editing, insert, append, post, cancel,
-// delete, settling before a move, closing; what the views are told; what the file holds.
+// delete, settling before a move, closing; what the views are told; what the store holds. The
+// cycle runs on each store: a SQLite file and a database server.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "DataFixture.h"
 
@@ -12,18 +14,20 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 using Texts = std::vector<std::string>;
 
-class EditingTest : public testing::Test {
+class EditingFixture : public testing::Test {
  protected:
-  EditingTest() {
+  explicit EditingFixture(StoreKind kind) : store(kind) {
     link.SetBufferCount(10);
     link.SetDataSource(form.source);
     link.Take();
   }
 
-  // sale_no, product_no, product_num, house_no, etc of every row in the file, in rowid order.
+  // sale_no, product_no, product_num, house_no, etc of every row in the store, in the order
+  // they were added.
   Rows FileRows() {
-    return Sqlite(path).Rows(
-        "SELECT sale_no, product_no, product_num, house_no, etc FROM Sale110 ORDER BY rowid");
+    return store.Rows(
+        "SELECT sale_no, product_no, product_num, house_no, etc FROM \"Sale110\" ORDER BY " +
+        std::string(store.RowOrder()));
   }
   Texts FileSaleNos() {
     Texts saleNos;
@@ -43,14 +47,25 @@ class EditingTest : public testing::Test {
   }
   data::TDataSetState State() const { return form.sales->State(); }
 
-  TempDir dir;
-  std::string path = StandardDatabase(dir);
-  SalesForm form{path};
+  Store store;
+  SalesForm form{store};
   RecordingLink link;
   data::TADOQuery& sales = *form.sales;
 };
 
-TEST_F(EditingTest, EditBeginsEditingOnceAndTellsTheViews) {
+class EditingTest : public EditingFixture, public testing::WithParamInterface<StoreKind> {
+ protected:
+  EditingTest() : EditingFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, EditingTest, testing::Values(StoreKind::File, StoreKind::Server),
+                         StoreName);
+
+// What only a SQLite file shows: its triggers count and refuse writes.
+class FileEditingTest : public EditingTest {};
+INSTANTIATE_TEST_SUITE_P(Stores, FileEditingTest, testing::Values(StoreKind::File), StoreName);
+
+TEST_P(EditingTest, EditBeginsEditingOnceAndTellsTheViews) {
   sales.Edit();
   EXPECT_EQ(State(), data::TDataSetState::dsEdit);
   EXPECT_FALSE(sales.Modified());
@@ -62,8 +77,8 @@ TEST_F(EditingTest, EditBeginsEditingOnceAndTellsTheViews) {
   EXPECT_EQ(sales.AssignedFields(), (std::vector<data::TField*>{form.houseNo}));
 }
 
-TEST_F(EditingTest, EditOnAnEmptyTableInserts) {
-  Sqlite(path).Exec("DELETE FROM Sale110");
+TEST_P(EditingTest, EditOnAnEmptyTableInserts) {
+  store.Exec("DELETE FROM \"Sale110\"");
   sales.Close();
   sales.Open();
   ASSERT_TRUE(sales.IsEmpty());
@@ -77,7 +92,7 @@ TEST_F(EditingTest, EditOnAnEmptyTableInserts) {
   EXPECT_EQ(FileRows(), (Rows{{"S-1", "<null>", "<null>", "H-0", "<null>"}}));
 }
 
-TEST_F(EditingTest, InsertPlacesTheNewRowAtTheCurrentPosition) {
+TEST_P(EditingTest, InsertPlacesTheNewRowAtTheCurrentPosition) {
   sales.Next();
   link.Take();
   sales.Insert();
@@ -90,7 +105,7 @@ TEST_F(EditingTest, InsertPlacesTheNewRowAtTheCurrentPosition) {
   for (data::TField* field : sales.Fields()) EXPECT_TRUE(field->IsNull()) << field->FieldName();
 }
 
-TEST_F(EditingTest, LeavingAnUntouchedInsertedRowDropsIt) {
+TEST_P(EditingTest, LeavingAnUntouchedInsertedRowDropsIt) {
   sales.Next();
   sales.Insert();
   sales.Next();
@@ -100,7 +115,7 @@ TEST_F(EditingTest, LeavingAnUntouchedInsertedRowDropsIt) {
   EXPECT_EQ(FileSaleNos(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
 }
 
-TEST_F(EditingTest, ExplicitPostOfAnUntouchedInsertAddsARowOfDefaults) {
+TEST_P(EditingTest, ExplicitPostOfAnUntouchedInsertAddsARowOfDefaults) {
   sales.Insert();
   sales.Post();
   EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
@@ -111,7 +126,7 @@ TEST_F(EditingTest, ExplicitPostOfAnUntouchedInsertAddsARowOfDefaults) {
   EXPECT_EQ(form.houseNo->AsString(), "H-0") << "read again as stored";
 }
 
-TEST_F(EditingTest, AppendHoldsTheLastRowsThenTheNewRow) {
+TEST_P(EditingTest, AppendHoldsTheLastRowsThenTheNewRow) {
   link.SetBufferCount(3);
   link.Take();
   sales.Append();
@@ -128,7 +143,7 @@ TEST_F(EditingTest, AppendHoldsTheLastRowsThenTheNewRow) {
   EXPECT_EQ(FileRows().back(), (Texts{"S-5", "P-01", "<null>", "H-0", "<null>"}));
 }
 
-TEST_F(EditingTest, CancellingAnAppendMakesTheLastRowCurrentAgain) {
+TEST_P(EditingTest, CancellingAnAppendMakesTheLastRowCurrentAgain) {
   sales.Append();
   form.saleNo->SetAsString("S-5");
   sales.Cancel();
@@ -137,10 +152,9 @@ TEST_F(EditingTest, CancellingAnAppendMakesTheLastRowCurrentAgain) {
   EXPECT_EQ(FileSaleNos(), (Texts{"S-1", "S-2", "S-3", "S-4"}));
 }
 
-TEST_F(EditingTest, PostingAnUntouchedEditWritesNothing) {
+TEST_P(FileEditingTest, PostingAnUntouchedEditWritesNothing) {
   {
-    Sqlite db(path);
-    db.Exec(
+    store.Exec(
         "CREATE TABLE writes (n INTEGER);"
         "CREATE TRIGGER counted AFTER UPDATE ON Sale110 BEGIN INSERT INTO writes VALUES (1); "
         "END;");
@@ -148,16 +162,16 @@ TEST_F(EditingTest, PostingAnUntouchedEditWritesNothing) {
   sales.Edit();
   sales.Post();
   EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
-  EXPECT_EQ(Sqlite(path).Rows("SELECT count(*) FROM writes"), (Rows{{"0"}}));
+  EXPECT_EQ(store.Rows("SELECT count(*) FROM writes"), (Rows{{"0"}}));
   sales.Edit();
   form.houseNo->SetAsString("H-1");  // the same value, still an assignment
   sales.Post();
-  EXPECT_EQ(Sqlite(path).Rows("SELECT count(*) FROM writes"), (Rows{{"1"}}));
+  EXPECT_EQ(store.Rows("SELECT count(*) FROM writes"), (Rows{{"1"}}));
 }
 
-TEST_F(EditingTest, PostWritesOnlyTheAssignedFields) {
+TEST_P(FileEditingTest, PostWritesOnlyTheAssignedFields) {
   // The file refuses a write to any column but product_num.
-  Sqlite(path).Exec(
+  store.Exec(
       "CREATE TRIGGER only_assigned BEFORE UPDATE OF sale_no, product_no, house_no, etc ON "
       "Sale110 BEGIN SELECT RAISE(ABORT, 'a field not assigned was written'); END");
   sales.Edit();
@@ -166,7 +180,7 @@ TEST_F(EditingTest, PostWritesOnlyTheAssignedFields) {
   EXPECT_EQ(FileRows().front(), (Texts{"S-1", "P-01", "9", "H-1", "first"}));
 }
 
-TEST_F(EditingTest, PostHandsOverPendingInputFirstAndTellsTheViews) {
+TEST_P(EditingTest, PostHandsOverPendingInputFirstAndTellsTheViews) {
   sales.Edit();
   link.Take();
   link.pendingInput = [&] { form.houseNo->SetAsString("typed"); };
@@ -177,7 +191,7 @@ TEST_F(EditingTest, PostHandsOverPendingInputFirstAndTellsTheViews) {
   EXPECT_EQ(FileRows().front()[3], "typed");
 }
 
-TEST_F(EditingTest, MovingOffARowPostsItWhenChangedAndCancelsItOtherwise) {
+TEST_P(EditingTest, MovingOffARowPostsItWhenChangedAndCancelsItOtherwise) {
   sales.Edit();
   form.houseNo->SetAsString("H-8");
   sales.Next();
@@ -193,7 +207,7 @@ TEST_F(EditingTest, MovingOffARowPostsItWhenChangedAndCancelsItOtherwise) {
   EXPECT_EQ(FileRows()[1], (Texts{"S-2", "P-02", "1", "H-2", "<null>"}));
 }
 
-TEST_F(EditingTest, PendingInputMakesASettleSaveTheRow) {
+TEST_P(EditingTest, PendingInputMakesASettleSaveTheRow) {
   sales.Edit();
   link.pendingInput = [&] {
     if (form.sales->State() == data::TDataSetState::dsEdit) form.saleEtc->SetAsString("typed");
@@ -203,7 +217,7 @@ TEST_F(EditingTest, PendingInputMakesASettleSaveTheRow) {
   EXPECT_EQ(FileRows().front()[4], "typed");
 }
 
-TEST_F(EditingTest, CancelBringsBackTheTableValues) {
+TEST_P(EditingTest, CancelBringsBackTheTableValues) {
   sales.Edit();
   form.houseNo->SetAsString("H-9");
   link.Take();
@@ -227,39 +241,49 @@ void PrintTo(const DeleteCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DeleteTest : public EditingTest, public testing::WithParamInterface<DeleteCase> {};
+class DeleteTest : public EditingFixture,
+                   public testing::WithParamInterface<std::tuple<StoreKind, DeleteCase>> {
+ protected:
+  DeleteTest() : EditingFixture(std::get<0>(GetParam())) {}
+  const DeleteCase& Case() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(DeleteTest, DeletesTheTableRowOrDropsTheNewRow) {
-  GetParam().prepare(sales, form);
+  Case().prepare(sales, form);
   sales.Delete();
   EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
-  EXPECT_EQ(form.saleNo->AsString(), GetParam().current);
-  EXPECT_EQ(FileSaleNos(), GetParam().file);
+  EXPECT_EQ(form.saleNo->AsString(), Case().current);
+  EXPECT_EQ(FileSaleNos(), Case().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteTest,
-    testing::Values(DeleteCase{"Browsing", [](data::TADOQuery& q, SalesForm&) { q.Next(); }, "S-3",
-                               Texts{"S-1", "S-3", "S-4"}},
-                    DeleteCase{"Editing",
-                               [](data::TADOQuery& q, SalesForm& f) {
-                                 q.Next();
-                                 q.Edit();
-                                 f.houseNo->SetAsString("changed");
-                               },
-                               "S-3", Texts{"S-1", "S-3", "S-4"}},
-                    DeleteCase{"Inserting",
-                               [](data::TADOQuery& q, SalesForm& f) {
-                                 q.Next();
-                                 q.Insert();
-                                 f.saleNo->SetAsString("S-9");
-                               },
-                               "S-2", Texts{"S-1", "S-2", "S-3", "S-4"}},
-                    DeleteCase{"LastRow", [](data::TADOQuery& q, SalesForm&) { q.Last(); }, "S-3",
-                               Texts{"S-1", "S-2", "S-3"}}),
-    [](const testing::TestParamInfo<DeleteCase>& info) { return info.param.name; });
+    testing::Combine(
+        testing::Values(StoreKind::File, StoreKind::Server),
+        testing::Values(DeleteCase{"Browsing", [](data::TADOQuery& q, SalesForm&) { q.Next(); },
+                                   "S-3", Texts{"S-1", "S-3", "S-4"}},
+                        DeleteCase{"Editing",
+                                   [](data::TADOQuery& q, SalesForm& f) {
+                                     q.Next();
+                                     q.Edit();
+                                     f.houseNo->SetAsString("changed");
+                                   },
+                                   "S-3", Texts{"S-1", "S-3", "S-4"}},
+                        DeleteCase{"Inserting",
+                                   [](data::TADOQuery& q, SalesForm& f) {
+                                     q.Next();
+                                     q.Insert();
+                                     f.saleNo->SetAsString("S-9");
+                                   },
+                                   "S-2", Texts{"S-1", "S-2", "S-3", "S-4"}},
+                        DeleteCase{"LastRow", [](data::TADOQuery& q, SalesForm&) { q.Last(); },
+                                   "S-3", Texts{"S-1", "S-2", "S-3"}})),
+    [](const testing::TestParamInfo<std::tuple<StoreKind, DeleteCase>>& info) {
+      return std::string(std::get<1>(info.param).name) +
+             (std::get<0>(info.param) == StoreKind::File ? "File" : "Server");
+    });
 
-TEST_F(EditingTest, DeletingOnAnEmptyTableFails) {
+TEST_P(EditingTest, DeletingOnAnEmptyTableFails) {
   for (int i = 0; i < 4; ++i) sales.Delete();
   EXPECT_TRUE(sales.IsEmpty());
   EXPECT_TRUE(sales.Eof());
@@ -268,7 +292,7 @@ TEST_F(EditingTest, DeletingOnAnEmptyTableFails) {
             "ADOQuery2: Cannot perform this operation on an empty dataset");
 }
 
-TEST_F(EditingTest, ClosingWhileEditingOrInsertingWritesNothing) {
+TEST_P(EditingTest, ClosingWhileEditingOrInsertingWritesNothing) {
   const Rows before = FileRows();
   sales.Edit();
   form.houseNo->SetAsString("lost");
@@ -284,7 +308,7 @@ TEST_F(EditingTest, ClosingWhileEditingOrInsertingWritesNothing) {
   EXPECT_EQ(FileRows(), before);
 }
 
-TEST_F(EditingTest, DestroyingAFieldClosesTheDataSetFirst) {
+TEST_P(EditingTest, DestroyingAFieldClosesTheDataSetFirst) {
   const Rows before = FileRows();
   sales.Edit();
   form.houseNo->SetAsString("lost");
@@ -295,7 +319,7 @@ TEST_F(EditingTest, DestroyingAFieldClosesTheDataSetFirst) {
   EXPECT_EQ(FileRows(), before);
 }
 
-TEST_F(EditingTest, OperationsCheckTheState) {
+TEST_P(EditingTest, OperationsCheckTheState) {
   EXPECT_EQ(ErrorOf([&] { sales.Post(); }), "ADOQuery2: Dataset not in edit or insert mode");
   sales.Close();
   for (const auto& [name, action] : std::vector<std::pair<const char*, std::function<void()>>>{
@@ -312,7 +336,7 @@ TEST_F(EditingTest, OperationsCheckTheState) {
   }
 }
 
-TEST_F(EditingTest, ARequiredFieldMustHaveAValueWhenPosted) {
+TEST_P(EditingTest, ARequiredFieldMustHaveAValueWhenPosted) {
   form.houseNo->SetRequired(true);
   sales.Insert();
   form.saleNo->SetAsString("S-5");
@@ -323,7 +347,7 @@ TEST_F(EditingTest, ARequiredFieldMustHaveAValueWhenPosted) {
   EXPECT_EQ(FileRows().back(), (Texts{"S-5", "<null>", "<null>", "H-5", "<null>"}));
 }
 
-TEST_F(EditingTest, DataSourceEditsOnlyWithAutoEditAndShowsADisabledSourceAsInactive) {
+TEST_P(EditingTest, DataSourceEditsOnlyWithAutoEditAndShowsADisabledSourceAsInactive) {
   form.source->SetAutoEdit(false);
   EXPECT_FALSE(link.Edit());
   EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
@@ -348,8 +372,8 @@ TEST_F(EditingTest, DataSourceEditsOnlyWithAutoEditAndShowsADisabledSourceAsInac
   EXPECT_EQ(link.RecordCount(), 4);
 }
 
-TEST_F(EditingTest, EditOnAnEmptyDataSourceRequestInserts) {
-  Sqlite(path).Exec("DELETE FROM Sale110");
+TEST_P(EditingTest, EditOnAnEmptyDataSourceRequestInserts) {
+  store.Exec("DELETE FROM \"Sale110\"");
   sales.First();
   ASSERT_TRUE(sales.IsEmpty());
   EXPECT_TRUE(link.Edit());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "DataFixture.h"
 #include "platform/Exceptions.h"
@@ -18,7 +19,7 @@ using Texts = std::vector<std::string>;
 
 class SaveFailureTest : public testing::Test {
  protected:
-  SaveFailureTest() {
+  explicit SaveFailureTest(StoreKind kind = StoreKind::File) : store(kind), form(store) {
     // A lock is waited for only briefly, so a refused save fails at once.
     form.connection->Engine()->SetBusyTimeout(50);
     link.SetBufferCount(10);
@@ -62,19 +63,29 @@ class SaveFailureTest : public testing::Test {
   }
 
   Texts FileRow(const std::string& saleNo) {
-    const auto rows = Sqlite(path).Rows(
-        "SELECT sale_no, product_no, product_num, house_no, etc FROM Sale110 WHERE sale_no = '" +
+    const auto rows = store.Rows(
+        "SELECT sale_no, product_no, product_num, house_no, etc FROM \"Sale110\" WHERE sale_no "
+        "= '" +
         saleNo + "'");
     return rows.empty() ? Texts{} : rows.front();
   }
+  std::string RowCount() { return store.Rows("SELECT count(*) FROM \"Sale110\"").at(0).at(0); }
 
-  TempDir dir;
-  std::string path = StandardDatabase(dir);
-  SalesForm form{path};
+  Store store;
+  const std::string& path = store.Path();
+  SalesForm form;
   RecordingLink link;
   data::TADOQuery& sales = *form.sales;
-  Sqlite other{path};  // another program using the same file
+  Sqlite other{path};  // another program using the same file (the file store's cases only)
 };
+
+// The cases about another program's changes, on each store.
+class ConflictTest : public SaveFailureTest, public testing::WithParamInterface<StoreKind> {
+ protected:
+  ConflictTest() : SaveFailureTest(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Stores, ConflictTest, testing::Values(StoreKind::File, StoreKind::Server),
+                         StoreName);
 
 struct PostFailureCase {
   const char* name;
@@ -192,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "; nothing was saved. Press Esc to see the sales as they are now"}),
     [](const testing::TestParamInfo<PostFailureCase>& info) { return info.param.name; });
 
-TEST_F(SaveFailureTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
+TEST_P(ConflictTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
   sales.Edit();
-  other.Exec("UPDATE Sale110 SET house_no = 'other' WHERE sale_no = 'S-1'");
-  other.Exec("UPDATE Sale110 SET etc = 'theirs' WHERE sale_no = 'S-2'");
+  store.Exec("UPDATE \"Sale110\" SET house_no = 'other' WHERE sale_no = 'S-1'");
+  store.Exec("UPDATE \"Sale110\" SET etc = 'theirs' WHERE sale_no = 'S-2'");
   form.houseNo->SetAsString("mine");
   SaveError([&] { sales.Post(); });
   EXPECT_EQ(form.houseNo->AsString(), "mine");
@@ -208,7 +219,7 @@ TEST_F(SaveFailureTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
 // Esc reads the rows around the cancelled one from the file, not from rows the cursor read
 // ahead before another program changed them: the grid never shows what the file no longer
 // holds. Fault: the neighbours came from the read-ahead, so a deleted sale stayed on screen.
-TEST_F(SaveFailureTest, CancelShowsTheOtherRowsAsTheFileHoldsThemNow) {
+TEST_P(ConflictTest, CancelShowsTheOtherRowsAsTheFileHoldsThemNow) {
   const struct {
     bool inserting;
     const char* theirEtc;  // what another program writes into S-2
@@ -228,18 +239,19 @@ TEST_F(SaveFailureTest, CancelShowsTheOtherRowsAsTheFileHoldsThemNow) {
       sales.Edit();
       form.houseNo->SetAsString("mine");
     }
-    other.Exec(std::string("UPDATE Sale110 SET etc = '") + c.theirEtc + "' WHERE sale_no = 'S-2'");
-    other.Exec(std::string("DELETE FROM Sale110 WHERE sale_no = '") + c.deleted + "'");
+    store.Exec(std::string("UPDATE \"Sale110\" SET etc = '") + c.theirEtc +
+               "' WHERE sale_no = 'S-2'");
+    store.Exec(std::string("DELETE FROM \"Sale110\" WHERE sale_no = '") + c.deleted + "'");
     sales.Cancel();
     EXPECT_EQ(Held(), c.heldAfter);
     EXPECT_EQ(HeldEtc("S-2"), c.theirEtc);
   }
 }
 
-TEST_F(SaveFailureTest, CancelAfterADeletionByAnotherProgramShowsTheNextRow) {
+TEST_P(ConflictTest, CancelAfterADeletionByAnotherProgramShowsTheNextRow) {
   sales.Next();
   sales.Edit();
-  other.Exec("DELETE FROM Sale110 WHERE sale_no = 'S-2'");
+  store.Exec("DELETE FROM \"Sale110\" WHERE sale_no = 'S-2'");
   form.houseNo->SetAsString("mine");
   SaveError([&] { sales.Post(); });
   sales.Cancel();
@@ -333,19 +345,23 @@ void PrintTo(const DeleteConflictCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DeleteConflictTest : public SaveFailureTest,
-                           public testing::WithParamInterface<DeleteConflictCase> {};
+class DeleteConflictTest
+    : public SaveFailureTest,
+      public testing::WithParamInterface<std::tuple<StoreKind, DeleteConflictCase>> {
+ protected:
+  DeleteConflictTest() : SaveFailureTest(std::get<0>(GetParam())) {}
+};
 
 TEST_P(DeleteConflictTest, ShowsTheRowAsItIsNowSoThatDeletingAgainWorks) {
-  const DeleteConflictCase& c = GetParam();
+  const DeleteConflictCase& c = std::get<1>(GetParam());
   sales.Next();
   if (c.editFirst) {
     sales.Edit();
     form.houseNo->SetAsString("mine");
   }
-  other.Exec(c.otherChange);
+  store.Exec(c.otherChange);
   // Another sale changes too: after the conflict no held row shows what the file dropped.
-  other.Exec("UPDATE Sale110 SET etc = 'theirs' WHERE sale_no = 'S-3'");
+  store.Exec("UPDATE \"Sale110\" SET etc = 'theirs' WHERE sale_no = 'S-3'");
   const std::string error = SaveError([&] { sales.Delete(); });
   EXPECT_TRUE(error.ends_with(c.advice)) << error;
   EXPECT_EQ(sales.State(), data::TDataSetState::dsBrowse);
@@ -360,26 +376,31 @@ TEST_P(DeleteConflictTest, ShowsTheRowAsItIsNowSoThatDeletingAgainWorks) {
   ASSERT_EQ(form.saleNo->AsString(), c.currentAfter);
   sales.Delete();
   EXPECT_TRUE(FileRow(c.currentAfter).empty());
-  EXPECT_EQ(Sqlite(path).Column("SELECT count(*) FROM Sale110"), Texts{c.fileCount});
+  EXPECT_EQ(RowCount(), c.fileCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteConflictTest,
-    testing::Values(
-        DeleteConflictCase{"ChangedRow", false,
-                           "UPDATE Sale110 SET house_no = 'theirs' WHERE sale_no = 'S-2'",
-                           "; nothing was deleted. Its current values are shown now; delete it "
-                           "again if it should still go",
-                           Texts{"S-1", "S-2", "S-3", "S-4"}, "S-2", "theirs", "3"},
-        DeleteConflictCase{"ChangedRowBeingEdited", true,
-                           "UPDATE Sale110 SET house_no = 'theirs' WHERE sale_no = 'S-2'",
-                           "; nothing was deleted. Its current values are shown now; delete it "
-                           "again if it should still go",
-                           Texts{"S-1", "S-2", "S-3", "S-4"}, "S-2", "theirs", "3"},
-        DeleteConflictCase{"DeletedRow", false, "DELETE FROM Sale110 WHERE sale_no = 'S-2'",
-                           "; nothing was deleted. It is no longer shown",
-                           Texts{"S-1", "S-3", "S-4"}, "S-3", "", "2"}),
-    [](const testing::TestParamInfo<DeleteConflictCase>& info) { return info.param.name; });
+    testing::Combine(
+        testing::Values(StoreKind::File, StoreKind::Server),
+        testing::Values(
+            DeleteConflictCase{"ChangedRow", false,
+                               "UPDATE \"Sale110\" SET house_no = 'theirs' WHERE sale_no = 'S-2'",
+                               "; nothing was deleted. Its current values are shown now; delete it "
+                               "again if it should still go",
+                               Texts{"S-1", "S-2", "S-3", "S-4"}, "S-2", "theirs", "3"},
+            DeleteConflictCase{"ChangedRowBeingEdited", true,
+                               "UPDATE \"Sale110\" SET house_no = 'theirs' WHERE sale_no = 'S-2'",
+                               "; nothing was deleted. Its current values are shown now; delete it "
+                               "again if it should still go",
+                               Texts{"S-1", "S-2", "S-3", "S-4"}, "S-2", "theirs", "3"},
+            DeleteConflictCase{"DeletedRow", false, "DELETE FROM \"Sale110\" WHERE sale_no = 'S-2'",
+                               "; nothing was deleted. It is no longer shown",
+                               Texts{"S-1", "S-3", "S-4"}, "S-3", "", "2"})),
+    [](const testing::TestParamInfo<std::tuple<StoreKind, DeleteConflictCase>>& info) {
+      return std::string(std::get<1>(info.param).name) +
+             (std::get<0>(info.param) == StoreKind::File ? "File" : "Server");
+    });
 
 // --- Cancel while the rows cannot be read again ---
 

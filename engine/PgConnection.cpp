@@ -1,0 +1,59 @@
+#include "engine/Command_p.h"
+#include "engine/PgRecordset_p.h"
+#include "engine/Provider_p.h"
+
+namespace engine::detail {
+namespace {
+
+class PgConnection : public Connection {
+ public:
+  PgConnection(std::shared_ptr<pg::Session> session, std::string because)
+      : session_(std::move(session)), because_(std::move(because)) {}
+
+  const std::string& Path() const override { return session_->Name(); }
+  bool IsReadOnly() const override { return !because_.empty(); }
+  void SetBusyTimeout(int milliseconds) override { session_->SetLockTimeout(milliseconds); }
+  // The server waits for another till's row lock itself, without calling back.
+  void SetBusyWaitHook(std::function<void()>) override {}
+  std::string Notice() const override {
+    if (because_.empty()) return {};
+    return "The " + session_->Name() + " has been opened read-only because " + because_ +
+           ". You can see its data, but no change can be saved.";
+  }
+
+  std::unique_ptr<Recordset> Execute(std::string_view commandText) override {
+    const std::string table = TableOfSelectAll(commandText);
+    return std::make_unique<PgRecordset>(session_, ReadPgTableShape(*session_, table, because_));
+  }
+
+ private:
+  // Shared with the result sets, which may outlive the connection object.
+  std::shared_ptr<pg::Session> session_;
+  std::string because_;  // why only reads are possible; empty when saves are
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOptions& options) {
+  auto session = std::make_shared<pg::Session>(location);
+  // A role that may change no table of the shop, or a server that accepts only reads, makes a
+  // till that can only look: the user is told so once, as for a file that may only be read.
+  const pg::Result check = session->Exec(
+      "SELECT current_user, current_setting('transaction_read_only') = 'on', "
+      "coalesce(bool_or(has_table_privilege(c.oid, 'INSERT') AND "
+      "has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')), false) "
+      "FROM pg_class c WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) "
+      "AND c.relnamespace <> 'pg_catalog'::regnamespace",
+      {}, pg::Purpose::Read);
+  const std::string role(check.Text(0, 0));
+  std::string because;
+  if (check.Text(0, 1) == "t")
+    because = "the server accepts only reads";
+  else if (options.readOnly)
+    because = "the connection string asks for it (Mode=Read)";
+  else if (check.Text(0, 2) != "t")
+    because = "the role '" + role + "' may only read its tables";
+  return std::make_unique<PgConnection>(std::move(session), std::move(because));
+}
+
+}  // namespace engine::detail

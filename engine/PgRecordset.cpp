@@ -1,0 +1,548 @@
+#include "engine/PgRecordset_p.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <limits>
+
+#include "engine/ColumnKinds.h"
+#include "engine/Criterion.h"
+#include "engine/MemoryClone_p.h"
+#include "engine/TextFold.h"
+
+namespace engine::detail {
+namespace {
+
+using pg::Purpose;
+using pg::QuoteIdentifier;
+
+constexpr std::size_t kFirstChunk = 64;
+constexpr std::size_t kLargestChunk = 4096;
+constexpr std::size_t kScanChunk = 4096;
+constexpr std::size_t kCloneChunk = 8192;
+
+bool IsBinaryKind(ColumnKind kind) {
+  return kind == ColumnKind::Blob || kind == ColumnKind::Bytes || kind == ColumnKind::VarBytes;
+}
+
+bool IsWholeNumberKind(ColumnKind kind) {
+  return IsInteger32Kind(kind) || kind == ColumnKind::LargeInt;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Hands the value at (`row`, `index`) of `result`, read as the column's kind, to `sink` (one
+// of Null, Integer, Real, Text, Blob), then the value as stored when it reads differently
+// (Stored). A value that does not read as its kind reads as null; the result then says what
+// it holds, and is empty otherwise.
+template <typename Sink>
+std::string Decode(const pg::Result& result, int row, int index, const ColumnInfo& column,
+                   Sink& sink) {
+  if (result.IsNull(row, index)) {
+    sink.Null();
+    return {};
+  }
+  const std::string_view text = result.Text(row, index);
+  const char* end = text.data() + text.size();
+  if (IsWholeNumberKind(column.kind)) {
+    std::int64_t value = 0;
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    const bool fits =
+        !IsInteger32Kind(column.kind) || (value >= std::numeric_limits<std::int32_t>::min() &&
+                                          value <= std::numeric_limits<std::int32_t>::max());
+    if (failure != std::errc() || stop != end || !fits) {
+      sink.Null();
+      sink.Stored(std::string(text));
+      return "'" + std::string(text) + "', which is not a whole number in 32 bits";
+    }
+    sink.Integer(value);
+    return {};
+  }
+  if (column.kind == ColumnKind::Float || column.kind == ColumnKind::BCD) {
+    double value = 0;
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure != std::errc() || stop != end) {
+      sink.Null();
+      sink.Stored(std::string(text));
+      return "'" + std::string(text) + "', which is not a number";
+    }
+    sink.Real(value);
+    // A decimal holds more digits than a fraction: saves compare the decimal as stored.
+    if (column.kind == ColumnKind::BCD) sink.Stored(std::string(text));
+    return {};
+  }
+  if (column.kind == ColumnKind::Boolean) {
+    sink.Integer(text == "t" ? 1 : 0);
+    return {};
+  }
+  if (IsBinaryKind(column.kind)) {
+    std::size_t size = 0;
+    unsigned char* bytes =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &size);
+    sink.Blob(bytes, bytes ? size : 0);
+    if (bytes) PQfreemem(bytes);
+    return {};
+  }
+  sink.Text(text);
+  return {};
+}
+
+struct ValueSink {
+  Value value;
+  std::optional<Value> stored;
+  void Null() { value = Value{}; }
+  void Integer(std::int64_t v) { value = v; }
+  void Real(double v) { value = v; }
+  void Text(std::string_view v) { value.emplace<std::string>(v); }
+  void Blob(const std::uint8_t* data, std::size_t size) { value.emplace<Bytes>(data, data + size); }
+  void Stored(Value v) { stored = std::move(v); }
+};
+
+bool LessBookmark(const Row& row, Bookmark bookmark) {
+  return row.bookmark < bookmark;
+}
+
+std::string Parameter(std::size_t number) {
+  std::string text(1, '$');
+  text.append(std::to_string(number));
+  return text;
+}
+
+}  // namespace
+
+ColumnInfo PgColumn(std::string name, std::string serverType) {
+  ColumnInfo column;
+  column.name = std::move(name);
+  column.declaredType = std::move(serverType);
+  const std::string type = Lower(column.declaredType);
+  DeclaredKind kind{ColumnKind::Variant, 0};
+  if (StartsWith(type, "timestamp")) {
+    kind.kind = ColumnKind::DateTime;
+  } else if (StartsWith(type, "time")) {
+    kind.kind = ColumnKind::Time;
+  } else if (type == "bytea") {
+    kind.kind = ColumnKind::Blob;
+  } else if (type == "uuid") {
+    kind.kind = ColumnKind::Guid;
+  } else if (type == "json" || type == "jsonb" || type == "xml") {
+    kind.kind = ColumnKind::Memo;
+  } else if (type == "money") {
+    kind.kind = ColumnKind::BCD;
+  } else {
+    kind = KindFromDeclaredType(type);
+  }
+  column.kind = kind.kind;
+  column.size = kind.size;
+  return column;
+}
+
+PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested,
+                              const std::string& readOnlyBecause) {
+  const pg::Result found = session.Exec(
+      "SELECT c.oid, c.relname, quote_ident(n.nspname) || '.' || quote_ident(c.relname), "
+      "has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
+      "has_table_privilege(c.oid, 'DELETE'), has_table_privilege(c.oid, 'SELECT'), "
+      "current_user, current_setting('transaction_read_only') = 'on' "
+      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.relkind IN ('r', 'p', 'v') AND pg_table_is_visible(c.oid) "
+      "AND lower(c.relname) = lower($1) "
+      "ORDER BY c.relname = $1 DESC, c.relkind, c.relname LIMIT 1",
+      {Value(requested)}, Purpose::Read);
+  if (found.Rows() == 0)
+    throw Error("The table '" + requested + "' does not exist in the " + session.Name());
+  PgTableShape shape;
+  const std::string oid(found.Text(0, 0));
+  shape.name = std::string(found.Text(0, 1));
+  // quote_ident leaves plain lower-case names bare; the cursor quotes every name itself.
+  shape.qualified = std::string(found.Text(0, 2));
+  const bool mayWrite = found.Text(0, 3) == "t";
+  const bool mayRead = found.Text(0, 4) == "t";
+  const std::string role(found.Text(0, 5));
+  const bool readOnlySession = found.Text(0, 6) == "t";
+  const std::string where = "The table '" + shape.name + "' of the " + session.Name();
+  if (!mayRead) throw Error(where + " may not be read by the role '" + role + "'");
+  if (!readOnlyBecause.empty())
+    shape.readOnlyReason = where + " is open read-only because " + readOnlyBecause;
+  else if (readOnlySession)
+    shape.readOnlyReason = where + " is open read-only because the server accepts only reads";
+  else if (!mayWrite)
+    shape.readOnlyReason =
+        where + " is open read-only because the role '" + role + "' may only read it";
+
+  const pg::Result columns = session.Exec(
+      "SELECT attname, format_type(atttypid, atttypmod), attidentity = 'a' OR attgenerated <> '' "
+      "FROM pg_attribute WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+      {Value(oid)}, Purpose::Read);
+  bool identified = false;
+  for (int row = 0; row < columns.Rows(); ++row) {
+    std::string name(columns.Text(row, 0));
+    if (name == kPgRowIdentity) {
+      identified = true;
+      continue;
+    }
+    ColumnInfo column = PgColumn(std::move(name), std::string(columns.Text(row, 1)));
+    column.updatable = shape.readOnlyReason.empty() && columns.Text(row, 2) != "t";
+    shape.columns.push_back(std::move(column));
+  }
+  if (!identified)
+    throw Error(where + " cannot be opened: it has no column " + kPgRowIdentity +
+                " to keep its rows in a stable order. Add one with: ALTER TABLE " +
+                QuoteIdentifier(shape.name) + " ADD COLUMN " + kPgRowIdentity +
+                " bigint GENERATED ALWAYS AS IDENTITY");
+  return shape;
+}
+
+PgRecordset::PgRecordset(std::shared_ptr<pg::Session> session, PgTableShape shape)
+    : session_(std::move(session)), shape_(std::move(shape)), chunk_(kFirstChunk) {
+  id_ = QuoteIdentifier(kPgRowIdentity);
+  returning_ = id_;
+  for (const ColumnInfo& column : shape_.columns) returning_ += ", " + QuoteIdentifier(column.name);
+  select_ = "SELECT " + returning_ + " FROM " + shape_.qualified;
+}
+
+void PgRecordset::ReportBadValue(std::size_t column, Bookmark row, const std::string& what) {
+  if (!reported_.emplace(row, column).second) return;
+  reports_.push_back("Table '" + shape_.name + "', row " + std::to_string(row) + ": column '" +
+                     shape_.columns[column].name + "' holds " + what + "; it is shown as blank");
+}
+
+std::vector<std::string> PgRecordset::TakeValueReports() {
+  return std::exchange(reports_, {});
+}
+
+Row PgRecordset::DecodeRow(const pg::Result& result, int row) {
+  Row decoded;
+  decoded.bookmark = result.Integer(row, 0);
+  decoded.values.resize(shape_.columns.size());
+  ValueSink sink;
+  for (std::size_t i = 0; i < shape_.columns.size(); ++i) {
+    const std::string what = Decode(result, row, static_cast<int>(i + 1), shape_.columns[i], sink);
+    decoded.values[i] = std::move(sink.value);
+    if (sink.stored) {
+      decoded.stored.push_back({i, std::move(*sink.stored)});
+      sink.stored.reset();
+    }
+    if (!what.empty()) ReportBadValue(i, decoded.bookmark, what);
+  }
+  return decoded;
+}
+
+void PgRecordset::ForgetRows() {
+  readAhead_.valid = false;
+  snapshot_.reset();
+}
+
+std::vector<Row> PgRecordset::SnapshotRows(std::size_t begin, std::size_t end) const {
+  std::vector<Row> rows;
+  rows.reserve(end - begin);
+  for (std::size_t row = begin; row < end; ++row) rows.push_back(snapshot_->RowAt(row));
+  return rows;
+}
+
+PgRecordset::Chunk PgRecordset::ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark,
+                                          std::size_t limit, bool descending) {
+  std::vector<Value> parameters;
+  if (bookmark) parameters.emplace_back(*bookmark);
+  parameters.emplace_back(static_cast<std::int64_t>(limit));
+  const pg::Result result = session_->Exec(sql, parameters, Purpose::Read);
+  Chunk chunk;
+  for (int row = 0; row < result.Rows(); ++row) chunk.rows.push_back(DecodeRow(result, row));
+  chunk.reachedEnd = chunk.rows.size() < limit;
+  if (descending) std::reverse(chunk.rows.begin(), chunk.rows.end());
+  return chunk;
+}
+
+void PgRecordset::KeepForward(Chunk chunk, std::optional<Bookmark> from) {
+  readAhead_.valid = true;
+  readAhead_.from = from;
+  readAhead_.to = chunk.reachedEnd || chunk.rows.empty()
+                      ? std::nullopt
+                      : std::optional<Bookmark>(chunk.rows.back().bookmark);
+  readAhead_.rows = std::move(chunk.rows);
+}
+
+void PgRecordset::KeepBackward(Chunk chunk, std::optional<Bookmark> to) {
+  readAhead_.valid = true;
+  readAhead_.to = to;
+  readAhead_.from = chunk.reachedEnd || chunk.rows.empty()
+                        ? std::nullopt
+                        : std::optional<Bookmark>(chunk.rows.front().bookmark);
+  readAhead_.rows = std::move(chunk.rows);
+}
+
+std::size_t PgRecordset::ChunkFor(std::size_t count, bool continuing) {
+  chunk_ = continuing ? std::min(chunk_ * 2, kLargestChunk) : kFirstChunk;
+  return std::max(count, chunk_);
+}
+
+std::vector<Row> PgRecordset::First(std::size_t count) {
+  if (count == 0) return {};
+  snapshot_.reset();
+  const std::size_t limit = ChunkFor(count, false);
+  KeepForward(ReadChunk(select_ + " ORDER BY " + id_ + " LIMIT $1", std::nullopt, limit, false),
+              std::nullopt);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+}
+
+std::vector<Row> PgRecordset::Last(std::size_t count) {
+  if (count == 0) return {};
+  snapshot_.reset();
+  const std::size_t limit = ChunkFor(count, false);
+  KeepBackward(
+      ReadChunk(select_ + " ORDER BY " + id_ + " DESC LIMIT $1", std::nullopt, limit, true),
+      std::nullopt);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+}
+
+std::vector<Row> PgRecordset::After(Bookmark bookmark, std::size_t count) {
+  if (count == 0 || bookmark == std::numeric_limits<Bookmark>::max()) return {};
+  if (snapshot_) {
+    const std::size_t begin = snapshot_->UpperBound(bookmark);
+    return SnapshotRows(begin, std::min(begin + count, snapshot_->RowCount()));
+  }
+  const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
+  if (covered) {
+    const auto begin =
+        std::upper_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark,
+                         [](Bookmark b, const Row& row) { return b < row.bookmark; });
+    const auto available = static_cast<std::size_t>(readAhead_.rows.end() - begin);
+    if (available >= count || !readAhead_.to) {
+      const std::size_t served = std::min(count, available);
+      return {begin, begin + static_cast<std::ptrdiff_t>(served)};
+    }
+  }
+  const bool continuing = covered && readAhead_.to && bookmark <= *readAhead_.to;
+  const std::size_t limit = ChunkFor(count, continuing);
+  KeepForward(ReadChunk(select_ + " WHERE " + id_ + " > $1 ORDER BY " + id_ + " LIMIT $2", bookmark,
+                        limit, false),
+              bookmark + 1);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+}
+
+std::vector<Row> PgRecordset::Before(Bookmark bookmark, std::size_t count) {
+  if (count == 0 || bookmark == std::numeric_limits<Bookmark>::min()) return {};
+  if (snapshot_) {
+    const std::size_t end = snapshot_->LowerBound(bookmark);
+    return SnapshotRows(end - std::min(count, end), end);
+  }
+  const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
+  if (covered) {
+    const auto end =
+        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
+    const auto available = static_cast<std::size_t>(end - readAhead_.rows.begin());
+    if (available >= count || !readAhead_.from) {
+      const std::size_t served = std::min(count, available);
+      return {end - static_cast<std::ptrdiff_t>(served), end};
+    }
+  }
+  const bool continuing = covered && readAhead_.from && bookmark >= *readAhead_.from;
+  const std::size_t limit = ChunkFor(count, continuing);
+  KeepBackward(ReadChunk(select_ + " WHERE " + id_ + " < $1 ORDER BY " + id_ + " DESC LIMIT $2",
+                         bookmark, limit, true),
+               bookmark - 1);
+  const std::size_t served = std::min(count, readAhead_.rows.size());
+  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+}
+
+std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
+  snapshot_.reset();
+  const pg::Result result =
+      session_->Exec(select_ + " WHERE " + id_ + " = $1", {Value(bookmark)}, Purpose::Read);
+  std::optional<Row> row;
+  if (result.Rows() > 0) row = DecodeRow(result, 0);
+  // Keep the read-ahead chunk true to what was just read.
+  if (readAhead_.valid) {
+    auto found =
+        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
+    if (found != readAhead_.rows.end() && found->bookmark == bookmark) {
+      if (row)
+        *found = *row;
+      else
+        readAhead_.rows.erase(found);
+    } else if (row && (!readAhead_.from || *readAhead_.from <= bookmark) &&
+               (!readAhead_.to || bookmark <= *readAhead_.to)) {
+      readAhead_.rows.insert(found, *row);
+    }
+  }
+  return row;
+}
+
+template <typename Test>
+std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
+  snapshot_.reset();
+  assert(column < shape_.columns.size() && "Scan: column index out of range");
+  const ColumnInfo& info = shape_.columns.at(column);
+  const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          shape_.qualified + " WHERE " + id_ + " > $1 ORDER BY " + id_ +
+                          " LIMIT $2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  for (;;) {
+    const pg::Result result = session_->Exec(
+        sql, {Value(from), Value(static_cast<std::int64_t>(kScanChunk))}, Purpose::Read);
+    for (int row = 0; row < result.Rows(); ++row) {
+      from = result.Integer(row, 0);
+      ValueSink sink;
+      const std::string what = Decode(result, row, 1, info, sink);
+      if (!what.empty()) ReportBadValue(column, from, what);
+      // A match deleted since the scan read it is passed over.
+      if (test(sink.value)) {
+        if (auto found = Fetch(from)) return found;
+      }
+    }
+    if (static_cast<std::size_t>(result.Rows()) < kScanChunk) return std::nullopt;
+  }
+}
+
+std::optional<Row> PgRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
+  return Scan(column, [prefix](const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return StartsWithFolded(*text, prefix);
+    if (const auto* number = std::get_if<std::int64_t>(&value))
+      return StartsWithFolded(std::to_string(*number), prefix);
+    return false;
+  });
+}
+
+std::optional<Row> PgRecordset::Locate(std::size_t column, const Value& value) {
+  return Scan(column,
+              [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
+}
+
+void PgRecordset::CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const {
+  if (!shape_.readOnlyReason.empty()) throw Error(shape_.readOnlyReason + unsaved);
+  for (const Assignment& assignment : values) {
+    assert(assignment.column < shape_.columns.size() && "Assignment: column index out of range");
+    const ColumnInfo& column = shape_.columns.at(assignment.column);
+    if (!column.updatable)
+      throw Error("The column '" + column.name + "' of table '" + shape_.name +
+                  "' cannot be written: the database computes its values" + unsaved);
+  }
+}
+
+std::string PgRecordset::Unchanged(const Row& original, std::vector<Value>& parameters) const {
+  parameters.emplace_back(original.bookmark);
+  std::string where = id_ + " = " + Parameter(parameters.size());
+  for (std::size_t i = 0; i < shape_.columns.size(); ++i) {
+    parameters.push_back(StoredValueOf(original, i));
+    where += " AND " + QuoteIdentifier(shape_.columns[i].name) + " IS NOT DISTINCT FROM " +
+             Parameter(parameters.size());
+  }
+  return where;
+}
+
+void PgRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
+  ForgetRows();
+  const pg::Result exists =
+      session_->Exec("SELECT 1 FROM " + shape_.qualified + " WHERE " + id_ + " = $1",
+                     {Value(bookmark)}, Purpose::Read);
+  throw RowConflictError(std::string("Another program ") + (exists.Rows() ? "changed" : "deleted") +
+                         " this row of '" + shape_.name + "' since it was read" + unsaved);
+}
+
+Row PgRecordset::Insert(const std::vector<Assignment>& values) {
+  static constexpr const char* kUnsaved = "; nothing was saved";
+  CheckWritable(values, kUnsaved);
+  std::string sql = "INSERT INTO " + shape_.qualified;
+  std::vector<Value> parameters;
+  if (values.empty()) {
+    sql += " DEFAULT VALUES";
+  } else {
+    std::string names, placeholders;
+    for (const Assignment& assignment : values) {
+      parameters.push_back(assignment.value);
+      names +=
+          (names.empty() ? "" : ", ") + QuoteIdentifier(shape_.columns[assignment.column].name);
+      placeholders += (placeholders.empty() ? "" : ", ") + Parameter(parameters.size());
+    }
+    sql += " (" + names + ") VALUES (" + placeholders + ")";
+  }
+  sql += " RETURNING " + returning_;
+  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
+  ForgetRows();
+  if (result.Rows() == 0)
+    throw Error("The database refused or ignored this save to a row of '" + shape_.name +
+                "': a trigger of the table dropped it" + kUnsaved);
+  return DecodeRow(result, 0);
+}
+
+Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& values) {
+  static constexpr const char* kUnsaved = "; nothing was saved";
+  CheckWritable(values, kUnsaved);
+  assert(original.values.size() == shape_.columns.size() && "Update: row of another table");
+  std::vector<Value> parameters;
+  std::string sql;
+  if (values.empty()) {
+    sql = select_ + " WHERE ";
+  } else {
+    sql = "UPDATE " + shape_.qualified + " SET ";
+    for (const Assignment& assignment : values) {
+      parameters.push_back(assignment.value);
+      sql += (parameters.size() > 1 ? ", " : "") +
+             QuoteIdentifier(shape_.columns[assignment.column].name) + " = " +
+             Parameter(parameters.size());
+    }
+    sql += " WHERE ";
+  }
+  sql += Unchanged(original, parameters);
+  if (!values.empty()) sql += " RETURNING " + returning_;
+  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
+  if (result.Rows() == 0) Conflict(original.bookmark, kUnsaved);
+  ForgetRows();
+  return DecodeRow(result, 0);
+}
+
+void PgRecordset::Delete(const Row& original) {
+  static constexpr const char* kUndeleted = "; nothing was deleted";
+  CheckWritable({}, kUndeleted);
+  assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
+  std::vector<Value> parameters;
+  const std::string sql = "DELETE FROM " + shape_.qualified + " WHERE " +
+                          Unchanged(original, parameters) + " RETURNING " + id_;
+  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUndeleted);
+  if (result.Rows() == 0) Conflict(original.bookmark, kUndeleted);
+  ForgetRows();
+}
+
+std::unique_ptr<Clone> PgRecordset::OpenClone() {
+  std::vector<ColumnInfo> columns = shape_.columns;
+  for (ColumnInfo& column : columns) column.updatable = false;
+  auto rows = std::make_shared<RowStore>(shape_.columns.size());
+  // Keyset pages, so that neither the client library nor the server holds the whole table at
+  // once; a row saved meanwhile shows in the page that reaches it.
+  const std::string sql = select_ + " WHERE " + id_ + " > $1 ORDER BY " + id_ + " LIMIT $2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  for (;;) {
+    const pg::Result result = session_->Exec(
+        sql, {Value(from), Value(static_cast<std::int64_t>(kCloneChunk))}, Purpose::Read);
+    for (int row = 0; row < result.Rows(); ++row) {
+      from = result.Integer(row, 0);
+      RowStore::RowAppender appender = rows->BeginRow(from);
+      for (std::size_t i = 0; i < shape_.columns.size(); ++i) {
+        const std::string what =
+            Decode(result, row, static_cast<int>(i + 1), shape_.columns[i], appender);
+        if (!what.empty()) ReportBadValue(i, from, what);
+      }
+      appender.Finish();
+    }
+    if (static_cast<std::size_t>(result.Rows()) < kCloneChunk) break;
+  }
+  readAhead_.valid = false;
+  snapshot_ = rows;
+  return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));
+}
+
+}  // namespace engine::detail

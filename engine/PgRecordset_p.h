@@ -1,0 +1,130 @@
+// The PostgreSQL provider's cursor over one table (private to engine/).
+//
+// Rows are identified by the table's hidden identity column, sales_row_id (bigint, generated
+// always as identity): an update never moves it and the server never gives it again, so the
+// order is stable across saves and restarts. The datasets never see that column. A table
+// without it is refused at open with the statement that adds it (the physical row address,
+// ctid, moves at every update and is given again after VACUUM, so it cannot stand in).
+//
+// Invariants:
+//  1. The cursor holds no rows of the table but the read-ahead chunk: every row whose identity
+//     lies in [from, to] (a missing bound is the table's end), as one statement read them.
+//     Rows are read in keyset pages (WHERE id > $1 ORDER BY id LIMIT n, and the reverse), so
+//     no call reads the whole table and each call costs at most one round trip.
+//  2. First, Last and Fetch always ask the server; After and Before are served from the chunk
+//     when it covers them, else read a new chunk that grows while a walk goes on in one
+//     direction and starts small again after a jump.
+//  3. Every save of this cursor empties the chunk, and so does a save refused because another
+//     program changed or deleted the row.
+//  4. Once a clone has read the whole table, the cursor keeps those rows (shared with the
+//     clone, not copied) and serves After and Before from them, so that a walk of the product
+//     table after the lookups' clone was made costs no second scan. The server offers no cheap
+//     sign that a table is unchanged, so First, Last, Fetch, the locates, DropReadAhead and
+//     every save drop them and ask the server again.
+//  5. A save is one statement, so one transaction: UPDATE and DELETE carry the whole row as
+//     read in their WHERE clause, so a row another till changed or deleted meanwhile is left
+//     alone and the call fails with engine::RowConflictError. Values travel as bound
+//     parameters only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/MemoryClone_p.h"
+#include "engine/PgSession_p.h"
+#include "engine/Recordset.h"
+
+namespace engine::detail {
+
+// The hidden identity column a table carries on the server.
+inline constexpr const char* kPgRowIdentity = "sales_row_id";
+
+// A table as the server cursor reads it.
+struct PgTableShape {
+  std::string name;       // as the server spells it
+  std::string qualified;  // "schema"."table"
+  std::vector<ColumnInfo> columns;
+  std::string readOnlyReason;  // empty when the role may insert, update and delete
+};
+
+// The shape of the table named `requested` (exact name first, else letter case ignored).
+// Throws engine::Error for a table that does not exist and for one without the identity. A
+// non-empty `readOnlyBecause` says why the connection may only read.
+PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested,
+                              const std::string& readOnlyBecause);
+
+// The column kind of a server type as format_type spells it ("character varying(15)").
+ColumnInfo PgColumn(std::string name, std::string serverType);
+
+class PgRecordset : public Recordset {
+ public:
+  PgRecordset(std::shared_ptr<pg::Session> session, PgTableShape shape);
+
+  const std::string& TableName() const override { return shape_.name; }
+  const std::vector<ColumnInfo>& Columns() const override { return shape_.columns; }
+  bool IsUpdatable() const override { return shape_.readOnlyReason.empty(); }
+  std::string ReadOnlyReason() const override { return shape_.readOnlyReason; }
+
+  std::vector<Row> First(std::size_t count) override;
+  std::vector<Row> Last(std::size_t count) override;
+  std::vector<Row> After(Bookmark bookmark, std::size_t count) override;
+  std::vector<Row> Before(Bookmark bookmark, std::size_t count) override;
+  std::optional<Row> Fetch(Bookmark bookmark) override;
+  std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
+  std::optional<Row> Locate(std::size_t column, const Value& value) override;
+
+  Row Insert(const std::vector<Assignment>& values) override;
+  Row Update(const Row& original, const std::vector<Assignment>& values) override;
+  void Delete(const Row& original) override;
+
+  void DropReadAhead() override { ForgetRows(); }
+  std::unique_ptr<Clone> OpenClone() override;
+  std::vector<std::string> TakeValueReports() override;
+
+ private:
+  struct ReadAhead {
+    bool valid = false;
+    std::optional<Bookmark> from;
+    std::optional<Bookmark> to;
+    std::vector<Row> rows;
+  };
+  struct Chunk {
+    std::vector<Row> rows;
+    bool reachedEnd = false;
+  };
+
+  Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
+                  bool descending);
+  Row DecodeRow(const pg::Result& result, int row);
+  // Forgets every row read (invariants 3 and 4).
+  void ForgetRows();
+  std::vector<Row> SnapshotRows(std::size_t begin, std::size_t end) const;
+  void KeepForward(Chunk chunk, std::optional<Bookmark> from);
+  void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
+  std::size_t ChunkFor(std::size_t count, bool continuing);
+  template <typename Test>
+  std::optional<Row> Scan(std::size_t column, Test test);
+  void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
+  void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
+  // The WHERE clause that holds only while the row holds every value it was read with;
+  // appends its parameters to `parameters`.
+  std::string Unchanged(const Row& original, std::vector<Value>& parameters) const;
+  [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+
+  std::shared_ptr<pg::Session> session_;
+  PgTableShape shape_;
+  std::string select_;  // SELECT "sales_row_id", "a", "b" FROM "s"."t"
+  std::string returning_;
+  std::string id_;
+  ReadAhead readAhead_;
+  std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it
+  std::size_t chunk_;
+  std::set<std::pair<Bookmark, std::size_t>> reported_;
+  std::vector<std::string> reports_;
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,136 @@
+// The real main window started with a server location in place of db2.mdb (sales --database):
+// two tills on one server see each other's saves after their next read, a stale save is
+// refused with the message and nothing overwritten, and a till whose role may only read gets
+// the read-only notice.
+#include "app/Unit1.h"
+#include "data/DatabaseLocation.h"
+#include "tests/server/ServerFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace servertest {
+namespace {
+
+// A main window built as the program builds it at start-up, over the chosen location.
+class Till {
+ public:
+  explicit Till(const std::string& location) {
+    data::UseDatabaseLocation(location);
+    form_ = new TForm1(nullptr);
+    Form1 = form_;
+    form_->AfterConstruction();
+    data::UseDatabaseLocation(std::nullopt);
+  }
+  ~Till() {
+    if (Form1 == form_) Form1 = nullptr;
+    delete form_;
+  }
+  TForm1* operator->() const { return form_; }
+  std::string Field(const char* name) const {
+    return form_->ADOQuery2->FieldByName(name)->AsString();
+  }
+
+ private:
+  TForm1* form_ = nullptr;
+};
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+class TillWindowTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    admin->Exec(
+        "INSERT INTO product100 (product_no, product_color, suggest_price) VALUES "
+        "('P-01', 'red', 1500), ('P-02', 'blue', 20)");
+    admin->Exec(
+        "INSERT INTO \"Sale110\" (sale_no, product_no, product_num) VALUES "
+        "('S-1', 'P-01', 2), ('S-2', 'P-02', 1)");
+  }
+  testsupport::BoxRecorder boxes;
+};
+
+TEST_F(TillWindowTest, TwoTillsSeeEachOthersSavesAndAStaleSaveIsRefused) {
+  Till till1(Location());
+  Till till2(Location());
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(till1.Field("sale_no"), "S-1");
+  EXPECT_EQ(till1.Field("color"), "red");
+  EXPECT_EQ(till2.Field("suggest_price"), "1500");
+
+  till1->ADOQuery2->Edit();
+  till1->ADOQuery2->FieldByName("etc")->SetAsString("from till 1");
+  till1->ADOQuery2->Post();
+
+  till2->ADOQuery2->Edit();
+  till2->ADOQuery2->FieldByName("house_no")->SetAsString("H-2");
+  const std::string refused = ErrorOf([&] { till2->ADOQuery2->Post(); });
+  EXPECT_NE(refused.find("Another program changed this row of 'Sale110' since it was read"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(till2.Field("house_no"), "H-2") << "the user's value stays in the row";
+  EXPECT_EQ(admin->Rows("SELECT etc, house_no FROM \"Sale110\" WHERE sale_no = 'S-1'"),
+            (std::vector<std::vector<std::string>>{{"from till 1", "<null>"}}));
+  // After the next read the second till shows the first one's save.
+  till2->ADOQuery2->Cancel();
+  EXPECT_EQ(till2.Field("etc"), "from till 1");
+
+  // A new sale from the second till reaches the first at its next read, in order.
+  till2->ADOQuery2->Append();
+  till2->ADOQuery2->FieldByName("sale_no")->SetAsString("S-3");
+  till2->ADOQuery2->FieldByName("product_no")->SetAsString("P-02");
+  till2->ADOQuery2->Post();
+  till1->ADOQuery2->Last();
+  EXPECT_EQ(till1.Field("sale_no"), "S-3");
+  EXPECT_EQ(till1.Field("color"), "blue");
+}
+
+TEST_F(TillWindowTest, AServerRestartDuringAnEditKeepsTheValuesAndTheSameSaveWorksAfterwards) {
+  Till till(Location());
+  till->ADOQuery2->Edit();
+  till->ADOQuery2->FieldByName("etc")->SetAsString("typed before the restart");
+  admin.reset();
+  Server().Restart();
+  const std::string lost = ErrorOf([&] { till->ADOQuery2->Post(); });
+  EXPECT_NE(lost.find("The connection to the database '" + database_ + "' on server '" +
+                      Server().SocketFolder().string() + ":5432' was lost"),
+            std::string::npos)
+      << lost;
+  EXPECT_EQ(till->ADOQuery2->State(), data::TDataSetState::dsEdit);
+  EXPECT_EQ(till.Field("etc"), "typed before the restart");
+  till->ADOQuery2->Post();
+  admin = std::make_unique<PgClient>(Location());
+  EXPECT_EQ(admin->Column("SELECT etc FROM \"Sale110\" WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{"typed before the restart"});
+}
+
+TEST_F(TillWindowTest, ATillThatMayOnlyReadIsToldSo) {
+  CreateReadOnlyRole("till_looker");
+  Till till(Location("till_looker"));
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("has been opened read-only because the role 'till_looker' may "
+                                  "only read its tables"),
+            std::string::npos)
+      << boxes.Texts()[0];
+  EXPECT_EQ(till.Field("sale_no"), "S-1");
+  EXPECT_FALSE(till->ADOQuery2->CanModify());
+}
+
+TEST_F(TillWindowTest, AnUnreachableServerIsReportedByName) {
+  Till till("host=" + Server().SocketFolder().string() + " port=5432 dbname=nowhere");
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_NE(boxes.Texts()[0].find("The database 'nowhere' on server '" +
+                                  Server().SocketFolder().string() + ":5432' cannot be reached"),
+            std::string::npos)
+      << boxes.Texts()[0];
+  EXPECT_FALSE(till->ADOQuery2->Active());
+}
+
+}  // namespace
+}  // namespace servertest
