@@ -131,8 +131,8 @@ TEST(Salesdb, RejectsWrongUsageNamingTheArgument) {
   } cases[] = {
       {"", "no command given"},
       {"bogus " + path, "unknown command 'bogus'"},
-      {"create", "create takes one PATH"},
-      {"create " + path + " extra", "create takes one PATH"},
+      {"create", "create takes one PATH or URI"},
+      {"create " + path + " extra", "create takes one PATH or URI"},
       {"generate " + path + " 10", "generate takes PATH PRODUCTS SALES"},
       {"generate " + path + " ten 5",
        "'ten' is not a count of PRODUCTS (a whole number, 0 or more)"},
@@ -160,7 +160,7 @@ TEST(Salesdb, AnswersHelpAndVersionOnStandardOutput) {
     SCOPED_TRACE(option);
     const SalesdbRun run = RunSalesdbKeeping(option, 1);
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.output.rfind("Usage: salesdb create PATH\n", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("Usage: salesdb create PATH|URI\n", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("generate PATH PRODUCTS SALES"), std::string::npos);
   }
   for (const char* option : {"--version", "-v"}) {
