@@ -1,5 +1,8 @@
-#include "Text.h"
+#include "platform/Text.h"
 
+#include <utf8proc.h>
+
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -9,101 +12,108 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Invalid input yields U+FFFD, one byte.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
+// Decodes the UTF-8 sequence at text[i] into `out`; returns its length, or 0 when the bytes
+// there are not valid UTF-8 (a stray or cut sequence, an overlong form, a surrogate).
+std::size_t Decode(std::string_view text, std::size_t i, char32_t& out) {
+  utf8proc_int32_t cp = 0;
+  const utf8proc_ssize_t length =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                       static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+  if (length <= 0) return 0;
+  out = static_cast<char32_t>(cp);
+  return static_cast<std::size_t>(length);
+}
+
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// The folded form of one character of `text` at a time, as UTF-8 bytes; a byte that is not
+// valid UTF-8 stands for itself.
+class Folding {
+ public:
+  explicit Folding(std::string_view text) : text_(text) {}
+
+  // The next byte of the folded text; false at its end.
+  bool Next(unsigned char& byte) {
+    if (used_ == held_ && !FoldNextCharacter()) return false;
+    byte = bytes_[used_++];
+    return true;
   }
-  int length = 0;
-  char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    ++i;
-    return kReplacement;
+
+  // Appends the folded form of the character at text[at] and returns the bytes it took.
+  static std::size_t AppendFolded(std::string_view text, std::size_t at, std::string& out) {
+    Folding one(text.substr(at));
+    one.FoldNextCharacter();
+    out.append(reinterpret_cast<const char*>(one.bytes_.data()), one.held_);
+    return one.at_;
   }
-  if (i + length > text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
+
+ private:
+  bool FoldNextCharacter() {
+    if (at_ == text_.size()) return false;
+    used_ = 0;
+    held_ = 0;
+    const auto lead = static_cast<unsigned char>(text_[at_]);
+    char32_t c = 0;
+    const std::size_t length = lead < 0x80 ? 0 : Decode(text_, at_, c);
+    if (length == 0) {
+      bytes_[held_++] = lead < 0x80 ? FoldAscii(lead) : lead;
+      ++at_;
+      return true;
     }
-    cp = (cp << 6) | (c & 0x3F);
+    at_ += length;
+    // Full case folding maps one character to at most three.
+    std::array<utf8proc_int32_t, 4> folded{};
+    int last = 0;
+    const utf8proc_ssize_t count = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(c), folded.data(), folded.size(), UTF8PROC_CASEFOLD, &last);
+    if (count <= 0 || count > static_cast<utf8proc_ssize_t>(folded.size())) {
+      folded[0] = static_cast<utf8proc_int32_t>(c);
+      held_ = static_cast<std::size_t>(utf8proc_encode_char(folded[0], bytes_.data()));
+      return true;
+    }
+    for (utf8proc_ssize_t k = 0; k < count; ++k)
+      held_ += static_cast<std::size_t>(utf8proc_encode_char(folded[k], bytes_.data() + held_));
+    return true;
   }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += length;
-  return cp;
-}
 
-void EncodeUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Simple lower-case mapping for the scripts a shop's data is likely to hold.
-char32_t ToLower(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c < 0x80) return c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-      c != 0x17F) {
-    // Latin Extended-A pairs: even upper/odd lower, except the 0x139..0x148 and 0x179..0x17E
-    // runs, which are odd upper/even lower.
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper) return (c % 2 == 1) ? c + 1 : c;
-    return (c % 2 == 0) ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
-  if (c >= 0x400 && c <= 0x40F) return c + 80;                // Cyrillic Ѐ..Џ
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;              // full-width Latin
-  return c;
-}
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::array<utf8proc_uint8_t, 16> bytes_{};
+  std::size_t held_ = 0;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+  std::array<utf8proc_uint8_t, 4> bytes{};
+  const utf8proc_ssize_t length =
+      utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes.data());
+  out.append(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length));
+}
 
 std::u16string ToWide(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t cp = DecodeUtf8(text, i);
-    if (cp >= 0x10000) {
-      const char32_t v = cp - 0x10000;
+    char32_t c = 0;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead < 0x80) {
+      c = lead;
+    } else if ((length = Decode(text, i, c)) == 0) {
+      c = kReplacement;
+      length = 1;
+    }
+    i += length;
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
       out += static_cast<char16_t>(0xD800 + (v >> 10));
       out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
     } else {
-      out += static_cast<char16_t>(cp);
+      out += static_cast<char16_t>(c);
     }
   }
   return out;
@@ -113,15 +123,15 @@ std::string ToNarrow(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
     }
-    EncodeUtf8(cp, out);
+    AppendUtf8(out, c);
   }
   return out;
 }
@@ -158,48 +168,54 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   return text;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 std::string FoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      out += static_cast<char>(FoldAscii(c));
       ++i;
-      continue;
+    } else {
+      i += Folding::AppendFolded(text, i, out);
     }
-    EncodeUtf8(ToLower(DecodeUtf8(text, i)), out);
   }
   return out;
 }
 
 int CompareText(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const unsigned char ca = static_cast<unsigned char>(a[i]);
-    const unsigned char cb = static_cast<unsigned char>(b[j]);
-    char32_t x, y;
-    if (ca < 0x80) {
-      x = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-      ++i;
-    } else {
-      x = ToLower(DecodeUtf8(a, i));
-    }
-    if (cb < 0x80) {
-      y = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-      ++j;
-    } else {
-      y = ToLower(DecodeUtf8(b, j));
-    }
-    if (x != y) return x < y ? -1 : 1;
+  Folding x(a);
+  Folding y(b);
+  for (;;) {
+    unsigned char p = 0;
+    unsigned char q = 0;
+    const bool more = x.Next(p);
+    if (more != y.Next(q)) return more ? 1 : -1;
+    if (!more) return 0;
+    if (p != q) return p < q ? -1 : 1;
   }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return CompareText(a, b) == 0;
+  return a == b || CompareText(a, b) == 0;
+}
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+  Folding x(text);
+  Folding p(prefix);
+  unsigned char wanted = 0;
+  while (p.Next(wanted)) {
+    unsigned char got = 0;
+    if (!x.Next(got) || got != wanted) return false;
+  }
+  return true;
 }
 
 std::string Format(const char* format, ...) {
