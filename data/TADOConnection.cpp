@@ -2,6 +2,7 @@
 
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
+#include "engine/Connection.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/EngineCall_p.h"
+#include "engine/Connection.h"
 #include "platform/ComRuntime.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"

@@ -20,14 +20,19 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "data/EngineCall_p.h"
 #include "data/LookupSearch.h"
 #include "data/TDataSource.h"
+#include "engine/Recordset.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+
+static_assert(std::is_same_v<data::TBookmark, engine::Bookmark>,
+              "a bookmark of the data layer is the engine's");
 
 namespace data {
 namespace {

@@ -159,7 +159,7 @@ void GridControl::MoveRows(int distance) {
 
 void GridControl::MoveToRow(int row, int beyond) {
   if (row < 0 || (row == CurrentRow() && beyond == 0)) return;
-  const std::optional<std::int64_t> target = link.RecordBookmark(row);
+  const std::optional<data::TBookmark> target = link.RecordBookmark(row);
   CloseEditor();
   if (!target) {
     // The row shown there is the current unsaved new row (or the blank row of an empty
@@ -302,7 +302,7 @@ void GridControl::ColumnMoved(int from, int to) {
 
 void GridControl::ClickCell(int row, int col) {
   const bool wasCurrent = row == CurrentRow() && col == col_;
-  const std::optional<std::int64_t> aimed = link.RecordBookmark(row);
+  const std::optional<data::TBookmark> aimed = link.RecordBookmark(row);
   WriteCell();
   CloseEditor();
   MoveToRow(row, 0);

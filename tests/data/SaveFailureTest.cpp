@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "DataFixture.h"
+#include "engine/Connection.h"
 #include "platform/Exceptions.h"
 
 namespace datatest {
