@@ -19,8 +19,10 @@
 //  4. Lookup values are computed when a row is read for the views, when editing begins, and
 //     after each data-field assignment while editing or inserting; never for an untouched
 //     new row. Computing them never moves the lookup dataset.
-//  5. Errors the dataset raises itself read "<Name>: <message>"; errors of a save carry the
-//     engine's description with no prefix.
+//  5. Errors about the dataset as a whole read "<Name>: <message>" (just "<message>" when it
+//     has no name). Errors about one field name the field instead and carry no prefix ("Field
+//     'x' must have a value", "Field 'x' cannot be modified", "Lookup information for field
+//     'x' is incomplete"). Errors of a save carry the engine's description with no prefix.
 //  6. While browsing, every held row is a table row as it was read: Cancel drops the held values
 //     (and an unsaved new row) before it reads the rows again, so when that read fails the views
 //     still show only what the file held, and the next move reads again. No row without a
@@ -32,6 +34,12 @@
 //     stay where the views show them (an untouched new row that goes moves none of them). At
 //     the table's end earlier rows come in only to keep the window as long as it was, so after
 //     an appended row is dropped the window may hold fewer rows than the views could show.
+//
+// CheckInvariants() checks what the held rows show of these (platform/Invariants.h): closed, it
+// holds nothing and nothing is assigned; open, it holds at most BufferCount() rows and the
+// current and active records are among them; only an inserted row, the current one, has no
+// table row; browsing, nothing is assigned and nothing modified; modified, some field is
+// assigned. Debug and sanitizer builds check after every public operation that changes state.
 #pragma once
 
 #include <cstddef>
@@ -174,6 +182,10 @@ class TDataSet : public platform::TComponent {
   Variant LookupValue(const std::string& keyField, const Variant& key,
                       const std::string& resultField);
 
+  // --- Checks ---
+  // The first invariant above that does not hold, described; empty when all hold.
+  std::string CheckInvariants() const;
+
   // --- Used by TField ---
   const Variant& ActiveValue(const TField& field) const;
   void AssignValue(TField& field, const Variant& value);
@@ -201,6 +213,7 @@ class TDataSet : public platform::TComponent {
 
  private:
   struct HeldRow;
+  class OperationScope;  // checks the invariants when the outermost operation ends
   // A row saved by Insert, held in the view before the first table row whose bookmark is at
   // least `before` (after other placed rows standing there), not at its own place.
   struct PlacedRow {
@@ -314,6 +327,7 @@ class TDataSet : public platform::TComponent {
   bool bof_ = true;
   bool modified_ = false;
   bool activeRequested_ = false;
+  mutable int operationDepth_ = 0;  // public operations under way (OperationScope)
 };
 
 }  // namespace data

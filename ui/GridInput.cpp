@@ -40,6 +40,7 @@ bool GridControl::UntouchedNewRow() const {
 // --- Keys ---
 
 void GridControl::KeyPress(QKeyEvent& event) {
+  const InputScope input(*this);
   if (!Active()) return;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
@@ -317,6 +318,7 @@ void GridControl::ClickIndicator(int row) {
 }
 
 void GridControl::MousePress(QMouseEvent& event) {
+  const InputScope input(*this);
   if (event.button() != Qt::LeftButton) return;
   if (!HasFocus()) view->setFocus(Qt::MouseFocusReason);
   const QPoint point = event.position().toPoint();
@@ -385,6 +387,7 @@ int GridControl::DropBoundary() const {
 }
 
 void GridControl::MouseRelease(QMouseEvent&) {
+  const InputScope input(*this);
   const Drag drag = drag_;
   const int from = dragCol_;
   const int to = dropCol_;
@@ -395,12 +398,14 @@ void GridControl::MouseRelease(QMouseEvent&) {
 }
 
 void GridControl::Wheel(int steps) {
+  const InputScope input(*this);
   if (Active() && steps != 0) Run([&] { MoveRows(-steps); });
 }
 
 // --- Focus ---
 
 void GridControl::FocusLost(int reason) {
+  const InputScope input(*this);
   if (destroying_ || !view) return;
   Repaint();
   QWidget* now = QApplication::focusWidget();
@@ -436,6 +441,7 @@ void GridControl::LeaveGrid() {
 // --- Vertical scroll bar ---
 
 void GridControl::ScrollAction(int action) {
+  const InputScope input(*this);
   if (!Active()) return;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -470,6 +476,7 @@ void GridControl::ScrollAction(int action) {
 }
 
 void GridControl::ScrollReleased(int position) {
+  const InputScope input(*this);
   if (!Active()) return;
   data::TDataSet& dataSet = *DataSet();
   Run([&] {

@@ -219,6 +219,9 @@ std::string TDBGrid::CellText(int row, int col) const {
 TIndicatorMark TDBGrid::Indicator(int row) const {
   return d_->Indicator(row);
 }
+std::string TDBGrid::CheckInvariants() const {
+  return d_->CheckInvariants();
+}
 bool TDBGrid::EditorMode() const {
   return d_->EditorOpen();
 }
