@@ -79,6 +79,12 @@ namespace {
 }
 }  // namespace
 
+void InvalidPropertyValue(std::string_view component, std::string_view setting) {
+  throw EReadError(Format("Error reading %.*s.%.*s: Invalid property value",
+                          static_cast<int>(component.size()), component.data(),
+                          static_cast<int>(setting.size()), setting.data()));
+}
+
 const std::string& DesignValue::AsText(std::string_view setting) const {
   if (kind != Kind::Text) WrongKind(setting, "a quoted text");
   return text;
