@@ -7,7 +7,7 @@ packages=(
   libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
-  valgrind clang-14 libclang-rt-14-dev
+  valgrind clang-14 libclang-rt-14-dev clang-format-14
 )
 missing=()
 for p in "${packages[@]}"; do
