@@ -8,6 +8,7 @@ set(rules
   "data"   "#include [\"<](sqlite3\\.h|Q[A-Za-z]*[\">])"
   "engine" "#include [\"<](Q[A-Za-z]*[\">]|ui/|data/|app/)"
   "engine" "#include \"platform/[A-Za-z_]+\\.h\""
+  "platform_core" "#include [\"<](Q[A-Za-z]*[\">]|engine/|data/|ui/|app/)"
 )
 # The engine may use the platform's Qt-free text module and nothing else of the platform.
 set(engine_platform_allowed "platform/Text.h")

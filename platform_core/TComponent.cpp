@@ -1,10 +1,10 @@
-#include "TComponent.h"
+#include "platform/TComponent.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "Exceptions.h"
-#include "Text.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
