@@ -112,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error reading DBGrid1.Options" + kInvalid},
         SettingCase{"GridOptionsNotASet", Make::Grid, "Options", Identifier("dgEditing"),
                     "Error reading DBGrid1.Options" + kInvalid},
-        SettingCase{"ButtonStyle", Make::Grid, "Columns[0].ButtonStyle", Identifier("cbsNone"),
-                    ""},
+        SettingCase{"ButtonStyle", Make::Grid, "Columns[0].ButtonStyle", Identifier("cbsNone"), ""},
         SettingCase{"UnknownButtonStyle", Make::Grid, "Columns[0].ButtonStyle",
-                    Identifier("cbsBig"), "Error reading DBGrid1.Columns[0].ButtonStyle" + kInvalid},
+                    Identifier("cbsBig"),
+                    "Error reading DBGrid1.Columns[0].ButtonStyle" + kInvalid},
         SettingCase{"ColumnWidth", Make::Grid, "Columns[0].Width", Number(120), ""},
         SettingCase{"ColumnWidthPastInt", Make::Grid, "Columns[0].Width", Number(4294967416),
                     "Invalid value for Columns[0].Width: 4294967416 is outside "
