@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+scripts/check-format.sh
 scripts/build.sh Release -DBUILD_TESTING=ON -DSALES_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-release --output-on-failure -j"$(nproc)" --timeout 600

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Value.h"
+#include "data/Value.h"
 
 namespace data {
 
@@ -23,14 +23,14 @@ std::string CriterionName(std::string_view fieldName);
 // The ordering for the search cursor: the key field names (separated by ';') joined by ','.
 std::string LookupSortText(std::string_view keyFields);
 // "(<name>=<delimiter><value text><delimiter>)"; a null key gives "(<name>=Null)".
-std::string LookupCriterion(std::string_view fieldName, const engine::Value& key,
+std::string LookupCriterion(std::string_view fieldName, const Variant& key,
                             KeyDelimiting delimiting);
 // As above, delimited by the kind of `keyField` (string fields as text, others as numbers).
-std::string LookupCriterion(const TField& keyField, const engine::Value& key);
+std::string LookupCriterion(const TField& keyField, const Variant& key);
 // Whether the text that criterion compares for `key` (its text up to the first NUL, when
 // `keyField` delimits it as text) is longer than `bytes`. Reads at most bytes + 1 of the key,
 // so a lookup by a huge stored value that cannot match costs nothing.
-bool KeyTextLongerThan(const TField& keyField, const engine::Value& key, std::size_t bytes);
+bool KeyTextLongerThan(const TField& keyField, const Variant& key, std::size_t bytes);
 
 // The names in a ';'-separated field list, blanks around each removed, empty names skipped.
 std::vector<std::string> SplitFieldNames(std::string_view names);

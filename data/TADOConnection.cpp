@@ -3,6 +3,7 @@
 #include "data/DatabaseLocation.h"
 #include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
+#include "engine/Connection.h"
 #include "engine/ConnectionString.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
@@ -14,11 +15,7 @@
 namespace data {
 namespace {
 
-struct ShareMode {
-  const char* name;
-  int value;
-};
-constexpr ShareMode kShareModes[] = {
+constexpr platform::DesignName<int> kShareModes[] = {
     {"cmUnknown", 0},         {"cmRead", 1},           {"cmWrite", 2},
     {"cmReadWrite", 3},       {"cmShareDenyRead", 4},  {"cmShareDenyWrite", 8},
     {"cmShareExclusive", 12}, {"cmShareDenyNone", 16},
@@ -92,15 +89,7 @@ void TADOConnection::SetSetting(std::string_view name, const platform::DesignVal
   } else if (name == "LoginPrompt") {
     loginPrompt_ = value.AsBool(name);
   } else if (name == "Mode") {
-    const std::string& mode = value.AsIdentifier(name);
-    for (const ShareMode& known : kShareModes) {
-      if (mode == known.name) {
-        mode_ = known.value;
-        return;
-      }
-    }
-    throw platform::EReadError(
-        platform::Format("Error reading %s.Mode: Invalid property value", Name().c_str()));
+    mode_ = value.AsEnum<int>(Name(), name, kShareModes);
   } else if (name == "Provider") {
     provider_ = value.AsText(name);
   } else {

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Connection.h"
 #include "platform/TComponent.h"
+
+namespace engine {
+class Connection;
+}  // namespace engine
 
 namespace data {
 

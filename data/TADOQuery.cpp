@@ -1,10 +1,10 @@
 #include "data/TADOQuery.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "data/EngineCall_p.h"
+#include "engine/Connection.h"
 #include "platform/ComRuntime.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
@@ -12,25 +12,22 @@
 namespace data {
 namespace {
 
-constexpr std::array<std::string_view, 5> kCursorTypes = {"ctUnspecified", "ctOpenForwardOnly",
-                                                          "ctKeyset", "ctDynamic", "ctStatic"};
-constexpr std::array<std::string_view, 5> kLockTypes = {
-    "ltUnspecified", "ltReadOnly", "ltPessimistic", "ltOptimistic", "ltBatchOptimistic"};
+// The cursor and lock types a design may name; a query reads its rows the same way whichever.
+constexpr platform::DesignName<int> kCursorTypes[] = {{"ctUnspecified", 0},
+                                                      {"ctOpenForwardOnly", 1},
+                                                      {"ctKeyset", 2},
+                                                      {"ctDynamic", 3},
+                                                      {"ctStatic", 4}};
+constexpr platform::DesignName<int> kLockTypes[] = {{"ltUnspecified", 0},
+                                                    {"ltReadOnly", 1},
+                                                    {"ltPessimistic", 2},
+                                                    {"ltOptimistic", 3},
+                                                    {"ltBatchOptimistic", 4}};
 
 // ADO's description of a command run on a connection that is not open.
 constexpr const char* kConnectionClosed =
     "Connection cannot be used to perform this operation. It is either closed or invalid in "
     "this context";
-
-template <std::size_t N>
-void CheckIdentifier(const std::array<std::string_view, N>& known, const std::string& component,
-                     std::string_view setting, const platform::DesignValue& value) {
-  const std::string& identifier = value.AsIdentifier(setting);
-  if (std::find(known.begin(), known.end(), identifier) != known.end()) return;
-  throw platform::EReadError(platform::Format("Error reading %s.%.*s: Invalid property value",
-                                              component.c_str(), static_cast<int>(setting.size()),
-                                              setting.data()));
-}
 
 }  // namespace
 
@@ -66,9 +63,9 @@ void TADOQuery::SetSetting(std::string_view name, const platform::DesignValue& v
   } else if (name == "SQL") {
     sql_ = value.AsLines(name);
   } else if (name == "CursorType") {
-    CheckIdentifier(kCursorTypes, Name(), name, value);
+    value.AsEnum<int>(Name(), name, kCursorTypes);
   } else if (name == "LockType") {
-    CheckIdentifier(kLockTypes, Name(), name, value);
+    value.AsEnum<int>(Name(), name, kLockTypes);
   } else if (name == "Active") {
     SetActive(value.AsBool(name));
   } else {

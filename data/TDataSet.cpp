@@ -20,17 +20,29 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "data/EngineCall_p.h"
 #include "data/LookupSearch.h"
 #include "data/TDataSource.h"
+#include "engine/Recordset.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
+#include "platform/Invariants.h"
 #include "platform/Text.h"
+
+static_assert(std::is_same_v<data::TBookmark, engine::Bookmark>,
+              "a bookmark of the data layer is the engine's");
 
 namespace data {
 namespace {
+
+#ifdef SALES_CHECK_INVARIANTS
+constexpr bool kCheckInvariants = true;
+#else
+constexpr bool kCheckInvariants = false;
+#endif
 
 // Rows read per engine call when a move passes many rows at once.
 constexpr std::size_t kMoveChunk = 256;
@@ -74,7 +86,59 @@ struct TDataSet::HeldRow {
   bool lookupsPending = false;  // read by a move, lookups not computed yet
 };
 
+class TDataSet::OperationScope {
+ public:
+  explicit OperationScope(const TDataSet& dataSet) : dataSet_(dataSet) {
+    ++dataSet_.operationDepth_;
+  }
+  ~OperationScope() {
+    if (--dataSet_.operationDepth_ > 0 || !kCheckInvariants) return;
+    const std::string broken = dataSet_.CheckInvariants();
+    if (!broken.empty())
+      platform::InvariantBroken(dataSet_.Name().empty() ? dataSet_.ClassName() : dataSet_.Name(),
+                                broken);
+  }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  const TDataSet& dataSet_;
+};
+
 TDataSet::TDataSet(platform::TComponent* owner) : platform::TComponent(owner) {}
+
+std::string TDataSet::CheckInvariants() const {
+  const bool nothingAssigned = !modified_ && assigned_.empty();
+  if (!Active()) {
+    if (!held_.empty()) return "closed, it holds rows";
+    if (!nothingAssigned) return "closed, it has assigned fields";
+    return {};
+  }
+  if (!cursor_) return "open without a cursor";
+  if (held_.size() > static_cast<std::size_t>(BufferCount()))
+    return platform::Format("it holds %zu rows, more than its buffer of %d", held_.size(),
+                            BufferCount());
+  if (held_.empty() && (currentRecord_ != 0 || activeRecord_ != 0))
+    return "it holds no row but its current record is not the first";
+  if (held_.empty() && state_ != TDataSetState::dsBrowse)
+    return "it edits or inserts with no row held";
+  if (!held_.empty() && currentRecord_ >= held_.size())
+    return platform::Format("the current record %zu is outside its %zu held rows", currentRecord_,
+                            held_.size());
+  if (!held_.empty() &&
+      (activeRecord_ < 0 || static_cast<std::size_t>(activeRecord_) >= held_.size()))
+    return platform::Format("the active record %d is outside its %zu held rows", activeRecord_,
+                            held_.size());
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const bool inserted = state_ == TDataSetState::dsInsert && i == currentRecord_;
+    if (inserted && held_[i].row) return "the inserted row has a table row";
+    if (!inserted && !held_[i].row) return platform::Format("held row %zu has no table row", i);
+  }
+  if (state_ == TDataSetState::dsBrowse && !nothingAssigned)
+    return "browsing, it has assigned fields or is modified";
+  if (modified_ && assigned_.empty()) return "modified with no field assigned";
+  return {};
+}
 
 TDataSet::~TDataSet() {
   // Datasets whose lookup fields search here close first: their fields would otherwise name
@@ -94,6 +158,7 @@ TDataSet::~TDataSet() {
 // --- Opening and closing ---
 
 void TDataSet::SetActive(bool active) {
+  const OperationScope scope(*this);
   if (!active && Active()) {
     DoClose();
     return;
@@ -327,6 +392,7 @@ const engine::Value& TDataSet::ActiveValue(const TField& field) const {
 }
 
 void TDataSet::AssignValue(TField& field, const engine::Value& value) {
+  const OperationScope scope(*this);
   if (field.ReadOnly()) {
     throw platform::EDatabaseError(
         platform::Format("Field '%s' cannot be modified", field.FieldName().c_str()));
@@ -470,6 +536,7 @@ void TDataSet::SetActiveRecord(int index) {
 }
 
 void TDataSet::BufferCountChanged() {
+  const OperationScope scope(*this);
   if (!Active()) return;
   const std::size_t count = static_cast<std::size_t>(BufferCount());
   const std::size_t before = held_.size();
@@ -507,6 +574,7 @@ bool TDataSet::IsEmpty() const {
 }
 
 void TDataSet::First() {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->First(BufferCount()); });
   placed_.clear();
@@ -518,6 +586,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(BufferCount()); });
   placed_.clear();
@@ -530,6 +599,7 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int distance) {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   const bool reread = ReadPending();
   distance = std::max(distance, -std::numeric_limits<int>::max());  // so that -distance fits
@@ -628,6 +698,7 @@ std::optional<engine::Bookmark> TDataSet::RecordBookmark(int index) const {
 }
 
 void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   if (!CallEngine([&] { return cursor_->Fetch(bookmark); })) DatabaseError("Record not found");
   ReadAround(bookmark, static_cast<std::size_t>(BufferCount() - 1) / 2,
@@ -654,6 +725,7 @@ std::int64_t TDataSet::RecNo() const {
 }
 
 bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase) {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   const TField* field = FieldByName(fieldName);
   const int column = columns_[FieldIndex(*field)];
@@ -676,11 +748,13 @@ bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bo
 // --- Editing cycle ---
 
 void TDataSet::UpdateRecord() {
+  const OperationScope scope(*this);
   if (!IsEditing(state_)) return;
   for (TDataLink* link : EnabledLinks()) link->UpdateData();
 }
 
 void TDataSet::CheckBrowseMode() {
+  const OperationScope scope(*this);
   CheckActive();
   if (!IsEditing(state_)) return;
   UpdateRecord();
@@ -692,6 +766,7 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::Edit() {
+  const OperationScope scope(*this);
   if (IsEditing(state_)) return;
   CheckActive();
   CheckBrowseMode();
@@ -716,6 +791,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::Insert() {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   CheckUpdatable();
   if (ReadPending()) NotifyDataSetChanged();
@@ -735,6 +811,7 @@ void TDataSet::Insert() {
 }
 
 void TDataSet::Append() {
+  const OperationScope scope(*this);
   CheckBrowseMode();
   CheckUpdatable();
   const auto count = static_cast<std::size_t>(BufferCount());
@@ -757,6 +834,7 @@ void TDataSet::Append() {
 }
 
 void TDataSet::Post() {
+  const OperationScope scope(*this);
   if (!IsEditing(state_)) DatabaseError("Dataset not in edit or insert mode");
   UpdateRecord();
   HeldRow& row = held_[currentRecord_];
@@ -813,6 +891,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  const OperationScope scope(*this);
   if (!IsEditing(state_)) return;
   const bool inserting = state_ == TDataSetState::dsInsert;
   const std::optional<engine::Bookmark> anchor = inserting ? insertAnchor_ : Bookmark();
@@ -840,6 +919,7 @@ void TDataSet::Cancel() {
 }
 
 void TDataSet::Delete() {
+  const OperationScope scope(*this);
   CheckActive();
   if (state_ == TDataSetState::dsInsert) {
     Cancel();

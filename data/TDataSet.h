@@ -19,8 +19,10 @@
 //  4. Lookup values are computed when a row is read for the views, when editing begins, and
 //     after each data-field assignment while editing or inserting; never for an untouched
 //     new row. Computing them never moves the lookup dataset.
-//  5. Errors the dataset raises itself read "<Name>: <message>"; errors of a save carry the
-//     engine's description with no prefix.
+//  5. Errors about the dataset as a whole read "<Name>: <message>" (just "<message>" when it
+//     has no name). Errors about one field name the field instead and carry no prefix ("Field
+//     'x' must have a value", "Field 'x' cannot be modified", "Lookup information for field
+//     'x' is incomplete"). Errors of a save carry the engine's description with no prefix.
 //  6. While browsing, every held row is a table row as it was read: Cancel drops the held values
 //     (and an unsaved new row) before it reads the rows again, so when that read fails the views
 //     still show only what the file held, and the next move reads again. No row without a
@@ -32,6 +34,12 @@
 //     stay where the views show them (an untouched new row that goes moves none of them). At
 //     the table's end earlier rows come in only to keep the window as long as it was, so after
 //     an appended row is dropped the window may hold fewer rows than the views could show.
+//
+// CheckInvariants() checks what the held rows show of these (platform/Invariants.h): closed, it
+// holds nothing and nothing is assigned; open, it holds at most BufferCount() rows and the
+// current and active records are among them; only an inserted row, the current one, has no
+// table row; browsing, nothing is assigned and nothing modified; modified, some field is
+// assigned. Debug and sanitizer builds check after every public operation that changes state.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +52,14 @@
 #include <vector>
 
 #include "data/TField.h"
-#include "engine/Recordset.h"
+#include "data/Value.h"
 #include "platform/TComponent.h"
+
+namespace engine {
+class Clone;
+class Recordset;
+struct Row;
+}  // namespace engine
 
 namespace data {
 
@@ -94,15 +108,15 @@ class TDataSet : public platform::TComponent {
   // DataSetScrolled with the distance the held rows shifted.
   int MoveBy(int distance);
   // The current row's bookmark, or nothing on an empty dataset or an unsaved new row.
-  std::optional<engine::Bookmark> Bookmark() const;
+  std::optional<TBookmark> Bookmark() const;
   // The bookmark of held row `index`, or nothing for an unsaved new row or an index outside
   // the held rows.
-  std::optional<engine::Bookmark> RecordBookmark(int index) const;
+  std::optional<TBookmark> RecordBookmark(int index) const;
   // Settles, then makes that row current with the held rows read around it; fails with
   // "<Name>: Record not found" when the row no longer exists.
-  void GotoBookmark(engine::Bookmark bookmark);
+  void GotoBookmark(TBookmark bookmark);
   // Whether the file still holds the row with that bookmark.
-  bool BookmarkValid(engine::Bookmark bookmark);
+  bool BookmarkValid(TBookmark bookmark);
   // Whether rows can be numbered (the engine knows positions); else the views use a
   // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered. The
   // engine's cursor does not number its rows, so this is false and both return -1.
@@ -112,7 +126,7 @@ class TDataSet : public platform::TComponent {
   // Makes the first row (from the first row of the table, in order) whose field equals
   // `value` current; with `partialNoCase` the field's text must begin with `value`'s text,
   // letter case ignored. Settles first. Returns false (nothing moves) when none matches.
-  bool Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase);
+  bool Locate(std::string_view fieldName, const Variant& value, bool partialNoCase);
 
   // --- Editing cycle ---
   bool Modified() const { return modified_; }
@@ -165,12 +179,16 @@ class TDataSet : public platform::TComponent {
   // Searches this (lookup) dataset for the first row, in `keyField` order, whose key equals
   // `key` and returns the value of `resultField` there; null when none, when the dataset is
   // closed, or on any failure. Never moves this dataset's position.
-  engine::Value LookupValue(const std::string& keyField, const engine::Value& key,
-                            const std::string& resultField);
+  Variant LookupValue(const std::string& keyField, const Variant& key,
+                      const std::string& resultField);
+
+  // --- Checks ---
+  // The first invariant above that does not hold, described; empty when all hold.
+  std::string CheckInvariants() const;
 
   // --- Used by TField ---
-  const engine::Value& ActiveValue(const TField& field) const;
-  void AssignValue(TField& field, const engine::Value& value);
+  const Variant& ActiveValue(const TField& field) const;
+  void AssignValue(TField& field, const Variant& value);
 
   // --- Used by TDataLink ---
   void AttachLink(TDataLink* link);
@@ -195,11 +213,12 @@ class TDataSet : public platform::TComponent {
 
  private:
   struct HeldRow;
+  class OperationScope;  // checks the invariants when the outermost operation ends
   // A row saved by Insert, held in the view before the first table row whose bookmark is at
   // least `before` (after other placed rows standing there), not at its own place.
   struct PlacedRow {
-    engine::Bookmark row;
-    engine::Bookmark before;
+    TBookmark row;
+    TBookmark before;
   };
   struct ViewKey;
   friend class TField;
@@ -227,42 +246,41 @@ class TDataSet : public platform::TComponent {
 
   // Held rows.
   HeldRow MakeHeldRow(engine::Row row) const;
-  const engine::Value& HeldValue(const HeldRow& held, std::size_t field) const;
-  void SetHeldValue(HeldRow& held, std::size_t field, engine::Value value) const;
+  const Variant& HeldValue(const HeldRow& held, std::size_t field) const;
+  void SetHeldValue(HeldRow& held, std::size_t field, Variant value) const;
   void ReplaceHeld(std::vector<engine::Row> rows, std::size_t current);
   // Holds the rows around `bookmark` (or its neighbour when it is gone), read from the file as
   // it stands now, not from rows the cursor read ahead, with it current at `preferredIndex`
   // where the rows before it allow. Near the table's end, earlier rows fill the window up to
   // `fillTo` rows.
-  void ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex, std::size_t fillTo);
+  void ReadAround(TBookmark bookmark, std::size_t preferredIndex, std::size_t fillTo);
   // Reads the held rows again around `bookmark`, which stands where the current row stands:
   // the rows on screen stay where they are. Earlier rows come in only to keep the window as
   // long as it was (a row dropped or deleted at the table's end), so dropping an untouched
   // new row moves none of the others.
-  void ReadAgainAround(engine::Bookmark bookmark);
+  void ReadAgainAround(TBookmark bookmark);
   // While editing or inserting: an unsaved new row leaves the held rows, an edited row goes
   // back to its values as read (invariant 6).
   void DropHeldValues();
   // After a save of the edited row was refused for another program's change: the rows around
   // it are read again, and it keeps the user's values.
-  void ReadAroundEdited(engine::Bookmark bookmark);
+  void ReadAroundEdited(TBookmark bookmark);
   // Reads the held rows again after an earlier read failed (invariant 6); true when it did.
   bool ReadPending();
   // The current row as read from the table; a held row without one is never used for a save.
   const engine::Row& CurrentTableRow() const;
   // Whether the file no longer holds the row; false too when that cannot be read now.
-  bool RowIsGone(engine::Bookmark bookmark);
+  bool RowIsGone(TBookmark bookmark);
 
   // The view's order (invariant 7): the rows after or before `bookmark`, at most `count`.
-  ViewKey KeyOf(engine::Bookmark bookmark) const;
-  bool IsPlaced(engine::Bookmark bookmark) const;
-  std::size_t FirstPlacedAfter(engine::Bookmark bookmark) const;
-  void AddPlaced(std::vector<engine::Row>& rows, std::size_t index,
-                 std::vector<engine::Bookmark>& gone);
-  void ForgetPlaced(const std::vector<engine::Bookmark>& rows);
-  std::vector<engine::Row> RowsAfter(engine::Bookmark bookmark, std::size_t count);
-  std::vector<engine::Row> RowsBefore(engine::Bookmark bookmark, std::size_t count);
-  void PlaceInserted(engine::Bookmark row, engine::Bookmark anchor);
+  ViewKey KeyOf(TBookmark bookmark) const;
+  bool IsPlaced(TBookmark bookmark) const;
+  std::size_t FirstPlacedAfter(TBookmark bookmark) const;
+  void AddPlaced(std::vector<engine::Row>& rows, std::size_t index, std::vector<TBookmark>& gone);
+  void ForgetPlaced(const std::vector<TBookmark>& rows);
+  std::vector<engine::Row> RowsAfter(TBookmark bookmark, std::size_t count);
+  std::vector<engine::Row> RowsBefore(TBookmark bookmark, std::size_t count);
+  void PlaceInserted(TBookmark row, TBookmark anchor);
   int MoveForward(int distance, int& shift);
   int MoveBackward(int distance, int& shift);
   void CalcPendingLookups();
@@ -288,13 +306,13 @@ class TDataSet : public platform::TComponent {
   std::size_t currentRecord_ = 0;
   // The row that is current again when an insertion is cancelled: for Insert, the row the new
   // one stands before; for Append, the last row.
-  std::optional<engine::Bookmark> insertAnchor_;
+  std::optional<TBookmark> insertAnchor_;
   bool appending_ = false;
   std::vector<PlacedRow> placed_;  // in view order, so sorted by `before`
   // The held rows could not be read again: the next move reads them around the current row,
   // or around `pendingAnchor_` when none is held.
   bool readPending_ = false;
-  std::optional<engine::Bookmark> pendingAnchor_;
+  std::optional<TBookmark> pendingAnchor_;
   std::vector<TDataSource*> sources_;
   std::vector<TField*> lookupClients_;  // lookup fields of other datasets that search here
   TDataSetState state_ = TDataSetState::dsInactive;
@@ -309,6 +327,7 @@ class TDataSet : public platform::TComponent {
   bool bof_ = true;
   bool modified_ = false;
   bool activeRequested_ = false;
+  mutable int operationDepth_ = 0;  // public operations under way (OperationScope)
 };
 
 }  // namespace data

@@ -76,7 +76,7 @@ class TDataLink {
   int ActiveRecord() const;
   void SetActiveRecord(int index);
   // The bookmark of the record this view shows at `index`; nothing for an unsaved new row.
-  std::optional<std::int64_t> RecordBookmark(int index) const;
+  std::optional<TBookmark> RecordBookmark(int index) const;
   bool Eof() const;
   bool Bof() const;
   // Asks the source to begin editing (AutoEdit); false when read-only or refused.

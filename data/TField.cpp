@@ -37,6 +37,9 @@ bool ReadDigits(std::string_view text, int base, std::uint64_t limit, std::uint6
   return true;
 }
 
+constexpr platform::DesignName<TFieldKind> kFieldKinds[] = {{"fkData", TFieldKind::fkData},
+                                                            {"fkLookup", TFieldKind::fkLookup}};
+
 [[noreturn]] void UnknownReference(const std::string& component, std::string_view setting,
                                    const std::string& name) {
   throw platform::EReadError(platform::Format("Error reading %s.%.*s: Component '%s' not found",
@@ -161,17 +164,9 @@ void TField::SetSetting(std::string_view name, const platform::DesignValue& valu
   if (name == "FieldName") {
     fieldName_ = value.AsText(name);
   } else if (name == "Size") {
-    size_ = static_cast<int>(value.AsNumber(name));
+    size_ = value.AsInt(name, 0, std::numeric_limits<int>::max());
   } else if (name == "FieldKind") {
-    const std::string& kind = value.AsIdentifier(name);
-    if (kind == "fkData") {
-      fieldKind_ = TFieldKind::fkData;
-    } else if (kind == "fkLookup") {
-      fieldKind_ = TFieldKind::fkLookup;
-    } else {
-      throw platform::EReadError(
-          platform::Format("Error reading %s.FieldKind: Invalid property value", Name().c_str()));
-    }
+    fieldKind_ = value.AsEnum<TFieldKind>(Name(), name, kFieldKinds);
   } else if (name == "KeyFields") {
     KeyFields = value.AsText(name);
   } else if (name == "LookupKeyFields") {
@@ -181,7 +176,7 @@ void TField::SetSetting(std::string_view name, const platform::DesignValue& valu
   } else if (name == "LookupDataSet") {
     lookupDataSetName_ = value.AsIdentifier(name);
   } else if (name == "DisplayWidth") {
-    displayWidth_ = static_cast<int>(value.AsNumber(name));
+    displayWidth_ = value.AsInt(name, 0, std::numeric_limits<int>::max());
   } else if (name == "ReadOnly") {
     readOnly_ = value.AsBool(name);
   } else if (name == "Required") {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Value.h"
+#include "data/Value.h"
 #include "platform/TComponent.h"
 
 namespace data {
@@ -57,7 +57,7 @@ class TField : public platform::TComponent {
   TDataSet* LookupDataSet = nullptr;
 
   // The value in the active record buffer; null when the dataset holds no row.
-  const engine::Value& Value() const;
+  const Variant& Value() const;
   bool IsNull() const;
   // The value as 8-bit text (Text.h's UTF-8): empty for null; a wide string whole, up to its
   // first NUL; an integer in decimal digits with a leading '-' when negative.
@@ -69,7 +69,7 @@ class TField : public platform::TComponent {
   std::string TextStart(std::size_t characters) const;
   // The text of any stored value, by the rules of AsString: empty for null, text up to its
   // first NUL, integers in decimal digits.
-  static std::string TextOf(const engine::Value& value);
+  static std::string TextOf(const Variant& value);
 
   // Sets the value from text by the kind's rules (wide: cut to Size characters, "" stores
   // ""; integer: "" stores null, else the integer parser; 8-bit: cut to Size bytes at the
@@ -78,8 +78,8 @@ class TField : public platform::TComponent {
   // with EConvertError "'%s' is not a valid integer value for field '%s'" for bad integer text.
   void SetAsString(std::string_view text);
   // Sets the value directly (the kind's size cut still applies).
-  void SetValue(const engine::Value& value);
-  void Clear() { SetValue(engine::Value{}); }
+  void SetValue(const Variant& value);
+  void Clear() { SetValue(Variant{}); }
 
   // Whether a view may change the field: a data field not read-only on a dataset whose rows
   // the engine reports updatable; a lookup field never.
@@ -94,9 +94,9 @@ class TField : public platform::TComponent {
 
  protected:
   // Converts text to the value this kind stores; throws as SetAsString describes.
-  virtual engine::Value ValueFromText(std::string_view text) const = 0;
+  virtual Variant ValueFromText(std::string_view text) const = 0;
   // Applies the kind's size cut to a value about to be stored.
-  virtual engine::Value Normalize(const engine::Value& value) const = 0;
+  virtual Variant Normalize(const Variant& value) const = 0;
 
  private:
   friend class TDataSet;  // stores values it computes (lookups) through Normalize
@@ -121,8 +121,8 @@ class TWideStringField : public TField {
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
-  engine::Value ValueFromText(std::string_view text) const override;
-  engine::Value Normalize(const engine::Value& value) const override;
+  Variant ValueFromText(std::string_view text) const override;
+  Variant Normalize(const Variant& value) const override;
 };
 
 class TIntegerField : public TField {
@@ -136,8 +136,8 @@ class TIntegerField : public TField {
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
-  engine::Value ValueFromText(std::string_view text) const override;
-  engine::Value Normalize(const engine::Value& value) const override;
+  Variant ValueFromText(std::string_view text) const override;
+  Variant Normalize(const Variant& value) const override;
 };
 
 class TStringField : public TField {
@@ -148,8 +148,8 @@ class TStringField : public TField {
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
  protected:
-  engine::Value ValueFromText(std::string_view text) const override;
-  engine::Value Normalize(const engine::Value& value) const override;
+  Variant ValueFromText(std::string_view text) const override;
+  Variant Normalize(const Variant& value) const override;
 };
 
 // The integer text parser of the integer field: leading blanks (space only) skipped; an

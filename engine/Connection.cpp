@@ -4,7 +4,7 @@
 
 #include "engine/ConnectionString.h"
 #include "engine/Provider_p.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 
 namespace engine {
 namespace detail {
@@ -47,7 +47,7 @@ constexpr ProviderEntry kProviders[] = {
 // for reading and writing, which is what the engine always does.
 bool AsksReadOnly(const ConnectionString& settings) {
   const auto mode = settings.Get("Mode");
-  return mode && (FoldText(*mode) == "read" || *mode == "1");
+  return mode && (platform::SameText(*mode, "read") || *mode == "1");
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
     throw Error("The connection string names no provider (Provider=...)");
   const ProviderEntry* entry = nullptr;
   for (const ProviderEntry& candidate : kProviders) {
-    if (FoldText(candidate.name) == FoldText(*provider)) entry = &candidate;
+    if (platform::SameText(candidate.name, *provider)) entry = &candidate;
   }
   if (!entry)
     throw Error("Provider '" + *provider +

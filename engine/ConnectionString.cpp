@@ -3,27 +3,13 @@
 #include <filesystem>
 
 #include "engine/Value.h"
+#include "platform/Text.h"
 
 namespace engine {
 namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string Quoted(std::string_view name) {
@@ -50,7 +36,7 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
     }
     const std::size_t keyStart = pos;
     while (pos < n && text[pos] != '=' && text[pos] != ';') ++pos;
-    const std::string_view key = Trim(text.substr(keyStart, pos - keyStart));
+    const std::string_view key = platform::TrimBlanks(text.substr(keyStart, pos - keyStart));
     if (pos == n || text[pos] == ';') Invalid(Quoted(key) + " has no '='");
     if (key.empty()) Invalid("a value has no name before '='");
     ++pos;
@@ -81,7 +67,7 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
     } else {
       const std::size_t valueStart = pos;
       while (pos < n && text[pos] != ';') ++pos;
-      value = std::string(Trim(text.substr(valueStart, pos - valueStart)));
+      value = std::string(platform::TrimBlanks(text.substr(valueStart, pos - valueStart)));
     }
     result.pairs_.emplace_back(std::string(key), std::move(value));
   }
@@ -90,7 +76,7 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
 
 std::optional<std::string> ConnectionString::Get(std::string_view key) const {
   for (const auto& [name, value] : pairs_) {
-    if (SameKey(name, key)) return value;
+    if (platform::SameText(name, key)) return value;
   }
   return std::nullopt;
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/TextFold.h"
 #include "engine/ValueCompare_p.h"
+#include "platform/Text.h"
 
 namespace engine {
 
@@ -285,7 +285,7 @@ std::optional<int> CompareForCriterion(const Value& stored, const Value& literal
                           : CompareNumbers(*textNumber, *literalNumber);
     }
   }
-  return CompareFolded(*TextOf(stored), *TextOf(literal));
+  return platform::CompareText(*TextOf(stored), *TextOf(literal));
 }
 
 int Rank(const Value& value) {
@@ -306,7 +306,8 @@ bool Matches(const Value& stored, CompareOp op, const Value& literal) {
   if (op == CompareOp::Like) {
     const auto subject = TextOf(stored);
     const auto pattern = TextOf(literal);
-    return subject && pattern && LikeMatch(FoldText(*subject), FoldText(*pattern));
+    return subject && pattern &&
+           LikeMatch(platform::FoldCase(*subject), platform::FoldCase(*pattern));
   }
   const auto order = CompareForCriterion(stored, literal);
   if (!order) return false;
@@ -339,7 +340,7 @@ int CompareForSort(const Value& a, const Value& b) {
     case 1:
       return CompareNumbers(*NumberOf(a), *NumberOf(b));
     case 2:
-      return CompareFolded(std::get<std::string>(a), std::get<std::string>(b));
+      return platform::CompareText(std::get<std::string>(a), std::get<std::string>(b));
     default: {
       const Bytes& x = std::get<Bytes>(a);
       const Bytes& y = std::get<Bytes>(b);

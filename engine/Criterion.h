@@ -37,7 +37,7 @@ struct Criterion {
 bool Matches(const Value& stored, CompareOp op, const Value& literal);
 
 // Orders two stored values for a sorted clone: nulls first, then numbers, then text without
-// regard to letter case (letters folded as engine/TextFold.h says, then by code point), then
+// regard to letter case (folded as platform/Text.h says, then by code point), then
 // bytes. Returns <0, 0, >0.
 int CompareForSort(const Value& a, const Value& b);
 

@@ -11,7 +11,7 @@
 #include "engine/JetFile.h"
 #include "engine/MemoryClone_p.h"
 #include "engine/Provider_p.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -68,9 +68,9 @@ class JetRecordset : public Recordset {
   std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override {
     return FirstWhere(column, [prefix](const Value& value) {
       if (const auto* text = std::get_if<std::string>(&value))
-        return StartsWithFolded(*text, prefix);
+        return platform::StartsWithText(*text, prefix);
       if (const auto* number = std::get_if<std::int64_t>(&value))
-        return StartsWithFolded(std::to_string(*number), prefix);
+        return platform::StartsWithText(std::to_string(*number), prefix);
       return false;
     });
   }

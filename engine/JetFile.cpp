@@ -13,7 +13,7 @@
 #include "engine/JetValue.h"
 #include "engine/Mdb_p.h"
 #include "engine/Provider_p.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 
 namespace engine {
 namespace {
@@ -47,7 +47,7 @@ std::uint64_t LittleEndian(std::span<const std::uint8_t> bytes) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return FoldText(a) == FoldText(b);
+  return platform::SameText(a, b);
 }
 
 std::vector<MdbColumn*> Columns(const MdbTableDef& table) {

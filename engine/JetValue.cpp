@@ -10,8 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/TextFold.h"
 #include "engine/Value.h"
+#include "platform/Text.h"
 
 namespace engine::jet {
 namespace {
@@ -60,13 +60,14 @@ std::string Utf8FromUtf16(const std::vector<char16_t>& units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t unit = units[i];
     if (unit < 0xD800 || unit > 0xDFFF) {
-      AppendUtf8(out, unit);
+      platform::AppendUtf8(out, unit);
       continue;
     }
     const bool pairs =
         unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
     if (!pairs) throw Error("text that is not valid UTF-16 (an unpaired surrogate)");
-    AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+    platform::AppendUtf8(out,
+                         0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
     ++i;
   }
   return out;
@@ -258,7 +259,7 @@ std::string Jet3Text(std::span<const std::uint8_t> stored, int codePage) {
   out.reserve(stored.size());
   for (const std::uint8_t byte : stored) {
     const char16_t c = byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
-    AppendUtf8(out, c);
+    platform::AppendUtf8(out, c);
   }
   return out;
 }

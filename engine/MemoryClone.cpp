@@ -8,8 +8,8 @@
 #include <numeric>
 
 #include "engine/Criterion.h"
-#include "engine/TextFold.h"
 #include "engine/ValueCompare_p.h"
+#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -19,20 +19,10 @@ struct SortKey {
   bool descending;
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // A value as it takes part in sorting: texts already folded, so that comparing two of them
 // is a plain byte comparison that orders as CompareForSort does.
 Value SortForm(const Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return FoldText(*text);
+  if (const auto* text = std::get_if<std::string>(&value)) return platform::FoldCase(*text);
   return value;
 }
 
@@ -74,7 +64,7 @@ class MemoryClone : public Clone {
           const Cell& cell = CellOf(r, keys[k].column);
           // A text is folded straight from the store, not copied out first.
           if (cell.type == CellType::Text)
-            forms[k].emplace_back(FoldText(ArenaView(cell)));
+            forms[k].emplace_back(platform::FoldCase(ArenaView(cell)));
           else
             forms[k].push_back(SortForm(Load(cell)));
         }
@@ -96,7 +86,7 @@ class MemoryClone : public Clone {
   const std::string& Sort() const override { return sort_; }
 
   void SetFilter(std::string_view filter) override {
-    if (!Trim(filter).empty())
+    if (!platform::TrimBlanks(filter).empty())
       throw Error("Only an empty filter is supported, not '" + std::string(filter) + "'");
   }
 
@@ -175,9 +165,9 @@ class MemoryClone : public Clone {
   }
 
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
-    const std::string folded = FoldText(name);
+    const std::string folded = platform::FoldCase(name);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (FoldText(columns_[i].name) == folded) return i;
+      if (platform::FoldCase(columns_[i].name) == folded) return i;
     }
     return std::nullopt;
   }
@@ -185,7 +175,7 @@ class MemoryClone : public Clone {
   // "a", "[a b]", "a DESC, b ASC" -> keys; "" -> none.
   std::vector<SortKey> ParseSort(std::string_view text) const {
     std::vector<SortKey> keys;
-    if (Trim(text).empty()) return keys;
+    if (platform::TrimBlanks(text).empty()) return keys;
     std::size_t pos = 0;
     while (pos <= text.size()) {
       std::size_t end = pos;
@@ -195,15 +185,15 @@ class MemoryClone : public Clone {
         if (text[end] == ']') bracket = false;
         ++end;
       }
-      std::string_view item = Trim(text.substr(pos, end - pos));
+      std::string_view item = platform::TrimBlanks(text.substr(pos, end - pos));
       SortKey key{0, false};
       std::string_view name = item;
       const std::size_t blank = item.rfind(' ');
       if (blank != std::string_view::npos && (item.empty() || item.back() != ']')) {
-        const std::string word = FoldText(item.substr(blank + 1));
+        const std::string word = platform::FoldCase(item.substr(blank + 1));
         if (word == "asc" || word == "desc") {
           key.descending = word == "desc";
-          name = Trim(item.substr(0, blank));
+          name = platform::TrimBlanks(item.substr(0, blank));
         }
       }
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
@@ -262,10 +252,10 @@ class MemoryClone : public Clone {
     if (!literalText)
       return Scan(column, Criterion{columns_[column].name, CompareOp::Equal, literal}, texts,
                   bytes);
-    const std::string key = FoldText(*literalText);
+    const std::string key = platform::FoldCase(*literalText);
     const std::size_t found = LowerBound(
-        texts, bytes, [&](const Cell& c) { return CompareFolded(ArenaView(c), key) < 0; });
-    if (found < bytes && CompareFolded(ArenaView(SortedCell(found, column)), key) == 0)
+        texts, bytes, [&](const Cell& c) { return platform::CompareText(ArenaView(c), key) < 0; });
+    if (found < bytes && platform::CompareText(ArenaView(SortedCell(found, column)), key) == 0)
       return found;
     return std::nullopt;
   }

@@ -10,7 +10,7 @@
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
 #include "engine/MemoryClone_p.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -410,9 +410,9 @@ std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
 
 std::optional<Row> PgRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
   return Scan(column, [prefix](const Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return StartsWithFolded(*text, prefix);
+    if (const auto* text = std::get_if<std::string>(&value)) return platform::StartsWithText(*text, prefix);
     if (const auto* number = std::get_if<std::int64_t>(&value))
-      return StartsWithFolded(std::to_string(*number), prefix);
+      return platform::StartsWithText(std::to_string(*number), prefix);
     return false;
   });
 }

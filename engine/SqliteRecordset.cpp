@@ -11,7 +11,7 @@
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
 #include "engine/MemoryClone_p.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -191,7 +191,7 @@ void DecodeRowInto(sqlite3_stmt* statement, const TableShape& shape, RowStore& r
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && FoldText(a) == FoldText(b);
+  return platform::SameText(a, b);
 }
 
 bool LessBookmark(const Row& row, Bookmark bookmark) {
@@ -524,9 +524,10 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
 
 std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
   const auto test = [prefix](const Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return StartsWithFolded(*text, prefix);
+    if (const auto* text = std::get_if<std::string>(&value))
+      return platform::StartsWithText(*text, prefix);
     if (const auto* number = std::get_if<std::int64_t>(&value))
-      return StartsWithFolded(std::to_string(*number), prefix);
+      return platform::StartsWithText(std::to_string(*number), prefix);
     return false;
   };
   assert(column < shape_.columns.size() && "LocatePrefix: column index out of range");

@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev libx11-dev libsqlite3-dev sqlite3 mdbtools-dev mdbtools
-  librsvg2-bin libpq-dev
+  librsvg2-bin libpq-dev libutf8proc-dev
 )
 if [ "${1:-all}" != run ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
-    valgrind clang-14 libclang-rt-14-dev
+    valgrind clang-14 libclang-rt-14-dev clang-format-14
     desktop-file-utils appstream groff-base dpkg-dev
     at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0
     postgresql-15 postgresql-client

@@ -9,7 +9,7 @@
 #include "engine/Connection.h"
 #include "engine/ConnectionString.h"
 #include "engine/NewDatabase.h"
-#include "engine/TextFold.h"
+#include "platform/Text.h"
 #include "tools/FileInProgress.h"
 
 namespace tools {
@@ -76,9 +76,9 @@ std::vector<std::string> CreateIndexSql(const JetTable& table, std::set<std::str
   for (const engine::JetIndex& index : table.indexes) {
     if (index.primaryKey) continue;
     std::string name = table.name + "_" + index.name;
-    for (int n = 2; used.count(engine::FoldText(name)); ++n)
+    for (int n = 2; used.count(platform::FoldCase(name)); ++n)
       name = table.name + "_" + index.name + "_" + std::to_string(n);
-    used.insert(engine::FoldText(name));
+    used.insert(platform::FoldCase(name));
     statements.push_back(std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
                          Quote(name) + " ON " + Quote(table.name) + " (" + KeyList(table, index) +
                          ")");

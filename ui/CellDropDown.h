@@ -15,6 +15,8 @@
 // to the caller's error report; the list must be closed by then.
 #pragma once
 
+#include <string>
+
 class QKeyEvent;
 
 namespace ui {
@@ -35,6 +37,9 @@ class CellDropDown {
   virtual bool Key(QKeyEvent& event) = 0;
   // The editor's drop-down button was pressed.
   virtual void ButtonPressed() = 0;
+  // The first of the list's own invariants that does not hold, described; empty when all hold
+  // (platform/Invariants.h). The grid checks it with its own.
+  virtual std::string CheckInvariants() const { return {}; }
 };
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <optional>
 
 #include "ui/GridControl_p.h"
 
@@ -87,6 +88,8 @@ void CellEditor::CheckChange(const Shown& before) {
 }
 
 bool CellEditor::event(QEvent* event) {
+  std::optional<GridControl::InputScope> input;
+  if (IsInput(*event)) input.emplace(control_);
   if (IsInput(*event) && !(control_.EditorOpen() && isVisible())) {
     if (event->type() == QEvent::KeyPress) control_.StrayKey(*static_cast<QKeyEvent*>(event));
     event->accept();

@@ -10,6 +10,7 @@
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/ErrorReport.h"
+#include "platform/Text.h"
 #include "ui/LookupListPopup.h"
 #include "ui/PickListPopup.h"
 #include "ui/TDBGrid.h"
@@ -58,6 +59,25 @@ bool CellLists::EditorOpened(TColumn& column) {
   column_ = &column;
   offered_ = KindOf(grid_, column);
   return offered_ != ListKind::None;
+}
+
+std::string CellLists::CheckInvariants() const {
+  const bool pickShown = pickList_ && pickList_->isVisible();
+  const bool lookupShown = lookupList_ && lookupList_->isVisible();
+  if (offered_ != ListKind::None && !column_) return "a list is offered with no editor's column";
+  if (open_ && offered_ == ListKind::None) return "a list is open on a cell that offers none";
+  if (pickShown && lookupShown) return "both lists are shown";
+  if (open_ && !pickShown && !lookupShown) return "a list is open but none is shown";
+  if (pickShown) {
+    const int count = pickList_->Count();
+    const int highlighted = pickList_->Highlighted();
+    if (highlighted < -1 || highlighted >= count)
+      return platform::Format("the pick list highlights entry %d of %d", highlighted, count);
+    if (pickList_->TopRow() < 0 || (count > 0 && pickList_->TopRow() >= count))
+      return platform::Format("the pick list's first row in view is %d of %d", pickList_->TopRow(),
+                              count);
+  }
+  return {};
 }
 
 void CellLists::EditorClosing() {

@@ -70,6 +70,10 @@ class CellLists : public CellDropDown {
   bool IsOpen() const override { return open_; }
   bool Key(QKeyEvent& event) override;
   void ButtonPressed() override;
+  // Checks the states above: an open list is the one the editor's cell offers and is shown
+  // (alone), and its highlight and first row in view are among its entries. A list that was
+  // just closed may still be on its way off the screen, so a shown list is not checked for.
+  std::string CheckInvariants() const override;
 
  private:
   // Opens the offered list. Raises what opening the lookup list raises (it is closed then).

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "data/TField.h"
+#include "platform/Invariants.h"
 #include "platform/Text.h"
 #include "ui/Beep.h"
 #include "ui/CellEditor_p.h"
@@ -15,6 +16,12 @@
 
 namespace ui {
 namespace {
+
+#ifdef SALES_CHECK_INVARIANTS
+constexpr bool kCheckInvariants = true;
+#else
+constexpr bool kCheckInvariants = false;
+#endif
 
 constexpr int kIndicatorWidth = 11;
 constexpr int kUnboundColumnWidth = 64;
@@ -533,6 +540,36 @@ void GridControl::RecordChanged() {
   shown_ = CurrentIdentity();
   ReloadEditor();
   Repaint();
+}
+
+// --- Checks ---
+
+std::string GridControl::CheckInvariants() const {
+  const int columns = grid.Columns().Count();
+  if (col_ < -1 || col_ >= columns)
+    return platform::Format("the current column %d is not one of its %d columns", col_, columns);
+  if (editorOpen_ && (col_ < 0 || !Active())) return "the editor is open on no current cell";
+  if (listOffered_ && !editorOpen_) return "a list is offered while the editor is closed";
+  if (cellChanged_ && !editorOpen_)
+    return "the cell-changed mark is set while the editor is closed";
+  if (dropDown) {
+    if (dropDown->IsOpen() && !editorOpen_) return "a list is open while the editor is closed";
+    std::string list = dropDown->CheckInvariants();
+    if (!list.empty()) return list;
+  }
+  return {};
+}
+
+GridControl::InputScope::InputScope(GridControl& control) : control_(control) {
+  ++control_.inputDepth_;
+}
+
+GridControl::InputScope::~InputScope() {
+  if (--control_.inputDepth_ > 0 || !kCheckInvariants) return;
+  const std::string broken = control_.CheckInvariants();
+  if (!broken.empty())
+    platform::InvariantBroken(control_.grid.Name().empty() ? "TDBGrid" : control_.grid.Name(),
+                              broken);
 }
 
 }  // namespace ui

@@ -140,6 +140,21 @@ class GridControl {
   // Whether the characters a key types suit the field; refuses others with a beep.
   bool AcceptCharacters(const QKeyEvent& event);
 
+  // --- Checks (GridControl.cpp) ---
+  std::string CheckInvariants() const;
+  // Counts the user's actions under way; when the outermost ends, builds that check
+  // invariants check the grid's (platform/Invariants.h).
+  class InputScope {
+   public:
+    explicit InputScope(GridControl& control);
+    ~InputScope();
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+   private:
+    GridControl& control_;
+  };
+
   // --- Notifications (GridControl.cpp) ---
   void ActiveChanged();
   void DataChanged();
@@ -164,7 +179,7 @@ class GridControl {
  private:
   struct Identity {
     data::TDataSetState state = data::TDataSetState::dsInactive;
-    std::optional<std::int64_t> bookmark;
+    std::optional<data::TBookmark> bookmark;
     bool operator==(const Identity&) const = default;
   };
   Identity CurrentIdentity() const;
@@ -199,6 +214,7 @@ class GridControl {
   enum class Drag { None, Resize, MovePending, Move };
   int col_ = -1;
   bool editorOpen_ = false;
+  int inputDepth_ = 0;  // InputScope
   bool listOffered_ = false;
   bool cellChanged_ = false;
   bool keepEditorText_ = false;  // a change of the editor's text is being checked

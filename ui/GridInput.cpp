@@ -40,6 +40,7 @@ bool GridControl::UntouchedNewRow() const {
 // --- Keys ---
 
 void GridControl::KeyPress(QKeyEvent& event) {
+  const InputScope input(*this);
   if (!Active()) return;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
@@ -159,7 +160,7 @@ void GridControl::MoveRows(int distance) {
 
 void GridControl::MoveToRow(int row, int beyond) {
   if (row < 0 || (row == CurrentRow() && beyond == 0)) return;
-  const std::optional<std::int64_t> target = link.RecordBookmark(row);
+  const std::optional<data::TBookmark> target = link.RecordBookmark(row);
   CloseEditor();
   if (!target) {
     // The row shown there is the current unsaved new row (or the blank row of an empty
@@ -302,7 +303,7 @@ void GridControl::ColumnMoved(int from, int to) {
 
 void GridControl::ClickCell(int row, int col) {
   const bool wasCurrent = row == CurrentRow() && col == col_;
-  const std::optional<std::int64_t> aimed = link.RecordBookmark(row);
+  const std::optional<data::TBookmark> aimed = link.RecordBookmark(row);
   WriteCell();
   CloseEditor();
   MoveToRow(row, 0);
@@ -317,6 +318,7 @@ void GridControl::ClickIndicator(int row) {
 }
 
 void GridControl::MousePress(QMouseEvent& event) {
+  const InputScope input(*this);
   if (event.button() != Qt::LeftButton) return;
   if (!HasFocus()) view->setFocus(Qt::MouseFocusReason);
   const QPoint point = event.position().toPoint();
@@ -385,6 +387,7 @@ int GridControl::DropBoundary() const {
 }
 
 void GridControl::MouseRelease(QMouseEvent&) {
+  const InputScope input(*this);
   const Drag drag = drag_;
   const int from = dragCol_;
   const int to = dropCol_;
@@ -395,12 +398,14 @@ void GridControl::MouseRelease(QMouseEvent&) {
 }
 
 void GridControl::Wheel(int steps) {
+  const InputScope input(*this);
   if (Active() && steps != 0) Run([&] { MoveRows(-steps); });
 }
 
 // --- Focus ---
 
 void GridControl::FocusLost(int reason) {
+  const InputScope input(*this);
   if (destroying_ || !view) return;
   Repaint();
   QWidget* now = QApplication::focusWidget();
@@ -436,6 +441,7 @@ void GridControl::LeaveGrid() {
 // --- Vertical scroll bar ---
 
 void GridControl::ScrollAction(int action) {
+  const InputScope input(*this);
   if (!Active()) return;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -470,6 +476,7 @@ void GridControl::ScrollAction(int action) {
 }
 
 void GridControl::ScrollReleased(int position) {
+  const InputScope input(*this);
   if (!Active()) return;
   data::TDataSet& dataSet = *DataSet();
   Run([&] {

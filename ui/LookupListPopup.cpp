@@ -62,7 +62,7 @@ LookupListPopup::~LookupListPopup() {
 }
 
 void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
-                           const std::string& resultField, engine::Value key, int rows,
+                           const std::string& resultField, data::Variant key, int rows,
                            TypeAhead::Clock clock) {
   Disconnect();
   keyField_ = dataSet.FieldByName(keyField);
@@ -78,7 +78,7 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
     link_->SetBufferCount(rows_);
     link_->SetDataSource(source_.get());
     if (dataSet.Active()) {
-      const bool found = !engine::IsNull(key_) && dataSet.Locate(keyField, key_, false);
+      const bool found = !data::IsNull(key_) && dataSet.Locate(keyField, key_, false);
       if (!found) dataSet.First();
     }
   } catch (...) {
@@ -124,7 +124,7 @@ void LookupListPopup::UpdateScrollBar() {
   bar->setValue(dataSet.Bof() ? kBarFirst : dataSet.Eof() ? kBarLast : kBarMiddle);
 }
 
-engine::Value LookupListPopup::CurrentKey() const {
+data::Variant LookupListPopup::CurrentKey() const {
   return keyField_->Value();
 }
 
@@ -152,7 +152,7 @@ void LookupListPopup::MoveHighlight(int distance) {
   data::TDataSet& dataSet = *link_->DataSet();
   const int row = HighlightedRow();
   if (row < 0) {
-    const bool found = !engine::IsNull(key_) && dataSet.Locate(keyField_->FieldName(), key_, false);
+    const bool found = !data::IsNull(key_) && dataSet.Locate(keyField_->FieldName(), key_, false);
     if (!found) dataSet.First();
   } else {
     dataSet.MoveBy(row - link_->ActiveRecord() + distance);
@@ -207,7 +207,7 @@ void LookupListPopup::Search(const QString& typed) {
   std::optional<std::string> candidate = search_.Candidate(FromQString(typed));
   if (!candidate) return;
   data::TDataSet& dataSet = *link_->DataSet();
-  if (!dataSet.Locate(resultField_->FieldName(), engine::Value(*candidate), true)) return;
+  if (!dataSet.Locate(resultField_->FieldName(), data::Variant(*candidate), true)) return;
   search_.Keep(std::move(*candidate));
   key_ = CurrentKey();
   Redraw();

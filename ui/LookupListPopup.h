@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Value.h"
+#include "data/Value.h"
 #include "ui/DropDownPopup.h"
 #include "ui/TypeAhead.h"
 
@@ -50,12 +50,12 @@ class LookupListPopup : public DropDownPopup {
   // list as wide as the editor. Raises what finding the fields or moving raises, after
   // disconnecting.
   void Open(data::TDataSet& dataSet, const std::string& keyField, const std::string& resultField,
-            engine::Value key, int rows, TypeAhead::Clock clock);
+            data::Variant key, int rows, TypeAhead::Clock clock);
   // Ends the connection to the dataset, which stays where the list left it.
   void Disconnect();
   bool Connected() const;
 
-  const engine::Value& HighlightedKey() const { return key_; }
+  const data::Variant& HighlightedKey() const { return key_; }
   // The row showing the highlighted key, or -1 when it is not in view.
   int HighlightedRow() const;
   // Records in view (the rest of the rows are blank).
@@ -79,13 +79,13 @@ class LookupListPopup : public DropDownPopup {
  private:
   class Link;
   struct Row {
-    engine::Value key;
+    data::Variant key;
     std::string text;
   };
   // Reads the window of records the link holds.
   void Refresh();
   // The key of the dataset's current record.
-  engine::Value CurrentKey() const;
+  data::Variant CurrentKey() const;
   // Moves the highlight by `distance` records from the highlighted one (see the keys above).
   void MoveHighlight(int distance);
   void Search(const QString& typed);
@@ -97,7 +97,7 @@ class LookupListPopup : public DropDownPopup {
   std::unique_ptr<Link> link_;
   data::TField* keyField_ = nullptr;
   data::TField* resultField_ = nullptr;
-  engine::Value key_;
+  data::Variant key_;
   std::vector<Row> window_;
   int rows_ = 7;
   bool searches_ = false;

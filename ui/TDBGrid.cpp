@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <charconv>
+#include <limits>
 
 #include "data/TDataSource.h"
 #include "platform/Exceptions.h"
@@ -17,51 +18,37 @@ namespace ui {
 namespace {
 
 [[noreturn]] void BadValue(const std::string& component, std::string_view setting) {
-  throw platform::EReadError(platform::Format("Error reading %s.%.*s: Invalid property value",
-                                              component.c_str(), static_cast<int>(setting.size()),
-                                              setting.data()));
+  platform::InvalidPropertyValue(component, setting);
 }
+
+constexpr int kMinInt = std::numeric_limits<int>::min();
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+constexpr platform::DesignName<TDBGridOption> kOptions[] = {
+    {"dgEditing", TDBGridOption::dgEditing},
+    {"dgTitles", TDBGridOption::dgTitles},
+    {"dgIndicator", TDBGridOption::dgIndicator},
+    {"dgColumnResize", TDBGridOption::dgColumnResize},
+    {"dgColLines", TDBGridOption::dgColLines},
+    {"dgRowLines", TDBGridOption::dgRowLines},
+    {"dgTabs", TDBGridOption::dgTabs},
+    {"dgAlwaysShowSelection", TDBGridOption::dgAlwaysShowSelection},
+    {"dgConfirmDelete", TDBGridOption::dgConfirmDelete},
+    {"dgCancelOnExit", TDBGridOption::dgCancelOnExit},
+};
+
+constexpr platform::DesignName<TColumnButtonStyle> kButtonStyles[] = {
+    {"cbsAuto", TColumnButtonStyle::cbsAuto},
+    {"cbsEllipsis", TColumnButtonStyle::cbsEllipsis},
+    {"cbsNone", TColumnButtonStyle::cbsNone},
+};
 
 TDBGridOptions DesignOptions(const std::string& component, std::string_view setting,
                              const platform::DesignValue& value) {
-  if (value.kind != platform::DesignValue::Kind::Set) BadValue(component, setting);
-  struct Named {
-    const char* name;
-    TDBGridOption option;
-  };
-  static const Named kOptions[] = {
-      {"dgEditing", TDBGridOption::dgEditing},
-      {"dgTitles", TDBGridOption::dgTitles},
-      {"dgIndicator", TDBGridOption::dgIndicator},
-      {"dgColumnResize", TDBGridOption::dgColumnResize},
-      {"dgColLines", TDBGridOption::dgColLines},
-      {"dgRowLines", TDBGridOption::dgRowLines},
-      {"dgTabs", TDBGridOption::dgTabs},
-      {"dgAlwaysShowSelection", TDBGridOption::dgAlwaysShowSelection},
-      {"dgConfirmDelete", TDBGridOption::dgConfirmDelete},
-      {"dgCancelOnExit", TDBGridOption::dgCancelOnExit},
-  };
   TDBGridOptions options;
-  for (const std::string& member : value.lines) {
-    bool known = false;
-    for (const Named& named : kOptions) {
-      if (member == named.name) {
-        options.Include(named.option);
-        known = true;
-      }
-    }
-    if (!known) BadValue(component, setting);
-  }
+  for (TDBGridOption option : value.AsSet<TDBGridOption>(component, setting, kOptions))
+    options.Include(option);
   return options;
-}
-
-TColumnButtonStyle DesignButtonStyle(const std::string& component, std::string_view setting,
-                                     const platform::DesignValue& value) {
-  const std::string& name = value.AsIdentifier(setting);
-  if (name == "cbsAuto") return TColumnButtonStyle::cbsAuto;
-  if (name == "cbsEllipsis") return TColumnButtonStyle::cbsEllipsis;
-  if (name == "cbsNone") return TColumnButtonStyle::cbsNone;
-  BadValue(component, setting);
 }
 
 }  // namespace
@@ -155,13 +142,13 @@ void TDBGrid::SetSetting(std::string_view name, const platform::DesignValue& val
     } else if (property == "ReadOnly") {
       column->SetReadOnly(value.AsBool(name));
     } else if (property == "Width") {
-      column->SetWidth(static_cast<int>(value.AsNumber(name)));
+      column->SetWidth(value.AsInt(name, kMinInt, kMaxInt));
     } else if (property == "Title.Caption") {
       column->Title().SetCaption(value.AsText(name));
     } else if (property == "ButtonStyle") {
-      column->SetButtonStyle(DesignButtonStyle(Name(), name, value));
+      column->SetButtonStyle(value.AsEnum<TColumnButtonStyle>(Name(), name, kButtonStyles));
     } else if (property == "DropDownRows") {
-      column->SetDropDownRows(static_cast<int>(value.AsNumber(name)));
+      column->SetDropDownRows(value.AsInt(name, kMinInt, kMaxInt));
     } else {
       BadValue(Name(), name);
     }
@@ -223,6 +210,9 @@ std::string TDBGrid::CellTextStart(int row, int col, std::size_t characters) con
 }
 TIndicatorMark TDBGrid::Indicator(int row) const {
   return d_->Indicator(row);
+}
+std::string TDBGrid::CheckInvariants() const {
+  return d_->CheckInvariants();
 }
 bool TDBGrid::EditorMode() const {
   return d_->EditorOpen();

@@ -35,6 +35,12 @@
 //     (platform::ShowException); the dataset keeps the row in its editing or inserting state.
 //  6. While the dataset is not open the grid ignores its keys.
 //
+// CheckInvariants() checks what the grid's state shows of these (platform/Invariants.h): the
+// current column is one of the columns; the editor is open only on a current cell of an open
+// dataset; a drop-down list is offered or open only while the editor is; the cell-changed mark
+// is set only while the editor is open; and the drop-down list's own invariants. Debug and
+// sanitizer builds check after each key, mouse, wheel, focus and scroll-bar action of the user.
+//
 // Drop-down lists plug in through CellDropDown (SetDropDown): the grid tells the list each time
 // the editor opens on a cell, routes Alt+Up, Alt+Down, Enter and Esc (and every key while the
 // list is open) to it first, reserves the drop-down button at the editor's right edge, and
@@ -153,6 +159,8 @@ class TDBGrid : public platform::TWinControl {
   std::string CellTextStart(int row, int col, std::size_t characters) const;
   TIndicatorMark Indicator(int row) const;
   bool EditorMode() const;
+  // The first invariant above that does not hold, described; empty when all hold.
+  std::string CheckInvariants() const;
   std::string EditorText() const;
   // The editor's length limit in characters; 0 when unlimited.
   int EditorMaxLength() const;

@@ -19,6 +19,7 @@
 #include "data/TADOQuery.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
+#include "engine/Recordset.h"
 #include "platform/MessageBox.h"
 #include "platform/TComponent.h"
 #include "tests/support/TestServer.h"

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "DataFixture.h"
+#include "engine/Connection.h"
 #include "platform/Exceptions.h"
 
 namespace datatest {

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "platform/ComRuntime.h"
 #include "platform/Exceptions.h"
 #include "tests/reliability/SalesData.h"

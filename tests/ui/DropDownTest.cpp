@@ -971,6 +971,54 @@ TEST_F(DropDownTest, ColourListTypeAheadFindsAColourInEitherCase) {
   EXPECT_EQ(ShownRow(), "P-01 | 1500 | red");
 }
 
+// The pick list (product numbers) and the colour list search their own texts, but a typed
+// letter must find the same product in both: each product here has its number as its colour.
+TEST_F(DropDownTest, PickListAndColourListTypeAheadMatchLettersAlike) {
+  const std::vector<std::string> texts = {"Ź-1",       "Ÿ-2",     "Ḁ-3",    "Ѡ-4",    "Ώ-5",
+                                          "STRASSE-6", "İzmir-7", "ılık-8", "ＡＢ-9", "ΟΔΟΣ-10"};
+  std::vector<Product> products;
+  for (const std::string& text : texts) products.push_back({text, text, "1"});
+  OpenWith(products, {"x"});
+  const struct {
+    std::string typed, found;
+  } cases[] = {{"ÿ", "Ÿ-2"},           {"ḁ", "Ḁ-3"},     {"ѡ", "Ѡ-4"},    {"ώ", "Ώ-5"},
+               {"straß", "STRASSE-6"}, {"i", "İzmir-7"}, {"ı", "ılık-8"}, {"ａｂ", "ＡＢ-9"},
+               {"οδος", "ΟΔΟΣ-10"},    {"ź", "Ź-1"}};
+  // Both lists start a new search after a pause; each case types after one.
+  const auto type = [this](const std::string& text) {
+    now += 5000;
+    QWidget* target = QApplication::activePopupWidget();
+    ASSERT_NE(target, nullptr);
+    for (const QChar c : QString::fromStdString(text)) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &release);
+      QCoreApplication::processEvents();
+    }
+  };
+  Edit(0);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Pick(), nullptr);
+  for (const auto& c : cases) {
+    type(c.typed);
+    ASSERT_GE(Pick()->Highlighted(), 0) << c.typed;
+    EXPECT_EQ(
+        Grid().Columns()[0]->PickList().Value(static_cast<std::size_t>(Pick()->Highlighted())),
+        c.found)
+        << c.typed;
+  }
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Escape);
+  Edit(2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  for (const auto& c : cases) {
+    type(c.typed);
+    EXPECT_EQ(HighlightedKey(), c.found) << c.typed;
+  }
+}
+
 TEST_F(DropDownTest, PriceListIgnoresTyping) {
   OpenWith();
   Edit(1);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "GridFixture.h"
+#include "engine/Connection.h"
 
 namespace uitest {
 namespace {

@@ -165,6 +165,12 @@ void SalesWindow::Show() {
 void GridTest::TearDown() {
   for (const platform::MessageBoxRequest& box : boxes.Take())
     ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
+  // Whatever the test did, the grid, its lists and both datasets end in a sound state.
+  if (form) {
+    EXPECT_EQ(Grid().CheckInvariants(), "");
+    EXPECT_EQ(form->ADOQuery1->CheckInvariants(), "");
+    EXPECT_EQ(Sales().CheckInvariants(), "");
+  }
 }
 
 void GridTest::Open(int sales, const std::vector<std::string>& extraColumns) {

@@ -90,7 +90,8 @@ class SalesWindow {
 // A test over a shown sales window.
 class GridTest : public ::testing::Test {
  protected:
-  // Fails the test on any message box that it did not take.
+  // Fails the test on any message box that it did not take, and on a broken invariant of the
+  // grid or the datasets.
   void TearDown() override;
   // Builds the database with `sales` rows and shows the window.
   void Open(int sales = 4, const std::vector<std::string>& extraColumns = {});

@@ -1,4 +1,4 @@
-#include "FatalError.h"
+#include "platform/FatalError.h"
 
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"

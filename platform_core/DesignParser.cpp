@@ -1,4 +1,4 @@
-#include "DesignParser.h"
+#include "platform/DesignParser.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ComRuntime.h"
+#include "platform/ComRuntime.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "Exceptions.h"
-#include "MessageBox.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 namespace platform {
 namespace {

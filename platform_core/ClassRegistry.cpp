@@ -1,4 +1,4 @@
-#include "ClassRegistry.h"
+#include "platform/ClassRegistry.h"
 
 #include "platform/Text.h"
 

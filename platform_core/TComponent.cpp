@@ -1,10 +1,10 @@
-#include "TComponent.h"
+#include "platform/TComponent.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "Exceptions.h"
-#include "Text.h"
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
@@ -78,6 +78,12 @@ namespace {
                           setting.data(), expected));
 }
 }  // namespace
+
+void InvalidPropertyValue(std::string_view component, std::string_view setting) {
+  throw EReadError(Format("Error reading %.*s.%.*s: Invalid property value",
+                          static_cast<int>(component.size()), component.data(),
+                          static_cast<int>(setting.size()), setting.data()));
+}
 
 const std::string& DesignValue::AsText(std::string_view setting) const {
   if (kind != Kind::Text) WrongKind(setting, "a quoted text");

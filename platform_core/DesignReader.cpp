@@ -1,4 +1,4 @@
-#include "DesignReader.h"
+#include "platform/DesignReader.h"
 
 #include <cassert>
 #include <unordered_map>

@@ -1,0 +1,38 @@
+# Fails when a source file includes a header its layer must not see: run by ctest as
+#   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
+cmake_minimum_required(VERSION 3.22)
+# Each rule: a folder, then a regular expression of the #include lines it must not hold.
+set(rules
+  "ui"     "#include [\"<](engine/|sqlite3\\.h)"
+  "app"    "#include [\"<](engine/|sqlite3\\.h)"
+  "data"   "#include [\"<](sqlite3\\.h|Q[A-Za-z]*[\">])"
+  "engine" "#include [\"<](Q[A-Za-z]*[\">]|ui/|data/|app/)"
+  "engine" "#include \"platform/[A-Za-z_]+\\.h\""
+  "platform_core" "#include [\"<](Q[A-Za-z]*[\">]|engine/|data/|ui/|app/)"
+)
+# The engine may use the platform's Qt-free text module and nothing else of the platform.
+set(engine_platform_allowed "platform/Text.h")
+
+set(faults "")
+list(LENGTH rules count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET rules ${i} folder)
+  list(GET rules ${j} pattern)
+  file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "${pattern}")
+    foreach(line ${lines})
+      string(REGEX MATCH "platform/[A-Za-z_]+\\.h" platform_header "${line}")
+      if(folder STREQUAL "engine" AND platform_header IN_LIST engine_platform_allowed)
+        continue()
+      endif()
+      file(RELATIVE_PATH shown ${ROOT} ${source})
+      string(APPEND faults "  ${shown}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes that cross the layers:\n${faults}")
+endif()

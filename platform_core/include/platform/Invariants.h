@@ -1,0 +1,17 @@
+// Checked invariants. A component with a state machine (the dataset, the grid and its lists)
+// lists its invariants at the top of its header and describes the first one that does not hold
+// with CheckInvariants(), which returns an empty text when all hold; tests may call it in any
+// build. Builds made with SALES_CHECK_INVARIANTS (Debug and sanitizer builds by default; see
+// the top CMakeLists.txt) check after every change of state, once the outermost operation has
+// ended, and stop the program at the first broken invariant with InvariantBroken. Release
+// builds do not check.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Writes "<component>: invariant broken: <what>" to the standard error and aborts.
+[[noreturn]] void InvariantBroken(std::string_view component, std::string_view what);
+
+}  // namespace platform
