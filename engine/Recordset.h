@@ -97,6 +97,23 @@ class Recordset {
   // without regard to case, a number equal to a numeric text; nothing if none (always for a
   // null `value`).
   virtual std::optional<Row> Locate(std::size_t column, const Value& value) = 0;
+  // For each of `values`, the row Locate(column, value) finds. A cursor that reads the file
+  // does it in one pass over the table that stops once every value has found its row.
+  virtual std::vector<std::optional<Row>> LocateEach(std::size_t column,
+                                                     const std::vector<Value>& values) {
+    std::vector<std::optional<Row>> rows;
+    rows.reserve(values.size());
+    for (const Value& value : values) rows.push_back(Locate(column, value));
+    return rows;
+  }
+  // For each of `values`, the first row in bookmark order whose column holds that very value
+  // as the file compares it (letter case counts), read through an index of the table that
+  // starts with `column`, a few page reads each. Nothing when there is no such index. A
+  // value Locate would match in another letter case, or as a number, is not found here.
+  virtual std::optional<std::vector<std::optional<Row>>> FetchIndexedEach(
+      std::size_t /*column*/, const std::vector<Value>& /*values*/) {
+    return std::nullopt;
+  }
 
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
@@ -121,6 +138,13 @@ class Recordset {
 
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
+  // A read-only copy of every row holding only `columns` (indexes into Columns(), in that
+  // order; the copy's Columns() name them), read as one state of the file and not shared with
+  // this cursor. A provider that cannot leave columns out copies them all: look the columns
+  // up by name. Values that do not fit are reported as reads report them.
+  virtual std::unique_ptr<Clone> CopyColumns(const std::vector<std::size_t>& /*columns*/) {
+    return OpenClone();
+  }
 
   // The stored values found not to fit their columns since the last call, each reported once
   // for the life of the cursor: "Table 'Sale110', row 7: column 'product_num' holds '', which

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
@@ -732,6 +734,126 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
     snapshot_ = Snapshot{std::move(rows), version, changes};
   }
   return MakeMemoryClone(shape_.name, std::move(columns), snapshot_->rows);
+}
+
+std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
+                                                             const std::vector<Value>& values) {
+  assert(column < shape_.columns.size() && "LocateEach: column index out of range");
+  std::vector<std::optional<Row>> rows(values.size());
+  if (SnapshotIsCurrent()) {
+    for (std::size_t i = 0; i < values.size(); ++i) rows[i] = Locate(column, values[i]);
+    return rows;
+  }
+  // A stored text equals a text exactly when both fold alike, so the texts searched for are
+  // found by their folded form; every other pairing is left to Matches.
+  std::unordered_multimap<std::string, std::size_t> texts;
+  std::vector<std::size_t> textIndexes;
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) continue;
+    if (const auto* text = std::get_if<std::string>(&values[i])) {
+      texts.emplace(FoldText(*text), i);
+      textIndexes.push_back(i);
+    } else {
+      others.push_back(i);
+    }
+  }
+  std::vector<std::optional<Bookmark>> found(values.size());
+  std::size_t open = textIndexes.size() + others.size();
+  const ColumnInfo& info = shape_.columns[column];
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
+                          " LIMIT ?2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  while (open > 0) {
+    std::size_t read = 0;
+    Bookmark last = from;
+    {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindInt64(1, from);
+      use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
+      while (open > 0 && use->Step()) {
+        ++read;
+        last = sqlite3_column_int64(use->Handle(), 0);
+        ValueSink sink;
+        const std::string what = Decode(use->Handle(), 1, info, sink);
+        if (!what.empty()) ReportBadValue(column, last, what);
+        const auto take = [&](std::size_t i) {
+          if (found[i]) return;
+          found[i] = last;
+          --open;
+        };
+        if (const auto* text = std::get_if<std::string>(&sink.value)) {
+          const auto [begin, end] = texts.equal_range(FoldText(*text));
+          for (auto it = begin; it != end; ++it) take(it->second);
+        } else if (!IsNull(sink.value)) {
+          for (std::size_t i : textIndexes)
+            if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+        }
+        for (std::size_t i : others)
+          if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+      }
+    }
+    if (open == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max()) break;
+    from = last + 1;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!found[i]) continue;
+    rows[i] = FetchFor(*found[i], Purpose::Read);
+    // A match deleted since the scan read it: the search starts again for that value.
+    if (!rows[i]) rows[i] = Locate(column, values[i]);
+  }
+  return rows;
+}
+
+bool SqliteRecordset::HasIndexOn(std::size_t column) {
+  StatementUse use(database_->Prepare("SELECT 1 FROM pragma_index_list(?1) AS l, "
+                                      "pragma_index_info(l.name) AS i WHERE l.partial = 0 AND "
+                                      "i.seqno = 0 AND i.name = ?2 LIMIT 1",
+                                      Purpose::Read),
+                   Purpose::Read);
+  use->BindText(1, shape_.name);
+  use->BindText(2, shape_.columns.at(column).name);
+  return use->Step();
+}
+
+std::optional<std::vector<std::optional<Row>>> SqliteRecordset::FetchIndexedEach(
+    std::size_t column, const std::vector<Value>& values) {
+  assert(column < shape_.columns.size() && "FetchIndexedEach: column index out of range");
+  if (!HasIndexOn(column)) return std::nullopt;
+  const std::string sql = select_ + " WHERE " + QuoteIdentifier(shape_.columns[column].name) +
+                          " = ?1 ORDER BY " + shape_.rowid + " LIMIT 1";
+  std::vector<std::optional<Row>> rows(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) continue;
+    StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+    use->Bind(1, values[i]);
+    if (use->Step()) rows[i] = DecodeRow(use->Handle(), shape_, BadValues());
+  }
+  return rows;
+}
+
+std::unique_ptr<Clone> SqliteRecordset::CopyColumns(const std::vector<std::size_t>& columns) {
+  TableShape part{shape_.name, shape_.rowid, {}};
+  for (std::size_t column : columns) {
+    part.columns.push_back(shape_.columns.at(column));
+    part.columns.back().updatable = false;
+  }
+  auto rows = std::make_shared<RowStore>(part.columns.size());
+  {
+    // One statement: one read transaction, so one state of the file.
+    StatementUse use(database_->Prepare(SelectList(part) + " ORDER BY " + part.rowid,
+                                        Purpose::Read),
+                     Purpose::Read);
+    while (use->Step()) {
+      DecodeRowInto(use->Handle(), part, *rows,
+                    [&](std::size_t column, Bookmark row, const std::string& what) {
+                      ReportBadValue(columns[column], row, what);
+                    });
+    }
+  }
+  return MakeMemoryClone(shape_.name, std::move(part.columns), std::move(rows));
 }
 
 }  // namespace engine::detail

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev libx11-dev libsqlite3-dev sqlite3 mdbtools-dev mdbtools
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libqt6sql6-sqlite
   xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
   valgrind clang-14 libclang-rt-14-dev
 )
