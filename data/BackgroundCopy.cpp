@@ -38,20 +38,45 @@ std::size_t FirstFrom(const engine::Clone& copy, engine::Bookmark from) {
 
 }  // namespace
 
-BackgroundCopy::BackgroundCopy(Request request, std::function<void()> finished)
-    : request_(std::move(request)) {
-  worker_ = std::thread([this, finished = std::move(finished)]() mutable {
-    Run(std::move(finished));
+std::unique_ptr<BackgroundCopy> BackgroundCopy::Start(const std::string& connectionString,
+                                                      const std::string& commandText,
+                                                      std::vector<std::string> columns,
+                                                      std::string sort,
+                                                      std::function<void()> finished) {
+  std::unique_ptr<BackgroundCopy> copy(new BackgroundCopy);
+  copy->connection_ = engine::Connection::Open(ReadOnlyConnectionString(connectionString));
+  copy->cursor_ = copy->connection_->Execute(commandText);
+  std::vector<std::size_t> wanted;
+  for (const std::string& name : columns) {
+    const int column = ColumnNamed(copy->cursor_->Columns(), name);
+    if (column < 0) throw engine::Error("The column '" + name + "' cannot be found");
+    wanted.push_back(static_cast<std::size_t>(column));
+  }
+  copy->read_ = copy->cursor_->BeginCopy(wanted);
+  copy->columns_ = std::move(columns);
+  copy->sort_ = std::move(sort);
+  copy->reading_ = true;
+  BackgroundCopy* self = copy.get();
+  copy->worker_ = std::thread([self, finished = std::move(finished)]() mutable {
+    self->Run(std::move(finished));
   });
+  return copy;
 }
 
 BackgroundCopy::~BackgroundCopy() {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     cancelled_ = true;
-    if (reading_) reading_->Interrupt();
+    if (reading_) connection_->Interrupt();
   }
   worker_.join();
+}
+
+bool BackgroundCopy::AskEntries(Entries entries) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (entriesDecided_) return false;
+  entries_ = std::move(entries);
+  return true;
 }
 
 bool BackgroundCopy::Done() const {
@@ -80,11 +105,20 @@ void BackgroundCopy::Run(std::function<void()> finished) {
   } catch (const std::exception& error) {
     result.copy.reset();
     result.entries.Clear();
+    result.entriesMade = false;
     result.failure = error.what();
   }
   {
+    // The connection is closed here, on the worker, and never while it is interrupted.
     const std::lock_guard<std::mutex> hold(lock_);
-    reading_ = nullptr;
+    reading_ = false;
+    entriesDecided_ = true;
+  }
+  read_.reset();
+  cursor_.reset();
+  connection_.reset();
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
     result_ = std::move(result);
     done_ = true;
   }
@@ -93,53 +127,35 @@ void BackgroundCopy::Run(std::function<void()> finished) {
 }
 
 void BackgroundCopy::Read(Result& result) {
-  std::unique_ptr<engine::Connection> connection =
-      engine::Connection::Open(ReadOnlyConnectionString(request_.connectionString));
+  std::unique_ptr<engine::Clone> copy = read_->Finish();
+  result.reports = cursor_->TakeValueReports();
+  for (const std::string& name : columns_)
+    result.columns.push_back(ColumnNamed(copy->Columns(), name));
+  std::optional<Entries> entries;
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (cancelled_) return;
-    reading_ = connection.get();
+    reading_ = false;
+    entriesDecided_ = true;
+    entries = std::move(entries_);
   }
-  // The connection is left (and closed) on this thread, never while the main thread may be
-  // interrupting it.
-  struct Leave {
-    BackgroundCopy& copy;
-    ~Leave() {
-      const std::lock_guard<std::mutex> hold(copy.lock_);
-      copy.reading_ = nullptr;
-    }
-  };
-  std::unique_ptr<engine::Recordset> cursor;
-  std::unique_ptr<engine::Clone> copy;
-  {
-    const Leave leave{*this};
-    cursor = connection->Execute(request_.commandText);
-    std::vector<std::size_t> wanted;
-    for (const std::string& name : request_.columns) {
-      const int column = ColumnNamed(cursor->Columns(), name);
-      if (column < 0) throw engine::Error("The column '" + name + "' cannot be found");
-      wanted.push_back(static_cast<std::size_t>(column));
-    }
-    copy = cursor->CopyColumns(wanted);
-  }
-  result.reports = cursor->TakeValueReports();
-  for (const std::string& name : request_.columns)
-    result.columns.push_back(ColumnNamed(copy->Columns(), name));
-  if (request_.entriesFrom && request_.makeEntries) {
+  if (entries && !cancelled_) {
     copy->SetSort("");
     const std::size_t count = copy->RowCount();
-    std::size_t position = FirstFrom(*copy, *request_.entriesFrom);
+    std::size_t position = FirstFrom(*copy, entries->from);
     result.entries.Reserve(count - position, (count - position) * 24);
-    std::vector<std::string> texts(request_.entryColumns.size());
+    std::vector<std::string> texts(entries->columns.size());
     for (; position < count && !cancelled_; ++position) {
       for (std::size_t i = 0; i < texts.size(); ++i) {
-        const int column = result.columns[request_.entryColumns[i]];
-        texts[i] = TField::TextOf(copy->ValueAt(position, static_cast<std::size_t>(column)));
+        const int column = result.columns[entries->columns[i]];
+        texts[i] = column < 0 ? std::string()
+                              : TField::TextOf(copy->ValueAt(
+                                    position, static_cast<std::size_t>(column)));
       }
-      request_.makeEntries(texts, result.entries);
+      entries->makeEntries(texts, result.entries);
     }
+    result.entriesMade = true;
   }
-  if (!request_.sort.empty() && !cancelled_) copy->SetSort(request_.sort);
+  if (!sort_.empty() && !cancelled_) copy->SetSort(sort_);
   result.copy = std::move(copy);
 }
 

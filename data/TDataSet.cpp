@@ -1186,7 +1186,9 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
 void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<engine::Value>& keys) {
   try {
     if (!Active() || searchClone_ || IsEditing(state_)) return;
-    if (background_ && background_->Done()) return;
+    // The copy is begun at the first search, as the file stands then; it is read meanwhile.
+    StartBackground({});
+    if (!background_ || background_->Done()) return;
     const TField* keyFieldObject = FindField(keyField);
     if (!keyFieldObject) return;
     const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
@@ -1270,7 +1272,7 @@ void TDataSet::TakeBackgroundEntries(unsigned generation, platform::TStrings& li
   if (generation != generation_ || !background_) return;
   AdoptBackground();
   BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
-  list.Append(std::move(result.entries));
+  if (result.entriesMade) list.Append(std::move(result.entries));
 }
 
 void TDataSet::RecalcClientLookups() {
@@ -1301,63 +1303,85 @@ void TDataSet::RecalcLookups() {
   if (changed) NotifyDataSetChanged();
 }
 
-void TDataSet::FillInBackground(platform::TStrings& list,
-                                const std::vector<std::string>& fieldNames,
-                                EntryMaker makeEntries) {
-  CheckActive();
-  CheckBrowseMode();
-  std::vector<TField*> entryFields;
-  for (const std::string& name : fieldNames) entryFields.push_back(FieldByName(name));
-  // The columns to copy: the lookup clients' keys and results, then the entries' fields.
+void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
+  const std::optional<BackgroundSource> source = BackgroundSourceOf();
+  if (!source || background_ || searchClone_) return;
+  // The columns to copy: the lookup clients' keys and results, then the extra fields'.
   std::vector<std::size_t> columns;
-  bool bound = true;
-  const auto add = [&](const TField* field) -> std::size_t {
+  const auto add = [&](const TField* field) {
     const int column = field ? columns_[FieldIndex(*field)] : -1;
-    if (column < 0) {
-      bound = false;
-      return 0;
-    }
-    const auto at = std::find(columns.begin(), columns.end(), static_cast<std::size_t>(column));
-    if (at != columns.end()) return static_cast<std::size_t>(at - columns.begin());
-    columns.push_back(static_cast<std::size_t>(column));
-    return columns.size() - 1;
+    if (column >= 0 &&
+        std::find(columns.begin(), columns.end(), static_cast<std::size_t>(column)) ==
+            columns.end())
+      columns.push_back(static_cast<std::size_t>(column));
   };
   for (const TField* client : lookupClients_) {
     for (const std::string& name : SplitFieldNames(client->LookupKeyFields)) add(FindField(name));
     add(FindField(client->LookupResultField));
   }
-  std::vector<std::size_t> entryColumns;
-  for (const TField* field : entryFields) entryColumns.push_back(add(field));
-  const std::optional<BackgroundSource> source = BackgroundSourceOf();
-  if (!source || !bound || background_ || searchClone_) {
-    std::vector<std::string> texts(entryFields.size());
-    while (!Eof()) {
-      for (std::size_t i = 0; i < entryFields.size(); ++i) texts[i] = entryFields[i]->AsString();
-      makeEntries(texts, list);
-      Next();
-    }
-    return;
-  }
-  BackgroundCopy::Request request;
-  request.connectionString = source->connectionString;
-  request.commandText = source->commandText;
-  for (std::size_t column : columns) request.columns.push_back(cursor_->Columns()[column].name);
-  if (!lookupClients_.empty()) request.sort = LookupSortText(lookupClients_.front()->LookupKeyFields);
-  if (!Eof()) request.entriesFrom = Bookmark();
-  request.entryColumns = std::move(entryColumns);
-  request.makeEntries = std::move(makeEntries);
+  for (const TField* field : extraFields) add(field);
+  if (columns.empty()) return;
+  std::vector<std::string> names;
+  for (std::size_t column : columns) names.push_back(cursor_->Columns()[column].name);
+  const std::string sort =
+      lookupClients_.empty() ? std::string() : LookupSortText(lookupClients_.front()->LookupKeyFields);
   const unsigned generation = ++generation_;
   const std::weak_ptr<TDataSet*> self = self_;
-  backgroundColumns_ = columns;
-  background_ = std::make_unique<BackgroundCopy>(std::move(request), [self, generation] {
-    platform::PostToMainThread([self, generation] {
-      if (const auto alive = self.lock()) (*alive)->BackgroundFinished(generation);
-    });
-  });
-  list.FillLater([self, generation](platform::TStrings& filled) {
-    if (const auto alive = self.lock()) (*alive)->TakeBackgroundEntries(generation, filled);
-  });
-  Last();
+  try {
+    background_ = BackgroundCopy::Start(
+        source->connectionString, source->commandText, std::move(names), sort,
+        [self, generation] {
+          platform::PostToMainThread([self, generation] {
+            if (const auto alive = self.lock()) (*alive)->BackgroundFinished(generation);
+          });
+        });
+  } catch (const std::exception&) {
+    // No second connection: the lookups make their copy on this thread when they need it.
+    background_.reset();
+    return;
+  }
+  backgroundColumns_ = std::move(columns);
+}
+
+void TDataSet::FillInBackground(platform::TStrings& list,
+                                const std::vector<std::string>& fieldNames,
+                                EntryMaker makeEntries) {
+  // A closed dataset stands at its end: there is nothing to walk.
+  if (!Active()) return;
+  CheckBrowseMode();
+  std::vector<TField*> entryFields;
+  for (const std::string& name : fieldNames) entryFields.push_back(FieldByName(name));
+  if (!Eof()) StartBackground(entryFields);
+  if (background_ && !backgroundAdopted_ && !Eof()) {
+    BackgroundCopy::Entries entries;
+    bool copied = true;
+    for (const TField* field : entryFields) {
+      const int column = columns_[FieldIndex(*field)];
+      const auto at = std::find(backgroundColumns_.begin(), backgroundColumns_.end(),
+                                static_cast<std::size_t>(column));
+      if (column < 0 || at == backgroundColumns_.end()) copied = false;
+      entries.columns.push_back(static_cast<std::size_t>(at - backgroundColumns_.begin()));
+    }
+    const std::optional<engine::Bookmark> from = Bookmark();
+    if (copied && from) {
+      entries.from = *from;
+      entries.makeEntries = makeEntries;
+      if (background_->AskEntries(std::move(entries))) {
+        const std::weak_ptr<TDataSet*> self = self_;
+        list.FillLater([self, generation = generation_](platform::TStrings& filled) {
+          if (const auto alive = self.lock()) (*alive)->TakeBackgroundEntries(generation, filled);
+        });
+        Last();
+        return;
+      }
+    }
+  }
+  std::vector<std::string> texts(entryFields.size());
+  while (!Eof()) {
+    for (std::size_t i = 0; i < entryFields.size(); ++i) texts[i] = entryFields[i]->AsString();
+    makeEntries(texts, list);
+    Next();
+  }
 }
 
 // --- Links ---

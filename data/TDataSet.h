@@ -310,6 +310,9 @@ class TDataSet : public platform::TComponent {
   // Takes the background read's result once it is complete: the copy, the reports, the
   // failure. `generation` names the read, so that a result of an earlier opening is ignored.
   void AdoptBackground();
+  // Begins the background read of the lookup clients' columns and those of `extraFields`,
+  // when the dataset can be read through a second connection and no copy is made or begun.
+  void StartBackground(const std::vector<TField*>& extraFields);
   void BackgroundFinished(unsigned generation);
   void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
   // After the copy came in: the rows the lookup clients show are computed from it.

@@ -141,10 +141,17 @@ class Recordset {
   // A read-only copy of every row holding only `columns` (indexes into Columns(), in that
   // order; the copy's Columns() name them), read as one state of the file and not shared with
   // this cursor. A provider that cannot leave columns out copies them all: look the columns
-  // up by name. Values that do not fit are reported as reads report them.
-  virtual std::unique_ptr<Clone> CopyColumns(const std::vector<std::size_t>& /*columns*/) {
-    return OpenClone();
-  }
+  // up by name. Values that do not fit are reported as reads report them. The read begins
+  // here: once BeginCopy returns, the state of the file the copy holds is fixed, whatever is
+  // written meanwhile, and CopyRead::Finish reads the rest, on another thread if need be
+  // (this cursor and its connection then used by that thread alone). A provider that cannot
+  // begin a read apart reads the whole copy in Finish.
+  class CopyRead {
+   public:
+    virtual ~CopyRead() = default;
+    virtual std::unique_ptr<Clone> Finish() = 0;
+  };
+  virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 
   // The stored values found not to fit their columns since the last call, each reported once
   // for the life of the cursor: "Table 'Sale110', row 7: column 'product_num' holds '', which
@@ -182,5 +189,18 @@ class Clone {
   // when the column holds numbers, which a numeric text of any length may equal.
   virtual std::optional<std::size_t> LongestEqualText(std::size_t column) const = 0;
 };
+
+inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(
+    const std::vector<std::size_t>& /*columns*/) {
+  class WholeCopy : public CopyRead {
+   public:
+    explicit WholeCopy(Recordset& cursor) : cursor_(cursor) {}
+    std::unique_ptr<Clone> Finish() override { return cursor_.OpenClone(); }
+
+   private:
+    Recordset& cursor_;
+  };
+  return std::make_unique<WholeCopy>(*this);
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -834,26 +835,49 @@ std::optional<std::vector<std::optional<Row>>> SqliteRecordset::FetchIndexedEach
   return rows;
 }
 
-std::unique_ptr<Clone> SqliteRecordset::CopyColumns(const std::vector<std::size_t>& columns) {
+namespace {
+
+// The statement's first step is taken when the copy begins: from then on it reads one state of
+// the file (its read transaction holds it), and Finish steps through the rest.
+class SqliteCopyRead : public Recordset::CopyRead {
+ public:
+  template <typename Bad>
+  SqliteCopyRead(sqlite::Database& database, TableShape part, Bad bad)
+      : part_(std::move(part)),
+        use_(database.Prepare(SelectList(part_) + " ORDER BY " + part_.rowid, Purpose::Read),
+             Purpose::Read),
+        bad_(std::move(bad)) {
+    more_ = use_->Step();
+  }
+
+  std::unique_ptr<Clone> Finish() override {
+    auto rows = std::make_shared<RowStore>(part_.columns.size());
+    for (; more_; more_ = use_->Step()) DecodeRowInto(use_->Handle(), part_, *rows, bad_);
+    std::vector<ColumnInfo> columns = part_.columns;
+    return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+  }
+
+ private:
+  TableShape part_;
+  StatementUse use_;
+  std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
+  bool more_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Recordset::CopyRead> SqliteRecordset::BeginCopy(
+    const std::vector<std::size_t>& columns) {
   TableShape part{shape_.name, shape_.rowid, {}};
   for (std::size_t column : columns) {
     part.columns.push_back(shape_.columns.at(column));
     part.columns.back().updatable = false;
   }
-  auto rows = std::make_shared<RowStore>(part.columns.size());
-  {
-    // One statement: one read transaction, so one state of the file.
-    StatementUse use(database_->Prepare(SelectList(part) + " ORDER BY " + part.rowid,
-                                        Purpose::Read),
-                     Purpose::Read);
-    while (use->Step()) {
-      DecodeRowInto(use->Handle(), part, *rows,
-                    [&](std::size_t column, Bookmark row, const std::string& what) {
-                      ReportBadValue(columns[column], row, what);
-                    });
-    }
-  }
-  return MakeMemoryClone(shape_.name, std::move(part.columns), std::move(rows));
+  return std::make_unique<SqliteCopyRead>(
+      *database_, std::move(part),
+      [this, columns](std::size_t column, Bookmark row, const std::string& what) {
+        ReportBadValue(columns[column], row, what);
+      });
 }
 
 }  // namespace engine::detail

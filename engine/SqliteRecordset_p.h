@@ -67,7 +67,7 @@ class SqliteRecordset : public Recordset {
 
   void DropReadAhead() override;
   std::unique_ptr<Clone> OpenClone() override;
-  std::unique_ptr<Clone> CopyColumns(const std::vector<std::size_t>& columns) override;
+  std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns) override;
   std::vector<std::string> TakeValueReports() override;
 
  private:
