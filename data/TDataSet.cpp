@@ -1207,14 +1207,23 @@ void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<eng
     }
     if (names.empty()) return;
     const auto column = static_cast<std::size_t>(keyColumn);
-    auto rows = CallEngine([&] { return cursor_->FetchIndexedEach(column, literals); });
-    if (!rows) {
-      // Without an index only the first rows shown are searched so; later ones take the copy.
-      if (!earlyAnswers_.empty()) return;
-      rows = CallEngine([&] { return cursor_->LocateEach(column, literals); });
+    const bool firstRows = earlyAnswers_.empty();
+    auto answers = CallEngine([&] { return cursor_->LocateIndexed(column, literals); });
+    std::vector<std::size_t> unanswered;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (answers[i])
+        earlyAnswers_.emplace(names[i], std::move(*answers[i]));
+      else
+        unanswered.push_back(i);
     }
-    for (std::size_t i = 0; i < names.size(); ++i)
-      earlyAnswers_.emplace(std::move(names[i]), std::move((*rows)[i]));
+    // Without an index only the first rows shown are searched so; later ones take the copy.
+    if (!unanswered.empty() && firstRows) {
+      std::vector<engine::Value> rest;
+      for (std::size_t i : unanswered) rest.push_back(literals[i]);
+      auto rows = CallEngine([&] { return cursor_->LocateEach(column, rest); });
+      for (std::size_t j = 0; j < unanswered.size(); ++j)
+        earlyAnswers_.emplace(names[unanswered[j]], std::move(rows[j]));
+    }
     PassOnValueReports();
   } catch (const std::exception&) {
     // The lookups of those keys search the copy instead.

@@ -106,13 +106,13 @@ class Recordset {
     for (const Value& value : values) rows.push_back(Locate(column, value));
     return rows;
   }
-  // For each of `values`, the first row in bookmark order whose column holds that very value
-  // as the file compares it (letter case counts), read through an index of the table that
-  // starts with `column`, a few page reads each. Nothing when there is no such index. A
-  // value Locate would match in another letter case, or as a number, is not found here.
-  virtual std::optional<std::vector<std::optional<Row>>> FetchIndexedEach(
-      std::size_t /*column*/, const std::vector<Value>& /*values*/) {
-    return std::nullopt;
+  // For each of `values`, the row Locate(column, value) finds, when an index of the table
+  // tells it in a few page reads; nothing for a value the index cannot answer for (no index
+  // on the column, a key it cannot spell in every letter case, ...), which Locate or
+  // LocateEach must then search.
+  virtual std::vector<std::optional<std::optional<Row>>> LocateIndexed(
+      std::size_t /*column*/, const std::vector<Value>& values) {
+    return std::vector<std::optional<std::optional<Row>>>(values.size());
   }
 
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -819,20 +820,110 @@ bool SqliteRecordset::HasIndexOn(std::size_t column) {
   return use->Step();
 }
 
-std::optional<std::vector<std::optional<Row>>> SqliteRecordset::FetchIndexedEach(
-    std::size_t column, const std::vector<Value>& values) {
-  assert(column < shape_.columns.size() && "FetchIndexedEach: column index out of range");
-  if (!HasIndexOn(column)) return std::nullopt;
-  const std::string sql = select_ + " WHERE " + QuoteIdentifier(shape_.columns[column].name) +
-                          " = ?1 ORDER BY " + shape_.rowid + " LIMIT 1";
-  std::vector<std::optional<Row>> rows(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (IsNull(values[i])) continue;
-    StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
-    use->Bind(1, values[i]);
-    if (use->Step()) rows[i] = DecodeRow(use->Handle(), shape_, BadValues());
+namespace {
+
+// Every character that folds as an ASCII character does, spelled in UTF-8, that character
+// first. Text folds one character at a time, so the texts that fold as an ASCII text are
+// exactly those spelled from these.
+const std::array<std::vector<std::string>, 128>& AsciiSpellings() {
+  static const std::array<std::vector<std::string>, 128> table = [] {
+    std::array<std::vector<std::string>, 128> spellings;
+    std::array<std::string, 128> folded;
+    for (int c = 0; c < 128; ++c) folded[c] = FoldText(std::string(1, static_cast<char>(c)));
+    for (int c = 0; c < 128; ++c) {
+      spellings[c].emplace_back(1, static_cast<char>(c));
+      for (int d = 0; d < 128; ++d)
+        if (d != c && folded[d] == folded[c]) spellings[c].emplace_back(1, static_cast<char>(d));
+    }
+    for (char32_t code = 0x80; code < 0x10000; ++code) {
+      if (code >= 0xD800 && code < 0xE000) continue;
+      std::string text;
+      AppendUtf8(text, code);
+      const std::string fold = FoldText(text);
+      if (fold.size() != 1) continue;
+      for (int c = 0; c < 128; ++c)
+        if (folded[c] == fold) spellings[c].push_back(text);
+    }
+    return spellings;
+  }();
+  return table;
+}
+
+// Every text that folds as the ASCII text `key` does; nothing when `key` is not ASCII or has
+// more than `limit` of them.
+std::optional<std::vector<std::string>> Spellings(std::string_view key, std::size_t limit) {
+  std::vector<std::string> texts{std::string()};
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    const std::vector<std::string>& options = AsciiSpellings()[static_cast<unsigned char>(c)];
+    if (texts.size() * options.size() > limit) return std::nullopt;
+    std::vector<std::string> longer;
+    longer.reserve(texts.size() * options.size());
+    for (const std::string& text : texts)
+      for (const std::string& option : options) longer.push_back(text + option);
+    texts = std::move(longer);
   }
-  return rows;
+  return texts;
+}
+
+// Whether SQLite gives a column so declared text affinity: it then stores every number as
+// text, so a text equals only the texts that fold as it does.
+bool HasTextAffinity(const std::string& declaredType) {
+  const std::string type = FoldText(declaredType);
+  if (type.find("int") != std::string::npos) return false;
+  return type.find("char") != std::string::npos || type.find("clob") != std::string::npos ||
+         type.find("text") != std::string::npos;
+}
+
+constexpr std::size_t kMostSpellings = 64;
+
+}  // namespace
+
+std::vector<std::optional<std::optional<Row>>> SqliteRecordset::LocateIndexed(
+    std::size_t column, const std::vector<Value>& values) {
+  assert(column < shape_.columns.size() && "LocateIndexed: column index out of range");
+  std::vector<std::optional<std::optional<Row>>> answers(values.size());
+  const ColumnInfo& info = shape_.columns[column];
+  if (!HasTextAffinity(info.declaredType) || !HasIndexOn(column)) return answers;
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          QuoteIdentifier(shape_.name) + " WHERE " + QuoteIdentifier(info.name) +
+                          " = ?1 ORDER BY " + id;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    const auto* key = std::get_if<std::string>(&values[i]);
+    if (!key) continue;
+    const std::optional<std::vector<std::string>> spellings = Spellings(*key, kMostSpellings);
+    if (!spellings) continue;
+    // The first row in bookmark order holding any spelling; the column's collation may find
+    // more than that spelling, so each row found is compared as Locate compares.
+    std::optional<Bookmark> first;
+    for (const std::string& spelling : *spellings) {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindText(1, spelling);
+      while (use->Step()) {
+        const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
+        if (first && *first < bookmark) break;
+        ValueSink sink;
+        const std::string what = Decode(use->Handle(), 1, info, sink);
+        if (!what.empty()) ReportBadValue(column, bookmark, what);
+        if (Matches(sink.value, CompareOp::Equal, values[i])) {
+          first = bookmark;
+          break;
+        }
+      }
+    }
+    if (!first) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    // A row deleted since is left to the search.
+    if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
+  }
+  return answers;
 }
 
 namespace {

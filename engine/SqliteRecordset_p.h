@@ -58,7 +58,7 @@ class SqliteRecordset : public Recordset {
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
   std::vector<std::optional<Row>> LocateEach(std::size_t column,
                                              const std::vector<Value>& values) override;
-  std::optional<std::vector<std::optional<Row>>> FetchIndexedEach(
+  std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t column, const std::vector<Value>& values) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
