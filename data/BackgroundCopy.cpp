@@ -1,5 +1,6 @@
 #include "data/BackgroundCopy_p.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -142,9 +143,18 @@ void BackgroundCopy::Read(Result& result) {
     copy->SetSort("");
     const std::size_t count = copy->RowCount();
     std::size_t position = FirstFrom(*copy, entries->from);
-    result.entries.Reserve(count - position, (count - position) * 24);
     std::vector<std::string> texts(entries->columns.size());
+    // The list's text is one block: its size is foreseen from the first entries, so that it
+    // is not copied to a larger block again and again while it grows.
+    constexpr std::size_t kSample = 1024;
+    const std::size_t sampleEnd = std::min(count, position + kSample);
+    result.entries.Reserve(count - position, 0);
     for (; position < count && !cancelled_; ++position) {
+      if (position == sampleEnd) {
+        const std::size_t sampled = result.entries.Count();
+        const std::size_t bytes = result.entries.TextBytes();
+        if (sampled > 0) result.entries.Reserve(0, (count - position) * (bytes / sampled + 1) * 9 / 8);
+      }
       for (std::size_t i = 0; i < texts.size(); ++i) {
         const int column = result.columns[entries->columns[i]];
         texts[i] = column < 0 ? std::string()

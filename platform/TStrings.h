@@ -3,7 +3,7 @@
 // "number,colour,price"), never read back out of the text.
 //
 // The entries live in one block of text with their ends beside it, not as a string object
-// each: 100,000 entries cost their bytes and a few words each.
+// each: 100,000 entries cost their bytes and twelve more each.
 //
 // Entries may also come later (FillLater): a list being filled elsewhere (by a background
 // read) behaves as if they had been added at that call. The first use that needs them (a
@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,32 +27,30 @@ class TStrings {
     pending_ = nullptr;
     text_.clear();
     ends_.clear();
-    ownValue_.clear();
+    values_.clear();
   }
   // Appends at the end; equal entries are all kept. Returns the new entry's index.
   std::size_t Add(std::string_view entry) {
     Settle();
     text_ += entry;
     ends_.push_back(text_.size());
-    ends_.push_back(text_.size());
-    ownValue_.push_back(false);
+    values_.push_back(kNoValue);
     return Count() - 1;
   }
-  // Appends an entry that keeps `value` beside its text.
+  // Appends an entry that keeps `value` beside its text. A value the entry begins with (a
+  // product's number before its colour and price) takes no bytes of its own.
   std::size_t Add(std::string_view entry, std::string_view value) {
     Settle();
+    if (value.size() >= kPrefix) throw std::length_error("a list entry's value is too long");
     text_ += entry;
+    if (entry.starts_with(value)) {
+      values_.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
+    } else {
+      text_ += value;
+      values_.push_back(static_cast<std::uint32_t>(value.size()));
+    }
     ends_.push_back(text_.size());
-    text_ += value;
-    ends_.push_back(text_.size());
-    ownValue_.push_back(true);
     return Count() - 1;
-  }
-  // Room for `entries` more entries of `bytes` more text, so that filling copies nothing.
-  void Reserve(std::size_t entries, std::size_t bytes) {
-    ends_.reserve(ends_.size() + 2 * entries);
-    ownValue_.reserve(ownValue_.size() + entries);
-    text_.reserve(text_.size() + bytes);
   }
   // Appends every entry of `other` (with its value), which is left empty.
   void Append(TStrings&& other) {
@@ -59,16 +59,27 @@ class TStrings {
     if (IsEmpty()) {
       text_.swap(other.text_);
       ends_.swap(other.ends_);
-      ownValue_.swap(other.ownValue_);
+      values_.swap(other.values_);
     } else {
       for (std::size_t i = 0; i < other.Count(); ++i) {
-        if (other.ownValue_[i])
-          Add(other[i], other.Value(i));
-        else
+        if (other.values_[i] == kNoValue)
           Add(other[i]);
+        else
+          Add(other[i], other.Value(i));
       }
     }
     other.Clear();
+  }
+  // The bytes of text the entries and their values take.
+  std::size_t TextBytes() const {
+    Settle();
+    return text_.size();
+  }
+  // Room for `entries` more entries of `bytes` more text, so that filling copies nothing.
+  void Reserve(std::size_t entries, std::size_t bytes) {
+    ends_.reserve(ends_.size() + entries);
+    values_.reserve(values_.size() + entries);
+    text_.reserve(text_.size() + bytes);
   }
   // Entries that come later: `fill` is called once, on the first use that needs the entries
   // (or by Settle), and appends them to this list as Add does. Entries added before stay
@@ -89,13 +100,14 @@ class TStrings {
 
   std::size_t Count() const {
     Settle();
-    return ownValue_.size();
+    return ends_.size();
   }
   bool IsEmpty() const { return Count() == 0; }
   std::string_view operator[](std::size_t index) const {
-    Settle();
-    const std::size_t begin = index == 0 ? 0 : ends_.at(2 * index - 1);
-    return std::string_view(text_).substr(begin, ends_.at(2 * index) - begin);
+    const std::string_view block = Block(index);
+    const std::uint32_t value = values_[index];
+    if (value == kNoValue || (value & kPrefix)) return block;
+    return block.substr(0, block.size() - value);
   }
   // Every entry's text, as copies.
   std::vector<std::string> Items() const {
@@ -106,17 +118,29 @@ class TStrings {
   }
   // The value entry `index` keeps: the one it was added with, else its own text.
   std::string_view Value(std::size_t index) const {
-    Settle();
-    if (!ownValue_.at(index)) return (*this)[index];
-    const std::size_t begin = ends_[2 * index];
-    return std::string_view(text_).substr(begin, ends_[2 * index + 1] - begin);
+    const std::string_view block = Block(index);
+    const std::uint32_t value = values_[index];
+    if (value == kNoValue) return block;
+    if (value & kPrefix) return block.substr(0, value & ~kPrefix);
+    return block.substr(block.size() - value);
   }
 
  private:
-  // Entry i's text is [end of entry i-1's value, ends_[2i]); its value [ends_[2i], ends_[2i+1]).
+  // An entry's value: none, the entry's first n bytes (kPrefix | n), or n bytes of its own
+  // stored after the entry's text.
+  static constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kPrefix = 0x80000000u;
+
+  // Entry `index`'s bytes: its text, then its own value if it has one.
+  std::string_view Block(std::size_t index) const {
+    Settle();
+    const std::size_t begin = index == 0 ? 0 : ends_.at(index - 1);
+    return std::string_view(text_).substr(begin, ends_.at(index) - begin);
+  }
+
   std::string text_;
-  std::vector<std::size_t> ends_;
-  std::vector<bool> ownValue_;  // one per entry: whether it was added with a value
+  std::vector<std::size_t> ends_;       // one per entry: where its bytes end in text_
+  std::vector<std::uint32_t> values_;   // one per entry: its value, as above
   // Settle runs on a const list too: what is to come already counts as its content.
   mutable std::function<void(TStrings&)> pending_;
 };
