@@ -63,14 +63,13 @@ void TForm1::FormCreate() {
   // first paint, by the dataset's background read; the list holds them from its first use.
   // Each entry keeps the product's number beside its text, since choosing the entry gives the
   // sale that number; a number or a colour may hold a comma, so it is never parsed back out.
-  ADOQuery1->FillInBackground(
-      pickList, {"Product_no", "product_color", "suggest_price"},
-      [](const std::vector<std::string>& texts, platform::TStrings& list) {
-        std::string entry = texts[0];
-        entry += ',';
-        entry += texts[1];
-        entry += ',';
-        entry += texts[2];
-        list.Add(entry, texts[0]);
-      });
+  ADOQuery1->FillInBackground(pickList, {"Product_no", "product_color", "suggest_price"},
+                              [](const std::vector<std::string>& texts, platform::TStrings& list) {
+                                std::string entry = texts[0];
+                                entry += ',';
+                                entry += texts[1];
+                                entry += ',';
+                                entry += texts[2];
+                                list.Add(entry, texts[0]);
+                              });
 }

@@ -77,8 +77,7 @@ int main(int argc, char* argv[]) {
   QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
   database.setDatabaseName("db2.mdb");
   if (!database.open()) {
-    std::fprintf(stderr, "cannot open db2.mdb: %s\n",
-                 qPrintable(database.lastError().text()));
+    std::fprintf(stderr, "cannot open db2.mdb: %s\n", qPrintable(database.lastError().text()));
     return 1;
   }
   QSqlQueryModel model;

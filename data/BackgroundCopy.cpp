@@ -58,9 +58,8 @@ std::unique_ptr<BackgroundCopy> BackgroundCopy::Start(const std::string& connect
   copy->sort_ = std::move(sort);
   copy->reading_ = true;
   BackgroundCopy* self = copy.get();
-  copy->worker_ = std::thread([self, finished = std::move(finished)]() mutable {
-    self->Run(std::move(finished));
-  });
+  copy->worker_ = std::thread(
+      [self, finished = std::move(finished)]() mutable { self->Run(std::move(finished)); });
   return copy;
 }
 
@@ -68,9 +67,10 @@ BackgroundCopy::~BackgroundCopy() {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     cancelled_ = true;
-    if (reading_) connection_->Interrupt();
+    if (reading_ && connection_) connection_->Interrupt();
   }
-  worker_.join();
+  // A copy whose beginning failed never started its worker.
+  if (worker_.joinable()) worker_.join();
 }
 
 bool BackgroundCopy::AskEntries(Entries entries) {
@@ -88,8 +88,7 @@ bool BackgroundCopy::Done() const {
 BackgroundCopy::Result& BackgroundCopy::Wait(const std::function<void()>& whileWaiting) {
   std::unique_lock<std::mutex> hold(lock_);
   while (!done_) {
-    if (doneSignal_.wait_for(hold, std::chrono::milliseconds(20), [this] { return done_; }))
-      break;
+    if (doneSignal_.wait_for(hold, std::chrono::milliseconds(20), [this] { return done_; })) break;
     if (whileWaiting) {
       hold.unlock();
       whileWaiting();
@@ -153,13 +152,14 @@ void BackgroundCopy::Read(Result& result) {
       if (position == sampleEnd) {
         const std::size_t sampled = result.entries.Count();
         const std::size_t bytes = result.entries.TextBytes();
-        if (sampled > 0) result.entries.Reserve(0, (count - position) * (bytes / sampled + 1) * 9 / 8);
+        if (sampled > 0)
+          result.entries.Reserve(0, (count - position) * (bytes / sampled + 1) * 9 / 8);
       }
       for (std::size_t i = 0; i < texts.size(); ++i) {
         const int column = result.columns[entries->columns[i]];
-        texts[i] = column < 0 ? std::string()
-                              : TField::TextOf(copy->ValueAt(
-                                    position, static_cast<std::size_t>(column)));
+        texts[i] = column < 0
+                       ? std::string()
+                       : TField::TextOf(copy->ValueAt(position, static_cast<std::size_t>(column)));
       }
       entries->makeEntries(texts, result.entries);
     }

@@ -50,8 +50,8 @@ class BackgroundCopy {
   // on and calls `finished` (on the worker) once the result is complete.
   static std::unique_ptr<BackgroundCopy> Start(const std::string& connectionString,
                                                const std::string& commandText,
-                                               std::vector<std::string> columns,
-                                               std::string sort, std::function<void()> finished);
+                                               std::vector<std::string> columns, std::string sort,
+                                               std::function<void()> finished);
   // Cancels a read under way and waits for the worker to end.
   ~BackgroundCopy();
   BackgroundCopy(const BackgroundCopy&) = delete;

@@ -1198,8 +1198,7 @@ void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<eng
     for (const engine::Value& key : keys) {
       const std::string criterion = LookupCriterion(*keyFieldObject, key);
       std::string name = EarlyName(keyColumn, criterion);
-      if (earlyAnswers_.count(name) ||
-          std::find(names.begin(), names.end(), name) != names.end())
+      if (earlyAnswers_.count(name) || std::find(names.begin(), names.end(), name) != names.end())
         continue;
       // The value the copy's search would compare with, as it reads the criterion.
       literals.push_back(engine::Criterion::Parse(criterion).literal);
@@ -1319,9 +1318,8 @@ void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
   std::vector<std::size_t> columns;
   const auto add = [&](const TField* field) {
     const int column = field ? columns_[FieldIndex(*field)] : -1;
-    if (column >= 0 &&
-        std::find(columns.begin(), columns.end(), static_cast<std::size_t>(column)) ==
-            columns.end())
+    if (column >= 0 && std::find(columns.begin(), columns.end(),
+                                 static_cast<std::size_t>(column)) == columns.end())
       columns.push_back(static_cast<std::size_t>(column));
   };
   for (const TField* client : lookupClients_) {
@@ -1332,18 +1330,19 @@ void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
   if (columns.empty()) return;
   std::vector<std::string> names;
   for (std::size_t column : columns) names.push_back(cursor_->Columns()[column].name);
-  const std::string sort =
-      lookupClients_.empty() ? std::string() : LookupSortText(lookupClients_.front()->LookupKeyFields);
+  const std::string sort = lookupClients_.empty()
+                               ? std::string()
+                               : LookupSortText(lookupClients_.front()->LookupKeyFields);
   const unsigned generation = ++generation_;
   const std::weak_ptr<TDataSet*> self = self_;
   try {
-    background_ = BackgroundCopy::Start(
-        source->connectionString, source->commandText, std::move(names), sort,
-        [self, generation] {
-          platform::PostToMainThread([self, generation] {
-            if (const auto alive = self.lock()) (*alive)->BackgroundFinished(generation);
-          });
-        });
+    background_ = BackgroundCopy::Start(source->connectionString, source->commandText,
+                                        std::move(names), sort, [self, generation] {
+                                          platform::PostToMainThread([self, generation] {
+                                            if (const auto alive = self.lock())
+                                              (*alive)->BackgroundFinished(generation);
+                                          });
+                                        });
   } catch (const std::exception&) {
     // No second connection: the lookups make their copy on this thread when they need it.
     background_.reset();

@@ -350,7 +350,7 @@ class TDataSet : public platform::TComponent {
   std::set<std::string> passedReports_;
   // Work posted to the main thread finds the dataset through this, gone once it is destroyed.
   std::shared_ptr<TDataSet*> self_;
-  std::vector<int> columns_;                    // per field: its column, -1 when unbound
+  std::vector<int> columns_;  // per field: its column, -1 when unbound
   std::vector<HeldRow> held_;
   std::size_t currentRecord_ = 0;
   // The row that is current again when an insertion is cancelled: for Insert, the row the new

@@ -739,7 +739,7 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
 }
 
 std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
-                                                             const std::vector<Value>& values) {
+                                                            const std::vector<Value>& values) {
   assert(column < shape_.columns.size() && "LocateEach: column index out of range");
   std::vector<std::optional<Row>> rows(values.size());
   if (SnapshotIsCurrent()) {

@@ -139,8 +139,8 @@ class TStrings {
   }
 
   std::string text_;
-  std::vector<std::size_t> ends_;       // one per entry: where its bytes end in text_
-  std::vector<std::uint32_t> values_;   // one per entry: its value, as above
+  std::vector<std::size_t> ends_;      // one per entry: where its bytes end in text_
+  std::vector<std::uint32_t> values_;  // one per entry: its value, as above
   // Settle runs on a const list too: what is to come already counts as its content.
   mutable std::function<void(TStrings&)> pending_;
 };

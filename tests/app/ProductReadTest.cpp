@@ -84,8 +84,14 @@ TEST_P(ProductReadLookups, AreTheSameBeforeAndAfterTheWholeTableIsRead) {
   const auto after = ShownLookups(*window);
   EXPECT_EQ(before, after);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"c4", "3000"}, {"", ""},        {"c1", "1"},      {"c3", "17"}, {"", ""},
-      {"c2", "1500"}, {"c3", "2999"}, {"c0", "700"},
+      {"c4", "3000"},
+      {"", ""},
+      {"c1", "1"},
+      {"c3", "17"},
+      {"", ""},
+      {"c2", "1500"},
+      {"c3", "2999"},
+      {"c0", "700"},
       // Letter case does not count in a lookup; the index only knows the spelling, so this
       // key is found by the copy.
       {"c5", "5"}};
@@ -178,8 +184,9 @@ TEST(ProductRead, ADamagedProductRowIsReportedOnce) {
     Sqlite db(dir.File("db2.mdb"));
     testsupport::CreateSalesTables(db);
     AddProducts(db, 500);
-    db.Exec("UPDATE product100 SET suggest_price = 'abc' WHERE product_no IN ('P-00010', "
-            "'P-00400')");
+    db.Exec(
+        "UPDATE product100 SET suggest_price = 'abc' WHERE product_no IN ('P-00010', "
+        "'P-00400')");
     testsupport::AddSale(db, "S-1", Number(10), "1");
   }
   testsupport::BoxRecorder boxes;

@@ -35,16 +35,17 @@ TEST_P(LocateEachTest, FindsWhatLocateFinds) {
         "('p-01', 'first'), ('P-01', 'second'), ('P-02', 'x'), ('ſtar', 'long s'), "
         "('STAR', 'upper'), ('Grün', 'umlaut'), ('GRÜN', 'upper umlaut'), ('12', 'digits'), "
         "('P-02 ', 'trailing blank'), (NULL, 'null'), ('', 'empty')");
-    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-            "INSERT INTO product100 (product_no, product_color) "
-            "SELECT printf('Q-%05d', i), 'q' FROM n");
+    db.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO product100 (product_no, product_color) "
+        "SELECT printf('Q-%05d', i), 'q' FROM n");
   }
   const auto connection = engine::Connection::Open(ConnectionStringFor(path));
   const auto rows = connection->Execute("Select * from product100");
   const std::vector<engine::Value> keys = {
-      std::string("P-01"), std::string("p-01"),  std::string("P-02"),    std::string("star"),
-      std::string("Star"), std::string("grün"),  std::string("12"),      std::string("X-9"),
-      std::string(""),     engine::Value{},      std::string("q-04999"), std::string("P-02 "),
+      std::string("P-01"), std::string("p-01"),    std::string("P-02"),    std::string("star"),
+      std::string("Star"), std::string("grün"),    std::string("12"),      std::string("X-9"),
+      std::string(""),     engine::Value{},        std::string("q-04999"), std::string("P-02 "),
       std::int64_t{12},    std::string("Q-00001"),
   };
   const auto each = rows->LocateEach(0, keys);
@@ -68,8 +69,9 @@ TEST(LocateIndexed, AnswersOnlyThroughAnIndexOnTheColumn) {
   const std::string path = dir.File("db2.mdb");
   {
     RawDb db(path);
-    db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(30));"
-            "INSERT INTO product100 VALUES ('P-01', 'red')");
+    db.Exec(
+        "CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(30));"
+        "INSERT INTO product100 VALUES ('P-01', 'red')");
   }
   const std::vector<engine::Value> keys = {std::string("P-01")};
   {
@@ -88,17 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IndexCase{"NoIndex",
                   "CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(30))"},
-        IndexCase{"Index", "CREATE TABLE product100 (product_no VARCHAR(12), product_color "
-                           "VARCHAR(30)); CREATE INDEX i ON product100(product_no)"},
-        IndexCase{"NoCaseIndex", "CREATE TABLE product100 (product_no VARCHAR(12) COLLATE "
-                                 "NOCASE, product_color VARCHAR(30)); CREATE INDEX i ON "
-                                 "product100(product_no)"},
-        IndexCase{"RtrimIndex", "CREATE TABLE product100 (product_no VARCHAR(12) COLLATE RTRIM, "
-                                "product_color VARCHAR(30)); CREATE INDEX i ON "
-                                "product100(product_no)"},
-        IndexCase{"CompositeIndex", "CREATE TABLE product100 (product_no VARCHAR(12), "
-                                 "product_color VARCHAR(30)); CREATE INDEX i ON "
-                                 "product100(product_no, product_color)"}),
+        IndexCase{"Index",
+                  "CREATE TABLE product100 (product_no VARCHAR(12), product_color "
+                  "VARCHAR(30)); CREATE INDEX i ON product100(product_no)"},
+        IndexCase{"NoCaseIndex",
+                  "CREATE TABLE product100 (product_no VARCHAR(12) COLLATE "
+                  "NOCASE, product_color VARCHAR(30)); CREATE INDEX i ON "
+                  "product100(product_no)"},
+        IndexCase{"RtrimIndex",
+                  "CREATE TABLE product100 (product_no VARCHAR(12) COLLATE RTRIM, "
+                  "product_color VARCHAR(30)); CREATE INDEX i ON "
+                  "product100(product_no)"},
+        IndexCase{"CompositeIndex",
+                  "CREATE TABLE product100 (product_no VARCHAR(12), "
+                  "product_color VARCHAR(30)); CREATE INDEX i ON "
+                  "product100(product_no, product_color)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
