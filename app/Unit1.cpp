@@ -58,18 +58,18 @@ TForm1::TForm1(platform::TComponent* owner) : TForm(owner) {
 void TForm1::FormCreate() {
   platform::TStrings& pickList = DBGrid1->Columns()[0]->PickList();
   pickList.Clear();
-  // The walk starts wherever the product dataset stands (just opened: its first row) and
-  // leaves it at its end. The three look-ups by name are repeated for every product. Each
-  // entry keeps the product's number beside its text, since choosing the entry gives the sale
-  // that number; a number or a colour may hold a comma, so it is never parsed back out.
-  while (!ADOQuery1->Eof()) {
-    std::string number = ADOQuery1->FieldByName("Product_no")->AsString();
-    std::string entry = number;
-    entry += ',';
-    entry += ADOQuery1->FieldByName("product_color")->AsString();
-    entry += ',';
-    entry += ADOQuery1->FieldByName("suggest_price")->AsString();
-    pickList.Add(std::move(entry), std::move(number));
-    ADOQuery1->Next();
-  }
+  // One entry per product, from wherever the product dataset stands (just opened: its first
+  // row) to its end, where the dataset is left. The products are read beside the window's
+  // first paint, by the dataset's background read; the list holds them from its first use.
+  // Each entry keeps the product's number beside its text, since choosing the entry gives the
+  // sale that number; a number or a colour may hold a comma, so it is never parsed back out.
+  ADOQuery1->FillInBackground(pickList, {"Product_no", "product_color", "suggest_price"},
+                              [](const std::vector<std::string>& texts, platform::TStrings& list) {
+                                std::string entry = texts[0];
+                                entry += ',';
+                                entry += texts[1];
+                                entry += ',';
+                                entry += texts[2];
+                                list.Add(entry, texts[0]);
+                              });
 }

@@ -20,8 +20,9 @@ class TForm1 : public platform::TForm {
 
   // The creation handler: fills the product-number column's pick list with one entry per
   // product, "number,colour,price", keeping the product's number beside it (the value the
-  // entry gives the cell when chosen), walking the product dataset from where it stands to its
-  // end. An error ends it; the entries added so far stay.
+  // entry gives the cell when chosen), from where the product dataset stands to its end. The
+  // products are read in the background (TDataSet::FillInBackground): the list holds them
+  // from its first use; a failure of that read goes to the error report.
   void FormCreate();
 
   // The window's components, in the order the class declares them.

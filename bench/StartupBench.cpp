@@ -7,6 +7,9 @@
 // when the last sale has been painted. With BENCH_KEYS=1 it instead presses Down and then
 // Page Down 50 times each, repainting after each press, and prints
 //   BENCH down median_ms=M max_ms=X   and   BENCH page_down median_ms=M max_ms=X
+// With BENCH_FIRST_KEY=1 it instead presses Down as soon as the first paint is done and prints
+//   BENCH first_key main_ms=N
+// when the moved row has been painted.
 // Then it ends the program normally (exit code 0).
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -30,8 +33,8 @@ QElapsedTimer clock_;
 // Watches the grid's viewport; reports each milestone once its paint has been done.
 class PaintProbe : public QObject {
  public:
-  PaintProbe(TForm1& form, bool scrollEnd, bool keys)
-      : form_(form), scrollEnd_(scrollEnd), keys_(keys) {
+  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey)
+      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey) {
     auto* area = qobject_cast<QAbstractScrollArea*>(form.DBGrid1->Widget());
     viewport_ = area ? area->viewport() : form.DBGrid1->Widget();
     viewport_->installEventFilter(this);
@@ -55,11 +58,23 @@ class PaintProbe : public QObject {
         TimeKey(Qt::Key_Down, "down");
         TimeKey(Qt::Key_PageDown, "page_down");
       }
+      if (firstKey_) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(form_.DBGrid1->Widget(), &press);
+        viewport_->update();
+        return;
+      }
       if (!scrollEnd_) return Finish();
       QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
       QApplication::sendEvent(form_.DBGrid1->Widget(), &press);
       viewport_->update();
       return;
+    }
+    if (stage_ == 1 && firstKey_) {
+      std::printf("BENCH first_key main_ms=%lld\n", static_cast<long long>(ms));
+      std::fflush(stdout);
+      stage_ = 2;
+      return Finish();
     }
     if (stage_ == 1 && scrollEnd_) {
       std::printf("BENCH last_paint main_ms=%lld\n", static_cast<long long>(ms));
@@ -84,7 +99,10 @@ class PaintProbe : public QObject {
                 times.back());
     std::fflush(stdout);
   }
-  void Finish() {
+  // The pick list is used before the end, so that the peak memory counts the products read
+  // in the background (the lookups' copy and the pick list) whatever the timings.
+  void Finish() const {
+    form_.DBGrid1->Columns()[0]->PickList().Settle();
     QTimer::singleShot(0, [] { platform::Application->Terminate(); });
   }
 
@@ -92,6 +110,7 @@ class PaintProbe : public QObject {
   QWidget* viewport_ = nullptr;
   bool scrollEnd_;
   bool keys_;
+  bool firstKey_;
   bool pending_ = false;
   int stage_ = 0;
 };
@@ -110,7 +129,7 @@ int main(int argc, char* argv[]) {
     const char* value = std::getenv(name);
     return value && std::string(value) == "1";
   };
-  PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"));
+  PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"), flag("BENCH_FIRST_KEY"));
   application.Run();
   return 0;
 }

@@ -4,6 +4,7 @@
 # figures that docs/PERFORMANCE.md records. Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 build=$(realpath "${1:-build-release}")
 export BENCH_DB_DIR=${BENCH_DB_DIR:-/tmp/sales-bench}
 export QT_QPA_PLATFORM=offscreen
@@ -52,3 +53,17 @@ cd /tmp/sales-bench-empty
 sqlite3 db2.mdb "create table if not exists product100 (product_no text, product_kind text, product_item text, product_color text, product_size text, product_picture text, product_unit text, suggest_price integer, modify_date text, etc text); create table if not exists Sale110 (sale_no text, product_no text, product_num integer, house_no text, etc text);"
 echo "== start-up on an empty database (the window alone)"
 for run in 1 2 3; do "$build/bench/sales_startup_bench" 2>&1 | grep BENCH; done
+# Start-up beside a plain Qt table view at three sizes (generated once into BENCH_BIG_DIR,
+# default /tmp/sales-bench-sizes; a million products and ten million sales take about 1 GB).
+big=${BENCH_BIG_DIR:-/tmp/sales-bench-sizes}
+mkdir -p "$big/p100k" "$big/p1m" "$big/p100k_noidx"
+for size in "p100k 100000 1000000" "p1m 1000000 10000000" "p100k_noidx 100000 1000000"; do
+  set -- $size
+  if [ ! -e "$big/$1/db2.mdb" ]; then
+    "$build/tools/salesdb" generate "$big/$1/db2.mdb" "$2" "$3"
+    [ "$1" = p100k_noidx ] ||
+      sqlite3 "$big/$1/db2.mdb" "CREATE INDEX product_no_index ON product100(product_no)"
+  fi
+done
+echo "== start-up beside a Qt table view (QSqlQueryModel) over the same join"
+"$root/bench/compare_startup.sh" "$build" 5 "$big/p100k" "$big/p1m" "$big/p100k_noidx"

@@ -57,8 +57,9 @@ void TADOConnection::SetConnected(bool connected) {
   }
   if (connected == Connected()) return;
   if (connected) {
-    connection_ = CallEngine(
-        [&] { return engine::Connection::Open(WithChosenDatabase(connectionString_)); });
+    std::string opened = WithChosenDatabase(connectionString_);
+    connection_ = CallEngine([&] { return engine::Connection::Open(opened); });
+    openedConnectionString_ = std::move(opened);
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);
     platform::Trace(Name(), "open");

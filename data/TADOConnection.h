@@ -38,6 +38,10 @@ class TADOConnection : public platform::TComponent {
 
   const std::string& ConnectionString() const { return connectionString_; }
   void SetConnectionString(std::string text) { connectionString_ = std::move(text); }
+  // What the open connection was opened with: the connection string, or the database the user
+  // chose in its place. A second connection to the same database (a reader on another thread)
+  // opens this.
+  const std::string& OpenedConnectionString() const { return openedConnectionString_; }
   const std::string& Provider() const { return provider_; }
   // The open engine connection; nullptr when closed.
   engine::Connection* Engine() const { return connection_.get(); }
@@ -53,6 +57,7 @@ class TADOConnection : public platform::TComponent {
   std::vector<TADOQuery*> dataSets_;
   std::unique_ptr<engine::Connection> connection_;
   std::string connectionString_;
+  std::string openedConnectionString_;
   std::string provider_;
   int mode_ = 0;
   bool loginPrompt_ = true;

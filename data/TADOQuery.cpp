@@ -92,4 +92,9 @@ std::unique_ptr<engine::Recordset> TADOQuery::OpenCursor() {
   return CallEngine([&] { return connection_->Engine()->Execute(CommandText()); });
 }
 
+std::optional<TDataSet::BackgroundSource> TADOQuery::BackgroundSourceOf() const {
+  if (!connection_ || !connection_->Connected()) return std::nullopt;
+  return BackgroundSource{connection_->OpenedConnectionString(), CommandText()};
+}
+
 }  // namespace data

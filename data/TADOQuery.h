@@ -32,6 +32,8 @@ class TADOQuery : public TDataSet {
 
  protected:
   std::unique_ptr<engine::Recordset> OpenCursor() override;
+  // The connection's connection string and the command text, while the connection is open.
+  std::optional<BackgroundSource> BackgroundSourceOf() const override;
 
  private:
   TADOConnection* connection_ = nullptr;

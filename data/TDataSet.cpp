@@ -23,14 +23,18 @@
 #include <type_traits>
 #include <utility>
 
+#include "data/BackgroundCopy_p.h"
 #include "data/EngineCall_p.h"
 #include "data/LookupSearch.h"
 #include "data/TDataSource.h"
+#include "engine/Criterion.h"
 #include "engine/Recordset.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/Invariants.h"
+#include "platform/MainThread.h"
 #include "platform/Text.h"
+#include "platform/Waiting.h"
 
 static_assert(std::is_same_v<data::TBookmark, engine::Bookmark>,
               "a bookmark of the data layer is the engine's");
@@ -105,7 +109,8 @@ class TDataSet::OperationScope {
   const TDataSet& dataSet_;
 };
 
-TDataSet::TDataSet(platform::TComponent* owner) : platform::TComponent(owner) {}
+TDataSet::TDataSet(platform::TComponent* owner)
+    : platform::TComponent(owner), self_(std::make_shared<TDataSet*>(this)) {}
 
 std::string TDataSet::CheckInvariants() const {
   const bool nothingAssigned = !modified_ && assigned_.empty();
@@ -141,6 +146,7 @@ std::string TDataSet::CheckInvariants() const {
 }
 
 TDataSet::~TDataSet() {
+  self_.reset();
   // Datasets whose lookup fields search here close first: their fields would otherwise name
   // a dataset that no longer exists.
   for (TField* client : std::vector<TField*>(lookupClients_)) {
@@ -193,7 +199,14 @@ void TDataSet::DoOpen() {
 void TDataSet::DoClose() {
   ReleaseLookupClients();
   held_.clear();
+  background_.reset();
+  backgroundColumns_.clear();
+  backgroundAdopted_ = false;
   searchClone_.reset();
+  searchColumns_.clear();
+  earlyAnswers_.clear();
+  answeredEarly_ = false;
+  passedReports_.clear();
   cursor_.reset();
   columns_.clear();
   assigned_.clear();
@@ -495,6 +508,18 @@ void TDataSet::SetCurrent(std::size_t index) {
 }
 
 void TDataSet::CalcPendingLookups() {
+  // The keys of the rows about to be shown go to each lookup dataset together, so that it can
+  // read them in one go.
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const TField& field = *fields_[i];
+    if (!field.IsLookup() || !field.LookupDataSet || !field.LookupDataSet->Active()) continue;
+    const TField* key = FindField(field.KeyFields);
+    if (!key) continue;
+    std::vector<engine::Value> keys;
+    for (const HeldRow& row : held_)
+      if (row.lookupsPending) keys.push_back(HeldValue(row, FieldIndex(*key)));
+    if (!keys.empty()) field.LookupDataSet->PrepareLookups(field.LookupKeyFields, keys);
+  }
   for (HeldRow& row : held_) {
     if (!row.lookupsPending) continue;
     row.lookupsPending = false;
@@ -1180,6 +1205,15 @@ void TDataSet::PlaceInserted(engine::Bookmark row, engine::Bookmark anchor) {
 
 // --- Lookups ---
 
+namespace {
+
+// The name of a lookup readied early: the key column and the criterion.
+std::string EarlyName(int keyColumn, const std::string& criterion) {
+  return std::to_string(keyColumn) + ':' + criterion;
+}
+
+}  // namespace
+
 engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::Value& key,
                                     const std::string& resultField) {
   try {
@@ -1189,31 +1223,252 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     const TField* resultFieldObject = FieldByName(resultField);
     const int resultColumn = columns_[FieldIndex(*resultFieldObject)];
     if (resultColumn < 0) return {};
-    if (!searchClone_) searchClone_ = cursor_->OpenClone();
+    const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
+    if (!searchClone_ && !earlyAnswers_.empty() && keyColumn >= 0 &&
+        !(background_ && background_->Done())) {
+      const auto early =
+          earlyAnswers_.find(EarlyName(keyColumn, LookupCriterion(*keyFieldObject, key)));
+      if (early != earlyAnswers_.end()) {
+        answeredEarly_ = true;
+        PassOnValueReports();
+        if (!early->second) return {};
+        return FieldValueFromColumn(early->second->values[static_cast<std::size_t>(resultColumn)]);
+      }
+    }
+    engine::Clone& copy = SearchCopy();
+    const int searchResult = searchColumns_[static_cast<std::size_t>(resultColumn)];
+    const int searchKey = keyColumn >= 0 ? searchColumns_[static_cast<std::size_t>(keyColumn)] : -1;
+    if (searchResult < 0) return {};
     const std::string sort = LookupSortText(keyField);
-    if (searchClone_->Sort() != sort) searchClone_->SetSort(sort);
-    searchClone_->SetFilter("");
+    if (copy.Sort() != sort) copy.SetSort(sort);
+    copy.SetFilter("");
     // A key longer than any the lookup table could match finds nothing: the search, which
     // would copy, parse and fold the whole key, is not made.
-    const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
-    if (keyColumn >= 0) {
+    if (searchKey >= 0) {
       const std::optional<std::size_t> longest =
-          searchClone_->LongestEqualText(static_cast<std::size_t>(keyColumn));
+          copy.LongestEqualText(static_cast<std::size_t>(searchKey));
       if (longest && KeyTextLongerThan(*keyFieldObject, key, *longest)) {
         PassOnValueReports();
         return {};
       }
     }
-    const std::optional<std::size_t> found =
-        searchClone_->Find(LookupCriterion(*keyFieldObject, key));
+    const std::optional<std::size_t> found = copy.Find(LookupCriterion(*keyFieldObject, key));
     PassOnValueReports();
     if (!found) return {};
-    return FieldValueFromColumn(
-        searchClone_->ValueAt(*found, static_cast<std::size_t>(resultColumn)));
+    return FieldValueFromColumn(copy.ValueAt(*found, static_cast<std::size_t>(searchResult)));
   } catch (const std::exception&) {
     // A lookup that cannot be made shows an empty value; it never reports.
     PassOnValueReports();
     return {};
+  }
+}
+
+void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<engine::Value>& keys) {
+  try {
+    if (!Active() || searchClone_ || IsEditing(state_)) return;
+    // The copy is begun at the first search, as the file stands then; it is read meanwhile.
+    StartBackground({});
+    if (!background_ || background_->Done()) return;
+    const TField* keyFieldObject = FindField(keyField);
+    if (!keyFieldObject) return;
+    const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
+    if (keyColumn < 0) return;
+    std::vector<std::string> names;
+    std::vector<engine::Value> literals;
+    for (const engine::Value& key : keys) {
+      const std::string criterion = LookupCriterion(*keyFieldObject, key);
+      std::string name = EarlyName(keyColumn, criterion);
+      if (earlyAnswers_.count(name) || std::find(names.begin(), names.end(), name) != names.end())
+        continue;
+      // The value the copy's search would compare with, as it reads the criterion.
+      literals.push_back(engine::Criterion::Parse(criterion).literal);
+      names.push_back(std::move(name));
+    }
+    if (names.empty()) return;
+    const auto column = static_cast<std::size_t>(keyColumn);
+    const bool firstRows = earlyAnswers_.empty();
+    auto answers = CallEngine([&] { return cursor_->LocateIndexed(column, literals); });
+    std::vector<std::size_t> unanswered;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (answers[i])
+        earlyAnswers_.emplace(names[i], std::move(*answers[i]));
+      else
+        unanswered.push_back(i);
+    }
+    // Without an index only the first rows shown are searched so; later ones take the copy.
+    if (!unanswered.empty() && firstRows) {
+      std::vector<engine::Value> rest;
+      for (std::size_t i : unanswered) rest.push_back(literals[i]);
+      auto rows = CallEngine([&] { return cursor_->LocateEach(column, rest); });
+      for (std::size_t j = 0; j < unanswered.size(); ++j)
+        earlyAnswers_.emplace(names[unanswered[j]], std::move(rows[j]));
+    }
+    PassOnValueReports();
+  } catch (const std::exception&) {
+    // The lookups of those keys search the copy instead.
+    PassOnValueReports();
+  }
+}
+
+engine::Clone& TDataSet::SearchCopy() {
+  if (!searchClone_) {
+    AdoptBackground();
+    if (!searchClone_) {
+      searchClone_ = CallEngine([&] { return cursor_->OpenClone(); });
+      searchColumns_.clear();
+      for (std::size_t i = 0; i < cursor_->Columns().size(); ++i)
+        searchColumns_.push_back(static_cast<int>(i));
+    }
+  }
+  if (answeredEarly_) {
+    // The rows shown were looked up before the copy came in; they are computed again from it
+    // once the event being handled is done.
+    answeredEarly_ = false;
+    earlyAnswers_.clear();
+    platform::PostToMainThread([self = std::weak_ptr<TDataSet*>(self_)] {
+      if (const auto alive = self.lock()) (*alive)->RecalcClientLookups();
+    });
+  }
+  earlyAnswers_.clear();
+  return *searchClone_;
+}
+
+void TDataSet::AdoptBackground() {
+  if (!background_ || backgroundAdopted_) return;
+  BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
+  backgroundAdopted_ = true;
+  for (std::string& report : result.reports) QueueOnce(std::move(report));
+  if (result.failure) platform::QueueReport(*result.failure);
+  if (!result.copy || searchClone_) return;
+  searchClone_ = std::move(result.copy);
+  searchColumns_.assign(cursor_->Columns().size(), -1);
+  for (std::size_t i = 0; i < backgroundColumns_.size(); ++i)
+    searchColumns_[backgroundColumns_[i]] = result.columns[i];
+}
+
+void TDataSet::BackgroundFinished(unsigned generation) {
+  if (generation != generation_ || !Active()) return;
+  const bool early = answeredEarly_ || !earlyAnswers_.empty();
+  AdoptBackground();
+  if (!searchClone_ || !early) return;
+  answeredEarly_ = false;
+  earlyAnswers_.clear();
+  RecalcClientLookups();
+}
+
+void TDataSet::TakeBackgroundEntries(unsigned generation, platform::TStrings& list) {
+  if (generation != generation_ || !background_) return;
+  AdoptBackground();
+  BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
+  if (result.entriesMade) list.Append(std::move(result.entries));
+}
+
+void TDataSet::RecalcClientLookups() {
+  std::vector<TDataSet*> clients;
+  for (TField* field : lookupClients_) {
+    TDataSet* client = field->DataSet();
+    if (client && client != this && client->Active() &&
+        std::find(clients.begin(), clients.end(), client) == clients.end())
+      clients.push_back(client);
+  }
+  for (TDataSet* client : clients) client->RecalcLookups();
+}
+
+void TDataSet::RecalcLookups() {
+  bool changed = false;
+  for (std::size_t r = 0; r < held_.size(); ++r) {
+    HeldRow& row = held_[r];
+    // An untouched new row has no lookups; rows still pending are computed when shown.
+    if (row.lookupsPending || (!row.row && !(r == currentRecord_ && modified_))) continue;
+    std::vector<engine::Value> before;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i]->IsLookup()) before.push_back(HeldValue(row, i));
+    CalcLookups(row, false);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i]->IsLookup() && !(HeldValue(row, i) == before[at++])) changed = true;
+  }
+  if (changed) NotifyDataSetChanged();
+}
+
+void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
+  const std::optional<BackgroundSource> source = BackgroundSourceOf();
+  if (!source || background_ || searchClone_) return;
+  // The columns to copy: the lookup clients' keys and results, then the extra fields'.
+  std::vector<std::size_t> columns;
+  const auto add = [&](const TField* field) {
+    const int column = field ? columns_[FieldIndex(*field)] : -1;
+    if (column >= 0 && std::find(columns.begin(), columns.end(),
+                                 static_cast<std::size_t>(column)) == columns.end())
+      columns.push_back(static_cast<std::size_t>(column));
+  };
+  for (const TField* client : lookupClients_) {
+    for (const std::string& name : SplitFieldNames(client->LookupKeyFields)) add(FindField(name));
+    add(FindField(client->LookupResultField));
+  }
+  for (const TField* field : extraFields) add(field);
+  if (columns.empty()) return;
+  std::vector<std::string> names;
+  for (std::size_t column : columns) names.push_back(cursor_->Columns()[column].name);
+  const std::string sort = lookupClients_.empty()
+                               ? std::string()
+                               : LookupSortText(lookupClients_.front()->LookupKeyFields);
+  const unsigned generation = ++generation_;
+  const std::weak_ptr<TDataSet*> self = self_;
+  try {
+    background_ = BackgroundCopy::Start(source->connectionString, source->commandText,
+                                        std::move(names), sort, [self, generation] {
+                                          platform::PostToMainThread([self, generation] {
+                                            if (const auto alive = self.lock())
+                                              (*alive)->BackgroundFinished(generation);
+                                          });
+                                        });
+  } catch (const std::exception&) {
+    // No second connection: the lookups make their copy on this thread when they need it.
+    background_.reset();
+    return;
+  }
+  backgroundColumns_ = std::move(columns);
+}
+
+void TDataSet::FillInBackground(platform::TStrings& list,
+                                const std::vector<std::string>& fieldNames,
+                                EntryMaker makeEntries) {
+  // A closed dataset stands at its end: there is nothing to walk.
+  if (!Active()) return;
+  CheckBrowseMode();
+  std::vector<TField*> entryFields;
+  for (const std::string& name : fieldNames) entryFields.push_back(FieldByName(name));
+  if (!Eof()) StartBackground(entryFields);
+  if (background_ && !backgroundAdopted_ && !Eof()) {
+    BackgroundCopy::Entries entries;
+    bool copied = true;
+    for (const TField* field : entryFields) {
+      const int column = columns_[FieldIndex(*field)];
+      const auto at = std::find(backgroundColumns_.begin(), backgroundColumns_.end(),
+                                static_cast<std::size_t>(column));
+      if (column < 0 || at == backgroundColumns_.end()) copied = false;
+      entries.columns.push_back(static_cast<std::size_t>(at - backgroundColumns_.begin()));
+    }
+    const std::optional<engine::Bookmark> from = Bookmark();
+    if (copied && from) {
+      entries.from = *from;
+      entries.makeEntries = makeEntries;
+      if (background_->AskEntries(std::move(entries))) {
+        const std::weak_ptr<TDataSet*> self = self_;
+        list.FillLater([self, generation = generation_](platform::TStrings& filled) {
+          if (const auto alive = self.lock()) (*alive)->TakeBackgroundEntries(generation, filled);
+        });
+        Last();
+        return;
+      }
+    }
+  }
+  std::vector<std::string> texts(entryFields.size());
+  while (!Eof()) {
+    for (std::size_t i = 0; i < entryFields.size(); ++i) texts[i] = entryFields[i]->AsString();
+    makeEntries(texts, list);
+    Next();
   }
 }
 
@@ -1248,7 +1503,11 @@ void TDataSet::SyncLink(TDataLink& link, int shift) const {
 
 void TDataSet::PassOnValueReports() {
   if (!cursor_) return;
-  for (std::string& report : cursor_->TakeValueReports()) platform::QueueReport(std::move(report));
+  for (std::string& report : cursor_->TakeValueReports()) QueueOnce(std::move(report));
+}
+
+void TDataSet::QueueOnce(std::string report) {
+  if (passedReports_.insert(report).second) platform::QueueReport(std::move(report));
 }
 
 void TDataSet::NotifyDataSetChanged() {

@@ -44,8 +44,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +57,7 @@
 #include "data/TField.h"
 #include "data/Value.h"
 #include "platform/TComponent.h"
+#include "platform/TStrings.h"
 
 namespace engine {
 class Clone;
@@ -63,8 +67,14 @@ struct Row;
 
 namespace data {
 
+class BackgroundCopy;
 class TDataLink;
 class TDataSource;
+
+// Makes the entries of one row from the texts of the fields asked for (in that order) and adds
+// them to `list`. May run on a worker thread: it must use nothing but its arguments.
+using EntryMaker =
+    std::function<void(const std::vector<std::string>& texts, platform::TStrings& list)>;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -181,6 +191,26 @@ class TDataSet : public platform::TComponent {
   // closed, or on any failure. Never moves this dataset's position.
   Variant LookupValue(const std::string& keyField, const Variant& key,
                       const std::string& resultField);
+  // Readies the lookups of `keys` (the keys of the rows a view is about to show) before the
+  // whole table is in hand: read through an index of the key column, a few page reads each,
+  // or, for the first rows shown, by one scan that stops once every key has found its row.
+  // Once the whole table is in hand (see FillInBackground) the lookups search it, and the
+  // rows shown are computed again from it. Never fails: a lookup not readied searches the
+  // whole table.
+  void PrepareLookups(const std::string& keyField, const std::vector<Variant>& keys);
+
+  // --- Reading in the background ---
+  // Adds to `list` what a walk from the current row to the end would: one call of
+  // `makeEntries` per row, with the texts (AsString) of `fieldNames`; the dataset is left at
+  // its end (Last). When the dataset can be read through a second connection
+  // (BackgroundSourceOf), a worker thread reads those columns and the ones its lookup clients
+  // search, in one read of the file, through its own read-only connection: `list` gets the
+  // entries on its first use (waiting for the worker if need be), and the lookups search that
+  // copy from then on. A failure of that read goes to the error report once, and the list
+  // then stays empty; values that do not fit are reported as the cursor reports them, each
+  // once. Otherwise the walk is made at once, and a failure raised.
+  void FillInBackground(platform::TStrings& list, const std::vector<std::string>& fieldNames,
+                        EntryMaker makeEntries);
 
   // --- Checks ---
   // The first invariant above that does not hold, described; empty when all hold.
@@ -210,6 +240,12 @@ class TDataSet : public platform::TComponent {
   virtual std::unique_ptr<engine::Recordset> OpenCursor() = 0;
   // "<Name>: <message>" as EDatabaseError.
   [[noreturn]] void DatabaseError(std::string_view message) const;
+  // What a second connection needs to read the same rows; nothing when it cannot.
+  struct BackgroundSource {
+    std::string connectionString;
+    std::string commandText;
+  };
+  virtual std::optional<BackgroundSource> BackgroundSourceOf() const { return std::nullopt; }
 
  private:
   struct HeldRow;
@@ -287,6 +323,21 @@ class TDataSet : public platform::TComponent {
   void CalcLookups(HeldRow& row, bool notify);
   void SetCurrent(std::size_t index);
 
+  // The copy the lookups search: the background read's (waited for), else one made now.
+  engine::Clone& SearchCopy();
+  // Takes the background read's result once it is complete: the copy, the reports, the
+  // failure. `generation` names the read, so that a result of an earlier opening is ignored.
+  void AdoptBackground();
+  // Begins the background read of the lookup clients' columns and those of `extraFields`,
+  // when the dataset can be read through a second connection and no copy is made or begun.
+  void StartBackground(const std::vector<TField*>& extraFields);
+  void BackgroundFinished(unsigned generation);
+  void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
+  // After the copy came in: the rows the lookup clients show are computed from it.
+  void RecalcClientLookups();
+  void RecalcLookups();
+  void QueueOnce(std::string report);
+
   // Hands the values the cursor found not to fit their columns to the error report's queue:
   // they are shown once the current event is handled, never in the middle of a paint or move.
   void PassOnValueReports();
@@ -301,7 +352,23 @@ class TDataSet : public platform::TComponent {
 
   std::unique_ptr<engine::Recordset> cursor_;
   std::unique_ptr<engine::Clone> searchClone_;  // made at the first lookup search
-  std::vector<int> columns_;                    // per field: its column, -1 when unbound
+  // Per cursor column: its column in searchClone_, -1 when the copy leaves it out.
+  std::vector<int> searchColumns_;
+  // The read filling searchClone_ and a list in the background, with the cursor column of
+  // each column it copies; `generation_` counts the reads started.
+  std::unique_ptr<BackgroundCopy> background_;
+  std::vector<std::size_t> backgroundColumns_;
+  bool backgroundAdopted_ = false;
+  unsigned generation_ = 0;
+  // Lookups readied by PrepareLookups while no copy is in hand, by key column and criterion.
+  std::map<std::string, std::optional<engine::Row>> earlyAnswers_;
+  bool answeredEarly_ = false;  // a lookup was answered from them
+  // Reports passed on while open: one passed on by the cursor and the background read alike
+  // is shown once.
+  std::set<std::string> passedReports_;
+  // Work posted to the main thread finds the dataset through this, gone once it is destroyed.
+  std::shared_ptr<TDataSet*> self_;
+  std::vector<int> columns_;  // per field: its column, -1 when unbound
   std::vector<HeldRow> held_;
   std::size_t currentRecord_ = 0;
   // The row that is current again when an insertion is cancelled: for Insert, the row the new

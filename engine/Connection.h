@@ -60,6 +60,11 @@ class Connection {
   // line ends around it allowed), which opens a cursor over that table. Anything else, or a
   // table that does not exist, throws engine::Error.
   virtual std::unique_ptr<Recordset> Execute(std::string_view commandText) = 0;
+
+  // Asks the call under way on this connection in another thread to stop soon, failing with
+  // engine::Error; the only call that may come from another thread. Nothing for a provider
+  // whose calls cannot be stopped (they run to their end).
+  virtual void Interrupt() {}
 };
 
 }  // namespace engine

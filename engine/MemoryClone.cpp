@@ -51,34 +51,47 @@ class MemoryClone : public Clone {
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
 
+  // The form a cell is ordered by: a text folded, any other value as SortForm gives it.
+  Value FormOf(const Cell& cell) const {
+    if (cell.type == CellType::Text) return platform::FoldCase(ArenaView(cell));
+    return SortForm(Load(cell));
+  }
+
   void SetSort(std::string_view columns) override {
     if (columns == sort_) return;
     std::vector<SortKey> keys = ParseSort(columns);
-    std::vector<std::size_t> order(RowCount());
+    // The order is made in place of the old one: no second order is held while sorting. Until
+    // it is made the clone stands in bookmark order.
+    sort_.clear();
+    keys_.clear();
+    std::vector<std::size_t>& order = order_;
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (!keys.empty()) {
-      std::vector<std::vector<Value>> forms(keys.size());
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        forms[k].reserve(RowCount());
-        for (std::size_t r = 0; r < RowCount(); ++r) {
-          const Cell& cell = CellOf(r, keys[k].column);
-          // A text is folded straight from the store, not copied out first.
-          if (cell.type == CellType::Text)
-            forms[k].emplace_back(platform::FoldCase(ArenaView(cell)));
-          else
-            forms[k].push_back(SortForm(Load(cell)));
-        }
+      // Cells are compared where they are stored: two texts by their folded forms without
+      // making them (no copy of the sort column is held while sorting), other pairs through
+      // their sort forms.
+      const auto compare = [&](std::size_t a, std::size_t b, std::size_t column) {
+        const Cell& x = CellOf(a, column);
+        const Cell& y = CellOf(b, column);
+        if (x.type == CellType::Text && y.type == CellType::Text)
+          return platform::CompareText(ArenaView(x), ArenaView(y));
+        return CompareSortForms(FormOf(x), FormOf(y));
+      };
+      // Rows with equal keys stay in bookmark order (their row order), with no buffer as a
+      // stable sort would take.
+      try {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+          for (const SortKey& key : keys) {
+            const int c = compare(a, b, key.column);
+            if (c != 0) return key.descending ? c > 0 : c < 0;
+          }
+          return a < b;
+        });
+      } catch (...) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        throw;
       }
-      // Stable from bookmark order: rows with equal keys stay in bookmark order.
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          const int c = CompareSortForms(forms[k][a], forms[k][b]);
-          if (c != 0) return keys[k].descending ? c > 0 : c < 0;
-        }
-        return false;
-      });
     }
-    order_ = std::move(order);
     keys_ = std::move(keys);
     sort_ = std::string(columns);
   }

@@ -97,6 +97,23 @@ class Recordset {
   // without regard to case, a number equal to a numeric text; nothing if none (always for a
   // null `value`).
   virtual std::optional<Row> Locate(std::size_t column, const Value& value) = 0;
+  // For each of `values`, the row Locate(column, value) finds. A cursor that reads the file
+  // does it in one pass over the table that stops once every value has found its row.
+  virtual std::vector<std::optional<Row>> LocateEach(std::size_t column,
+                                                     const std::vector<Value>& values) {
+    std::vector<std::optional<Row>> rows;
+    rows.reserve(values.size());
+    for (const Value& value : values) rows.push_back(Locate(column, value));
+    return rows;
+  }
+  // For each of `values`, the row Locate(column, value) finds, when an index of the table
+  // tells it in a few page reads; nothing for a value the index cannot answer for (no index
+  // on the column, a key it cannot spell in every letter case, ...), which Locate or
+  // LocateEach must then search.
+  virtual std::vector<std::optional<std::optional<Row>>> LocateIndexed(
+      std::size_t /*column*/, const std::vector<Value>& values) {
+    return std::vector<std::optional<std::optional<Row>>>(values.size());
+  }
 
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
@@ -121,6 +138,20 @@ class Recordset {
 
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
+  // A read-only copy of every row holding only `columns` (indexes into Columns(), in that
+  // order; the copy's Columns() name them), read as one state of the file and not shared with
+  // this cursor. A provider that cannot leave columns out copies them all: look the columns
+  // up by name. Values that do not fit are reported as reads report them. The read begins
+  // here: once BeginCopy returns, the state of the file the copy holds is fixed, whatever is
+  // written meanwhile, and CopyRead::Finish reads the rest, on another thread if need be
+  // (this cursor and its connection then used by that thread alone). A provider that cannot
+  // begin a read apart reads the whole copy in Finish.
+  class CopyRead {
+   public:
+    virtual ~CopyRead() = default;
+    virtual std::unique_ptr<Clone> Finish() = 0;
+  };
+  virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 
   // The stored values found not to fit their columns since the last call, each reported once
   // for the life of the cursor: "Table 'Sale110', row 7: column 'product_num' holds '', which
@@ -158,5 +189,18 @@ class Clone {
   // when the column holds numbers, which a numeric text of any length may equal.
   virtual std::optional<std::size_t> LongestEqualText(std::size_t column) const = 0;
 };
+
+inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(
+    const std::vector<std::size_t>& /*columns*/) {
+  class WholeCopy : public CopyRead {
+   public:
+    explicit WholeCopy(Recordset& cursor) : cursor_(cursor) {}
+    std::unique_ptr<Clone> Finish() override { return cursor_.OpenClone(); }
+
+   private:
+    Recordset& cursor_;
+  };
+  return std::make_unique<WholeCopy>(*this);
+}
 
 }  // namespace engine

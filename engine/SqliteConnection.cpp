@@ -35,6 +35,9 @@ class SqliteConnection : public Connection {
     return std::make_unique<SqliteRecordset>(database_, ReadTableShape(*database_, table));
   }
 
+  // SQLite allows this one call from another thread while the connection is open.
+  void Interrupt() override { sqlite3_interrupt(database_->Handle()); }
+
  private:
   // Shared with the result sets, which may outlive the connection object.
   std::shared_ptr<sqlite::Database> database_;

@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
@@ -733,6 +737,239 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
     snapshot_ = Snapshot{std::move(rows), version, changes};
   }
   return MakeMemoryClone(shape_.name, std::move(columns), snapshot_->rows);
+}
+
+std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
+                                                            const std::vector<Value>& values) {
+  assert(column < shape_.columns.size() && "LocateEach: column index out of range");
+  std::vector<std::optional<Row>> rows(values.size());
+  if (SnapshotIsCurrent()) {
+    for (std::size_t i = 0; i < values.size(); ++i) rows[i] = Locate(column, values[i]);
+    return rows;
+  }
+  // A stored text equals a text exactly when both fold alike, so the texts searched for are
+  // found by their folded form; every other pairing is left to Matches.
+  std::unordered_multimap<std::string, std::size_t> texts;
+  std::vector<std::size_t> textIndexes;
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) continue;
+    if (const auto* text = std::get_if<std::string>(&values[i])) {
+      texts.emplace(FoldText(*text), i);
+      textIndexes.push_back(i);
+    } else {
+      others.push_back(i);
+    }
+  }
+  std::vector<std::optional<Bookmark>> found(values.size());
+  std::size_t open = textIndexes.size() + others.size();
+  const ColumnInfo& info = shape_.columns[column];
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
+                          " LIMIT ?2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  while (open > 0) {
+    std::size_t read = 0;
+    Bookmark last = from;
+    {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindInt64(1, from);
+      use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
+      while (open > 0 && use->Step()) {
+        ++read;
+        last = sqlite3_column_int64(use->Handle(), 0);
+        ValueSink sink;
+        const std::string what = Decode(use->Handle(), 1, info, sink);
+        if (!what.empty()) ReportBadValue(column, last, what);
+        const auto take = [&](std::size_t i) {
+          if (found[i]) return;
+          found[i] = last;
+          --open;
+        };
+        if (const auto* text = std::get_if<std::string>(&sink.value)) {
+          const auto [begin, end] = texts.equal_range(FoldText(*text));
+          for (auto it = begin; it != end; ++it) take(it->second);
+        } else if (!IsNull(sink.value)) {
+          for (std::size_t i : textIndexes)
+            if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+        }
+        for (std::size_t i : others)
+          if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+      }
+    }
+    if (open == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max()) break;
+    from = last + 1;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!found[i]) continue;
+    rows[i] = FetchFor(*found[i], Purpose::Read);
+    // A match deleted since the scan read it: the search starts again for that value.
+    if (!rows[i]) rows[i] = Locate(column, values[i]);
+  }
+  return rows;
+}
+
+bool SqliteRecordset::HasIndexOn(std::size_t column) {
+  StatementUse use(database_->Prepare("SELECT 1 FROM pragma_index_list(?1) AS l, "
+                                      "pragma_index_info(l.name) AS i WHERE l.partial = 0 AND "
+                                      "i.seqno = 0 AND i.name = ?2 LIMIT 1",
+                                      Purpose::Read),
+                   Purpose::Read);
+  use->BindText(1, shape_.name);
+  use->BindText(2, shape_.columns.at(column).name);
+  return use->Step();
+}
+
+namespace {
+
+// Every character that folds as an ASCII character does, spelled in UTF-8, that character
+// first. Text folds one character at a time, so the texts that fold as an ASCII text are
+// exactly those spelled from these.
+const std::array<std::vector<std::string>, 128>& AsciiSpellings() {
+  static const std::array<std::vector<std::string>, 128> table = [] {
+    std::array<std::vector<std::string>, 128> spellings;
+    std::array<std::string, 128> folded;
+    for (int c = 0; c < 128; ++c) folded[c] = FoldText(std::string(1, static_cast<char>(c)));
+    for (int c = 0; c < 128; ++c) {
+      spellings[c].emplace_back(1, static_cast<char>(c));
+      for (int d = 0; d < 128; ++d)
+        if (d != c && folded[d] == folded[c]) spellings[c].emplace_back(1, static_cast<char>(d));
+    }
+    for (char32_t code = 0x80; code < 0x10000; ++code) {
+      if (code >= 0xD800 && code < 0xE000) continue;
+      std::string text;
+      AppendUtf8(text, code);
+      const std::string fold = FoldText(text);
+      if (fold.size() != 1) continue;
+      for (int c = 0; c < 128; ++c)
+        if (folded[c] == fold) spellings[c].push_back(text);
+    }
+    return spellings;
+  }();
+  return table;
+}
+
+// Every text that folds as the ASCII text `key` does; nothing when `key` is not ASCII or has
+// more than `limit` of them.
+std::optional<std::vector<std::string>> Spellings(std::string_view key, std::size_t limit) {
+  std::vector<std::string> texts{std::string()};
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    const std::vector<std::string>& options = AsciiSpellings()[static_cast<unsigned char>(c)];
+    if (texts.size() * options.size() > limit) return std::nullopt;
+    std::vector<std::string> longer;
+    longer.reserve(texts.size() * options.size());
+    for (const std::string& text : texts)
+      for (const std::string& option : options) longer.push_back(text + option);
+    texts = std::move(longer);
+  }
+  return texts;
+}
+
+// Whether SQLite gives a column so declared text affinity: it then stores every number as
+// text, so a text equals only the texts that fold as it does.
+bool HasTextAffinity(const std::string& declaredType) {
+  const std::string type = FoldText(declaredType);
+  if (type.find("int") != std::string::npos) return false;
+  return type.find("char") != std::string::npos || type.find("clob") != std::string::npos ||
+         type.find("text") != std::string::npos;
+}
+
+constexpr std::size_t kMostSpellings = 64;
+
+}  // namespace
+
+std::vector<std::optional<std::optional<Row>>> SqliteRecordset::LocateIndexed(
+    std::size_t column, const std::vector<Value>& values) {
+  assert(column < shape_.columns.size() && "LocateIndexed: column index out of range");
+  std::vector<std::optional<std::optional<Row>>> answers(values.size());
+  const ColumnInfo& info = shape_.columns[column];
+  if (!HasTextAffinity(info.declaredType) || !HasIndexOn(column)) return answers;
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          QuoteIdentifier(shape_.name) + " WHERE " + QuoteIdentifier(info.name) +
+                          " = ?1 ORDER BY " + id;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    const auto* key = std::get_if<std::string>(&values[i]);
+    if (!key) continue;
+    const std::optional<std::vector<std::string>> spellings = Spellings(*key, kMostSpellings);
+    if (!spellings) continue;
+    // The first row in bookmark order holding any spelling; the column's collation may find
+    // more than that spelling, so each row found is compared as Locate compares.
+    std::optional<Bookmark> first;
+    for (const std::string& spelling : *spellings) {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindText(1, spelling);
+      while (use->Step()) {
+        const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
+        if (first && *first < bookmark) break;
+        ValueSink sink;
+        const std::string what = Decode(use->Handle(), 1, info, sink);
+        if (!what.empty()) ReportBadValue(column, bookmark, what);
+        if (Matches(sink.value, CompareOp::Equal, values[i])) {
+          first = bookmark;
+          break;
+        }
+      }
+    }
+    if (!first) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    // A row deleted since is left to the search.
+    if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
+  }
+  return answers;
+}
+
+namespace {
+
+// The statement's first step is taken when the copy begins: from then on it reads one state of
+// the file (its read transaction holds it), and Finish steps through the rest.
+class SqliteCopyRead : public Recordset::CopyRead {
+ public:
+  template <typename Bad>
+  SqliteCopyRead(sqlite::Database& database, TableShape part, Bad bad)
+      : part_(std::move(part)),
+        use_(database.Prepare(SelectList(part_) + " ORDER BY " + part_.rowid, Purpose::Read),
+             Purpose::Read),
+        bad_(std::move(bad)) {
+    more_ = use_->Step();
+  }
+
+  std::unique_ptr<Clone> Finish() override {
+    auto rows = std::make_shared<RowStore>(part_.columns.size());
+    for (; more_; more_ = use_->Step()) DecodeRowInto(use_->Handle(), part_, *rows, bad_);
+    std::vector<ColumnInfo> columns = part_.columns;
+    return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+  }
+
+ private:
+  TableShape part_;
+  StatementUse use_;
+  std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
+  bool more_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Recordset::CopyRead> SqliteRecordset::BeginCopy(
+    const std::vector<std::size_t>& columns) {
+  TableShape part{shape_.name, shape_.rowid, {}};
+  for (std::size_t column : columns) {
+    part.columns.push_back(shape_.columns.at(column));
+    part.columns.back().updatable = false;
+  }
+  return std::make_unique<SqliteCopyRead>(
+      *database_, std::move(part),
+      [this, columns](std::size_t column, Bookmark row, const std::string& what) {
+        ReportBadValue(columns[column], row, what);
+      });
 }
 
 }  // namespace engine::detail

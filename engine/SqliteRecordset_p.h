@@ -56,6 +56,10 @@ class SqliteRecordset : public Recordset {
   std::optional<Row> Fetch(Bookmark bookmark) override;
   std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
+  std::vector<std::optional<Row>> LocateEach(std::size_t column,
+                                             const std::vector<Value>& values) override;
+  std::vector<std::optional<std::optional<Row>>> LocateIndexed(
+      std::size_t column, const std::vector<Value>& values) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
@@ -63,6 +67,7 @@ class SqliteRecordset : public Recordset {
 
   void DropReadAhead() override;
   std::unique_ptr<Clone> OpenClone() override;
+  std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns) override;
   std::vector<std::string> TakeValueReports() override;
 
  private:
@@ -109,6 +114,8 @@ class SqliteRecordset : public Recordset {
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test);
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
+  // Whether an index of the table (not a partial one) has `column` as its first column.
+  bool HasIndexOn(std::size_t column);
   void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
   // Inside a save's transaction: fails unless the row still holds every value it was read
   // with, as stored.

@@ -17,6 +17,7 @@
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/FatalError.h"
+#include "platform/MainThread.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
 #include "platform/TerminationSignals.h"
@@ -39,6 +40,7 @@ void PaintWhileWaiting() {
 namespace {
 
 WaitHandler previousWaitHandler;
+MainThreadPoster previousPoster;
 
 QtMessageHandler startingMessageHandler = nullptr;
 
@@ -181,6 +183,24 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   reportTimer->setInterval(0);
   QObject::connect(reportTimer, &QTimer::timeout, [] { ShowQueuedReports(); });
   SetReportScheduler([reportTimer] { reportTimer->start(); });
+  // Work from another thread arrives as a posted event, which a wait may deliver; it only
+  // starts a timer there, and the work runs when the timer fires, as the queued reports do.
+  QApplication* qt = qt_.get();
+  previousPoster = SetMainThreadPoster([qt](std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        qt,
+        [qt, work = std::move(work)]() mutable {
+          auto* timer = new QTimer(qt);
+          timer->setSingleShot(true);
+          timer->setInterval(0);
+          QObject::connect(timer, &QTimer::timeout, qt, [timer, work = std::move(work)] {
+            timer->deleteLater();
+            work();
+          });
+          timer->start();
+        },
+        Qt::QueuedConnection);
+  });
   signals_ = std::make_unique<TerminationSignals>([this] { Terminate(); });
   previousTerminate = std::set_terminate(OnTerminate);
 }
@@ -190,6 +210,7 @@ TApplication::~TApplication() {
   std::set_terminate(previousTerminate);
   SetBeforeErrorReport(nullptr);
   SetReportScheduler(nullptr);
+  SetMainThreadPoster(std::move(previousPoster));
   SetMessageBoxHandler(std::move(previousMessageBoxHandler));
   SetWaitHandler(std::move(previousWaitHandler));
   Application = nullptr;

@@ -10,7 +10,7 @@ packages=(
 )
 if [ "${1:-all}" != run ]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libqt6sql6-sqlite
     xvfb xauth xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
     valgrind clang-14 libclang-rt-14-dev clang-format-14
     desktop-file-utils appstream groff-base dpkg-dev

@@ -93,22 +93,24 @@ bool PickListContent::Update(const platform::TStrings& source) {
     pieces->ends.reserve(source.Count());
   }
   widest_.reset();
-  const std::vector<std::string>& items = source.Items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    entries_.Append(items[i]);
-    folded_.Append(platform::FoldCase(items[i]));
-    const std::string& value = source.Value(i);
+  for (std::size_t i = 0; i < source.Count(); ++i) {
+    const std::string_view entry = source[i];
+    entries_.Append(entry);
+    folded_.Append(platform::FoldCase(entry));
+    const std::string_view value = source.Value(i);
     values_.Append(value);
-    foldedValues_.Append(&value == &items[i] ? FoldedEntry(i) : platform::FoldCase(value));
+    // An entry without a value of its own stands for its text, already folded.
+    foldedValues_.Append(value.data() == entry.data() && value.size() == entry.size()
+                             ? FoldedEntry(i)
+                             : platform::FoldCase(value));
   }
   return true;
 }
 
 bool PickListContent::Equals(const platform::TStrings& source) const {
   if (source.Count() != Count()) return false;
-  const std::vector<std::string>& items = source.Items();
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i] != Entry(i) || source.Value(i) != Value(i)) return false;
+  for (std::size_t i = 0; i < source.Count(); ++i)
+    if (source[i] != Entry(i) || source.Value(i) != Value(i)) return false;
   return true;
 }
 

@@ -142,6 +142,10 @@ TEST(CommandLine, TheChosenDatabaseIsTheOneTheWindowOpens) {
     for (; !window->ADOQuery2->Eof(); window->ADOQuery2->Next())
       sales.push_back(window->ADOQuery2->FieldByName("sale_no")->AsString());
     EXPECT_EQ(sales, (std::vector<std::string>{"S-1", "S-2"}));
+    // The pick list is filled by a reader on another thread: it too reads the chosen file.
+    const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
+    ASSERT_EQ(pickList.Count(), 1u);
+    EXPECT_EQ(pickList.Value(0), "P-01");
   }
   data::UseDatabaseLocation(std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(empty.File("db2.mdb")));

@@ -36,6 +36,9 @@ Sqlite::Sqlite(const std::string& path) {
     sqlite3_close(db_);
     throw std::runtime_error(message);
   }
+  // Like any program sharing the file, it waits for a read under way (the program reads the
+  // product table in the background after start-up) rather than failing at once.
+  sqlite3_busy_timeout(db_, 10000);
 }
 
 Sqlite::~Sqlite() {

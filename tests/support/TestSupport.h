@@ -41,8 +41,8 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
-// A direct SQLite connection, creating the file when missing. Failures throw
-// std::runtime_error with SQLite's message.
+// A direct SQLite connection, creating the file when missing; it waits up to ten seconds for
+// a lock another connection holds. Failures throw std::runtime_error with SQLite's message.
 class Sqlite {
  public:
   explicit Sqlite(const std::string& path);

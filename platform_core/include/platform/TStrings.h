@@ -1,11 +1,22 @@
 // An ordered list of 8-bit (UTF-8) text entries; a column's PickList is one. Each entry may
 // keep a value beside its text: what choosing the entry stands for (a product's number beside
 // "number,colour,price"), never read back out of the text.
+//
+// The entries live in one block of text with their ends beside it, not as a string object
+// each: 100,000 entries cost their bytes and twelve more each.
+//
+// Entries may also come later (FillLater): a list being filled elsewhere (by a background
+// read) behaves as if they had been added at that call. The first use that needs them (a
+// count, an entry, an addition) waits for them; Clear drops them.
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -13,34 +24,125 @@ namespace platform {
 class TStrings {
  public:
   void Clear() {
-    items_.clear();
+    pending_ = nullptr;
+    text_.clear();
+    ends_.clear();
     values_.clear();
   }
   // Appends at the end; equal entries are all kept. Returns the new entry's index.
-  std::size_t Add(std::string entry) {
-    items_.push_back(std::move(entry));
-    values_.emplace_back();
-    return items_.size() - 1;
+  std::size_t Add(std::string_view entry) {
+    Settle();
+    text_ += entry;
+    ends_.push_back(text_.size());
+    values_.push_back(kNoValue);
+    return Count() - 1;
   }
-  // Appends an entry that keeps `value` beside its text.
-  std::size_t Add(std::string entry, std::string value) {
-    items_.push_back(std::move(entry));
-    values_.emplace_back(std::move(value));
-    return items_.size() - 1;
+  // Appends an entry that keeps `value` beside its text. A value the entry begins with (a
+  // product's number before its colour and price) takes no bytes of its own.
+  std::size_t Add(std::string_view entry, std::string_view value) {
+    Settle();
+    if (value.size() >= kPrefix) throw std::length_error("a list entry's value is too long");
+    text_ += entry;
+    if (entry.starts_with(value)) {
+      values_.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
+    } else {
+      text_ += value;
+      values_.push_back(static_cast<std::uint32_t>(value.size()));
+    }
+    ends_.push_back(text_.size());
+    return Count() - 1;
   }
-  std::size_t Count() const { return items_.size(); }
-  bool IsEmpty() const { return items_.empty(); }
-  const std::string& operator[](std::size_t index) const { return items_.at(index); }
-  const std::vector<std::string>& Items() const { return items_; }
+  // Appends every entry of `other` (with its value), which is left empty.
+  void Append(TStrings&& other) {
+    Settle();
+    other.Settle();
+    if (IsEmpty()) {
+      text_.swap(other.text_);
+      ends_.swap(other.ends_);
+      values_.swap(other.values_);
+    } else {
+      for (std::size_t i = 0; i < other.Count(); ++i) {
+        if (other.values_[i] == kNoValue)
+          Add(other[i]);
+        else
+          Add(other[i], other.Value(i));
+      }
+    }
+    other.Clear();
+  }
+  // The bytes of text the entries and their values take.
+  std::size_t TextBytes() const {
+    Settle();
+    return text_.size();
+  }
+  // Room for `entries` more entries of `bytes` more text, so that filling copies nothing.
+  void Reserve(std::size_t entries, std::size_t bytes) {
+    ends_.reserve(ends_.size() + entries);
+    values_.reserve(values_.size() + entries);
+    text_.reserve(text_.size() + bytes);
+  }
+  // Entries that come later: `fill` is called once, on the first use that needs the entries
+  // (or by Settle), and appends them to this list as Add does. Entries added before stay
+  // first. Clear drops a fill not yet made.
+  void FillLater(std::function<void(TStrings&)> fill) {
+    Settle();
+    pending_ = std::move(fill);
+  }
+  // Whether entries are still to come from FillLater.
+  bool FillPending() const { return pending_ != nullptr; }
+  // Makes the pending fill, if any.
+  void Settle() const {
+    if (!pending_) return;
+    std::function<void(TStrings&)> fill = std::move(pending_);
+    pending_ = nullptr;
+    fill(const_cast<TStrings&>(*this));
+  }
+
+  std::size_t Count() const {
+    Settle();
+    return ends_.size();
+  }
+  bool IsEmpty() const { return Count() == 0; }
+  std::string_view operator[](std::size_t index) const {
+    const std::string_view block = Block(index);
+    const std::uint32_t value = values_[index];
+    if (value == kNoValue || (value & kPrefix)) return block;
+    return block.substr(0, block.size() - value);
+  }
+  // Every entry's text, as copies.
+  std::vector<std::string> Items() const {
+    std::vector<std::string> items;
+    items.reserve(Count());
+    for (std::size_t i = 0; i < Count(); ++i) items.emplace_back((*this)[i]);
+    return items;
+  }
   // The value entry `index` keeps: the one it was added with, else its own text.
-  const std::string& Value(std::size_t index) const {
-    const std::optional<std::string>& value = values_.at(index);
-    return value ? *value : items_[index];
+  std::string_view Value(std::size_t index) const {
+    const std::string_view block = Block(index);
+    const std::uint32_t value = values_[index];
+    if (value == kNoValue) return block;
+    if (value & kPrefix) return block.substr(0, value & ~kPrefix);
+    return block.substr(block.size() - value);
   }
 
  private:
-  std::vector<std::string> items_;
-  std::vector<std::optional<std::string>> values_;  // one per entry
+  // An entry's value: none, the entry's first n bytes (kPrefix | n), or n bytes of its own
+  // stored after the entry's text.
+  static constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kPrefix = 0x80000000u;
+
+  // Entry `index`'s bytes: its text, then its own value if it has one.
+  std::string_view Block(std::size_t index) const {
+    Settle();
+    const std::size_t begin = index == 0 ? 0 : ends_.at(index - 1);
+    return std::string_view(text_).substr(begin, ends_.at(index) - begin);
+  }
+
+  std::string text_;
+  std::vector<std::size_t> ends_;      // one per entry: where its bytes end in text_
+  std::vector<std::uint32_t> values_;  // one per entry: its value, as above
+  // Settle runs on a const list too: what is to come already counts as its content.
+  mutable std::function<void(TStrings&)> pending_;
 };
 
 }  // namespace platform

@@ -1,0 +1,87 @@
+// A lookup dataset's copy of its table, read by a worker thread (private to data/).
+//
+// The read is begun on the main thread through a second, read-only connection (opened with the
+// dataset's connection string, so it works for every provider): once Start returns, the state
+// of the file the copy holds is fixed, whatever another program writes meanwhile. The worker
+// reads the rest, then makes list entries (the pick list's) from the same rows, one per row
+// from a given row on, when they were asked for in time, and sorts the copy in the lookups'
+// ordering, so that the main thread only takes the finished result. The worker touches
+// nothing of the program but its own connection and its result.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/TDataSet.h"
+#include "engine/Connection.h"
+#include "engine/Recordset.h"
+#include "platform/TStrings.h"
+
+namespace data {
+
+class BackgroundCopy {
+ public:
+  // Entries: one call of `makeEntries` per row whose bookmark is at least `from`, with the
+  // texts of `columns` (indexes into the copied columns).
+  struct Entries {
+    engine::Bookmark from = 0;
+    std::vector<std::size_t> columns;
+    EntryMaker makeEntries;
+  };
+  struct Result {
+    std::unique_ptr<engine::Clone> copy;  // nothing when the read failed
+    std::vector<int> columns;             // per copied column: its column in the copy
+    bool entriesMade = false;             // the entries asked for are in `entries`
+    platform::TStrings entries;
+    std::vector<std::string> reports;  // values that did not fit, as the cursor words them
+    std::optional<std::string> failure;
+  };
+
+  // Opens the second connection, runs `commandText` there and begins the copy of `columns`
+  // (the table's, by name); throws engine::Error when any of it fails. Then the worker reads
+  // on and calls `finished` (on the worker) once the result is complete.
+  static std::unique_ptr<BackgroundCopy> Start(const std::string& connectionString,
+                                               const std::string& commandText,
+                                               std::vector<std::string> columns, std::string sort,
+                                               std::function<void()> finished);
+  // Cancels a read under way and waits for the worker to end.
+  ~BackgroundCopy();
+  BackgroundCopy(const BackgroundCopy&) = delete;
+  BackgroundCopy& operator=(const BackgroundCopy&) = delete;
+
+  // Asks for entries; false when the worker is already past the point where it makes them.
+  bool AskEntries(Entries entries);
+  bool Done() const;
+  // Waits for the result, calling `whileWaiting` between short waits.
+  Result& Wait(const std::function<void()>& whileWaiting);
+
+ private:
+  BackgroundCopy() = default;
+  void Run(std::function<void()> finished);
+  void Read(Result& result);
+
+  std::unique_ptr<engine::Connection> connection_;
+  std::unique_ptr<engine::Recordset> cursor_;
+  std::unique_ptr<engine::Recordset::CopyRead> read_;
+  std::vector<std::string> columns_;
+  std::string sort_;
+  Result result_;
+  mutable std::mutex lock_;
+  std::condition_variable doneSignal_;
+  std::optional<Entries> entries_;
+  bool entriesDecided_ = false;  // the worker took the entries asked for (or none)
+  bool done_ = false;
+  bool reading_ = false;  // the worker is inside a call on its connection
+  std::atomic<bool> cancelled_{false};
+  std::thread worker_;
+};
+
+}  // namespace data

@@ -1,0 +1,233 @@
+// The product table read beside the first paint: the first rows' lookups are read on their
+// own, the whole table (the lookups' copy and the pick list) in the background, as the file
+// stood at the first lookup. What the user sees must not depend on which of them answered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ErrorReport.h"
+#include "tests/app/AppFixture.h"
+
+namespace apptest {
+namespace {
+
+using testsupport::Sqlite;
+using testsupport::TempDir;
+
+// `count` products "P-00001".. with colour "c<n % 7>" and price n, in table order.
+void AddProducts(Sqlite& db, int count) {
+  db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(count) +
+          ") INSERT INTO product100 (product_no, product_color, suggest_price) "
+          "SELECT printf('P-%05d', i), 'c' || (i % 7), i FROM n");
+}
+
+std::string Number(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "P-%05d", n);
+  return text;
+}
+
+// The colour and price of every sales row the window holds, as the grid shows them.
+std::vector<std::pair<std::string, std::string>> ShownLookups(TForm1& form) {
+  std::vector<std::pair<std::string, std::string>> shown;
+  data::TADOQuery& sales = *form.ADOQuery2;
+  const int active = sales.ActiveRecord();
+  for (int i = 0; i < sales.HeldRowCount(); ++i) {
+    sales.SetActiveRecord(i);
+    shown.emplace_back(form.ADOQuery2color->AsString(), form.ADOQuery2suggest_price->AsString());
+  }
+  sales.SetActiveRecord(active);
+  return shown;
+}
+
+// Waits for the background read through the pick list's first use.
+void WaitForTheProducts(TForm1& form) {
+  form.DBGrid1->Columns()[0]->PickList().Settle();
+}
+
+struct LookupCase {
+  const char* name;
+  bool indexed;  // an index on product_no: the first rows are read by point reads
+};
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProductReadLookups : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ProductReadLookups, AreTheSameBeforeAndAfterTheWholeTableIsRead) {
+  TempDir dir;
+  constexpr int kProducts = 3000;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, kProducts);
+    // A number stored twice: the first one in table order is the one looked up.
+    testsupport::AddProduct(db, Number(17), "second", "-1");
+    if (GetParam().indexed) db.Exec("CREATE INDEX product_no_index ON product100(product_no)");
+    const std::vector<std::string> keys = {Number(kProducts), "X-1",       Number(1),
+                                           Number(17),        "<null>",    Number(1500),
+                                           Number(2999),      Number(700), "p-00005"};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      testsupport::AddSale(db, "S-" + std::to_string(i), keys[i], "1");
+  }
+  MainWindow window(dir.Path());
+  const auto before = ShownLookups(*window);
+  WaitForTheProducts(*window);
+  window->ADOQuery2->First();  // read the rows again: their lookups now search the copy
+  const auto after = ShownLookups(*window);
+  EXPECT_EQ(before, after);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"c4", "3000"},
+      {"", ""},
+      {"c1", "1"},
+      {"c3", "17"},
+      {"", ""},
+      {"c2", "1500"},
+      {"c3", "2999"},
+      {"c0", "700"},
+      // Letter case does not count in a lookup; the index only knows the spelling, so this
+      // key is found by the copy.
+      {"c5", "5"}};
+  EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProductReadLookups,
+                         testing::Values(LookupCase{"WithoutIndex", false},
+                                         LookupCase{"WithIndex", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductRead, ThePickListUsedAtOnceHoldsEveryProductInTableOrder) {
+  TempDir dir;
+  constexpr int kProducts = 20000;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, kProducts);
+    testsupport::AddSale(db, "S-1", Number(kProducts), "1");
+  }
+  MainWindow window(dir.Path());
+  const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
+  ASSERT_EQ(pickList.Count(), static_cast<std::size_t>(kProducts));
+  for (int n = 1; n <= kProducts; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    ASSERT_EQ(pickList[i], Number(n) + ",c" + std::to_string(n % 7) + "," + std::to_string(n));
+    ASSERT_EQ(pickList.Value(i), Number(n));
+  }
+  EXPECT_TRUE(window->ADOQuery1->Eof()) << "the product dataset stands at its end";
+}
+
+struct JournalCase {
+  const char* name;
+  const char* journal;
+};
+void PrintTo(const JournalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProductReadWhileWritten : public testing::TestWithParam<JournalCase> {};
+
+// Another program raises every price and adds a product while the products are being read:
+// the lookups and the pick list show the table as it stood when the program started.
+TEST_P(ProductReadWhileWritten, GivesOneStateOfTheTable) {
+  TempDir dir;
+  constexpr int kProducts = 50000;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    db.Exec(std::string("PRAGMA journal_mode = ") + GetParam().journal);
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, kProducts);
+    testsupport::AddSale(db, "S-1", Number(kProducts), "1");
+  }
+  MainWindow window(dir.Path());
+  std::thread other([path = dir.File("db2.mdb")] {
+    Sqlite db(path);
+    db.Exec(
+        "BEGIN; UPDATE product100 SET suggest_price = suggest_price + 1000000;"
+        "INSERT INTO product100 (product_no, product_color, suggest_price) "
+        "VALUES ('N-1', 'new', 1); COMMIT");
+  });
+  const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
+  const std::size_t count = pickList.Count();
+  other.join();
+  ASSERT_EQ(count, static_cast<std::size_t>(kProducts));
+  for (int n = 1; n <= kProducts; n += 997)
+    EXPECT_EQ(pickList[static_cast<std::size_t>(n - 1)],
+              Number(n) + ",c" + std::to_string(n % 7) + "," + std::to_string(n));
+  EXPECT_EQ(pickList[count - 1], Number(kProducts) + ",c" + std::to_string(kProducts % 7) + "," +
+                                     std::to_string(kProducts));
+  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), std::to_string(kProducts));
+  // A product the copy does not hold is not found, as in a table read at start-up.
+  window->ADOQuery2->Edit();
+  window->ADOQuery2product_no->SetAsString("N-1");
+  EXPECT_TRUE(window->ADOQuery2color->IsNull());
+  window->ADOQuery2->Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProductReadWhileWritten,
+                         testing::Values(JournalCase{"RollbackJournal", "DELETE"},
+                                         JournalCase{"WriteAheadLog", "WAL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged price on a row the first screen looks up is read twice (by the first screen's
+// lookup and by the background read) and reported once; one no lookup reads is reported by
+// the background read.
+TEST(ProductRead, ADamagedProductRowIsReportedOnce) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, 500);
+    db.Exec(
+        "UPDATE product100 SET suggest_price = 'abc' WHERE product_no IN ('P-00010', "
+        "'P-00400')");
+    testsupport::AddSale(db, "S-1", Number(10), "1");
+  }
+  testsupport::BoxRecorder boxes;
+  platform::TakeQueuedReports();
+  MainWindow window(dir.Path());
+  EXPECT_TRUE(boxes.Shown().empty()) << "nothing interrupts the start-up";
+  WaitForTheProducts(*window);
+  window->ADOQuery2->First();
+  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), "");
+  EXPECT_EQ(window->DBGrid1->Columns()[0]->PickList()[9], "P-00010,c3,");
+  const std::vector<std::string> reports = platform::TakeQueuedReports();
+  const auto about = [&](const char* row) {
+    return std::count_if(reports.begin(), reports.end(), [&](const std::string& report) {
+      return report.find(std::string("row ") + row + ":") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(about("10"), 1);
+  EXPECT_EQ(about("400"), 1);
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+// Closing the window while the worker still reads a large table: the read is stopped, its
+// connection closed, nothing leaks (the sanitizer build checks), and the file is free.
+TEST(ProductRead, ClosingTheWindowWhileTheProductsAreReadIsClean) {
+  TempDir dir;
+  {
+    Sqlite db(dir.File("db2.mdb"));
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, 200000);
+    testsupport::AddSale(db, "S-1", Number(5), "1");
+  }
+  for (int run = 0; run < 3; ++run) {
+    MainWindow window(dir.Path());
+    EXPECT_EQ(window->ADOQuery2color->AsString(), "c5");
+    window.Destroy();
+  }
+  Sqlite db(dir.File("db2.mdb"));
+  db.Exec("UPDATE product100 SET product_color = 'free' WHERE product_no = 'P-00005'");
+  EXPECT_EQ(db.Column("SELECT product_color FROM product100 WHERE product_no = 'P-00005'"),
+            std::vector<std::string>{"free"});
+}
+
+}  // namespace
+}  // namespace apptest
