@@ -83,7 +83,7 @@ std::optional<std::string> ConnectionString::Get(std::string_view key) const {
 
 void ConnectionString::Set(std::string_view key, std::string value) {
   for (auto& [name, old] : pairs_) {
-    if (SameKey(name, key)) {
+    if (platform::SameText(name, key)) {
       old = std::move(value);
       return;
     }

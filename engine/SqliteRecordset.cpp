@@ -755,7 +755,7 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (IsNull(values[i])) continue;
     if (const auto* text = std::get_if<std::string>(&values[i])) {
-      texts.emplace(FoldText(*text), i);
+      texts.emplace(platform::FoldCase(*text), i);
       textIndexes.push_back(i);
     } else {
       others.push_back(i);
@@ -788,7 +788,7 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
           --open;
         };
         if (const auto* text = std::get_if<std::string>(&sink.value)) {
-          const auto [begin, end] = texts.equal_range(FoldText(*text));
+          const auto [begin, end] = texts.equal_range(platform::FoldCase(*text));
           for (auto it = begin; it != end; ++it) take(it->second);
         } else if (!IsNull(sink.value)) {
           for (std::size_t i : textIndexes)
@@ -830,7 +830,7 @@ const std::array<std::vector<std::string>, 128>& AsciiSpellings() {
   static const std::array<std::vector<std::string>, 128> table = [] {
     std::array<std::vector<std::string>, 128> spellings;
     std::array<std::string, 128> folded;
-    for (int c = 0; c < 128; ++c) folded[c] = FoldText(std::string(1, static_cast<char>(c)));
+    for (int c = 0; c < 128; ++c) folded[c] = platform::FoldCase(std::string(1, static_cast<char>(c)));
     for (int c = 0; c < 128; ++c) {
       spellings[c].emplace_back(1, static_cast<char>(c));
       for (int d = 0; d < 128; ++d)
@@ -839,8 +839,8 @@ const std::array<std::vector<std::string>, 128>& AsciiSpellings() {
     for (char32_t code = 0x80; code < 0x10000; ++code) {
       if (code >= 0xD800 && code < 0xE000) continue;
       std::string text;
-      AppendUtf8(text, code);
-      const std::string fold = FoldText(text);
+      platform::AppendUtf8(text, code);
+      const std::string fold = platform::FoldCase(text);
       if (fold.size() != 1) continue;
       for (int c = 0; c < 128; ++c)
         if (folded[c] == fold) spellings[c].push_back(text);
@@ -870,7 +870,7 @@ std::optional<std::vector<std::string>> Spellings(std::string_view key, std::siz
 // Whether SQLite gives a column so declared text affinity: it then stores every number as
 // text, so a text equals only the texts that fold as it does.
 bool HasTextAffinity(const std::string& declaredType) {
-  const std::string type = FoldText(declaredType);
+  const std::string type = platform::FoldCase(declaredType);
   if (type.find("int") != std::string::npos) return false;
   return type.find("char") != std::string::npos || type.find("clob") != std::string::npos ||
          type.find("text") != std::string::npos;
