@@ -410,7 +410,8 @@ std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
 
 std::optional<Row> PgRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
   return Scan(column, [prefix](const Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return platform::StartsWithText(*text, prefix);
+    if (const auto* text = std::get_if<std::string>(&value))
+      return platform::StartsWithText(*text, prefix);
     if (const auto* number = std::get_if<std::int64_t>(&value))
       return platform::StartsWithText(std::to_string(*number), prefix);
     return false;

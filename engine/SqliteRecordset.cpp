@@ -830,7 +830,8 @@ const std::array<std::vector<std::string>, 128>& AsciiSpellings() {
   static const std::array<std::vector<std::string>, 128> table = [] {
     std::array<std::vector<std::string>, 128> spellings;
     std::array<std::string, 128> folded;
-    for (int c = 0; c < 128; ++c) folded[c] = platform::FoldCase(std::string(1, static_cast<char>(c)));
+    for (int c = 0; c < 128; ++c)
+      folded[c] = platform::FoldCase(std::string(1, static_cast<char>(c)));
     for (int c = 0; c < 128; ++c) {
       spellings[c].emplace_back(1, static_cast<char>(c));
       for (int d = 0; d < 128; ++d)
