@@ -133,7 +133,14 @@ Session::Session(std::string location) : location_(std::move(location)) {
     throw Error("The location of the " + name_ +
                 " holds a password; give the password through the password file (~/.pgpass), "
                 "a service file or PGPASSWORD instead, so that it never shows on a command line");
-  Connect();
+  // A constructor that throws runs no destructor: a connection that failed is let go here.
+  try {
+    Connect();
+  } catch (...) {
+    if (connection_) PQfinish(connection_);
+    connection_ = nullptr;
+    throw;
+  }
 }
 
 Session::~Session() {
