@@ -110,10 +110,6 @@ struct ValueSink {
   void Stored(Value v) { stored = std::move(v); }
 };
 
-bool LessBookmark(const Row& row, Bookmark bookmark) {
-  return row.bookmark < bookmark;
-}
-
 std::string Parameter(std::size_t number) {
   std::string text(1, '$');
   text.append(std::to_string(number));
@@ -205,7 +201,12 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
 }
 
 PgRecordset::PgRecordset(std::shared_ptr<pg::Session> session, PgTableShape shape)
-    : session_(std::move(session)), shape_(std::move(shape)), chunk_(kFirstChunk) {
+    : session_(std::move(session)),
+      shape_(std::move(shape)),
+      pages_(kFirstChunk, kLargestChunk,
+             [this](std::optional<Bookmark> bookmark, std::size_t limit, bool descending) {
+               return ReadPage(bookmark, limit, descending);
+             }) {
   id_ = QuoteIdentifier(kPgRowIdentity);
   returning_ = id_;
   for (const ColumnInfo& column : shape_.columns) returning_ += ", " + QuoteIdentifier(column.name);
@@ -240,7 +241,7 @@ Row PgRecordset::DecodeRow(const pg::Result& result, int row) {
 }
 
 void PgRecordset::ForgetRows() {
-  readAhead_.valid = false;
+  pages_.Drop();
   snapshot_.reset();
 }
 
@@ -251,61 +252,30 @@ std::vector<Row> PgRecordset::SnapshotRows(std::size_t begin, std::size_t end) c
   return rows;
 }
 
-PgRecordset::Chunk PgRecordset::ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark,
-                                          std::size_t limit, bool descending) {
+std::vector<Row> PgRecordset::ReadPage(std::optional<Bookmark> bookmark, std::size_t limit,
+                                       bool descending) {
+  std::string sql = select_;
+  if (bookmark) sql += " WHERE " + id_ + (descending ? " < $1" : " > $1");
+  sql += " ORDER BY " + id_ + (descending ? " DESC" : "") + (bookmark ? " LIMIT $2" : " LIMIT $1");
   std::vector<Value> parameters;
   if (bookmark) parameters.emplace_back(*bookmark);
   parameters.emplace_back(static_cast<std::int64_t>(limit));
   const pg::Result result = session_->Exec(sql, parameters, Purpose::Read);
-  Chunk chunk;
-  for (int row = 0; row < result.Rows(); ++row) chunk.rows.push_back(DecodeRow(result, row));
-  chunk.reachedEnd = chunk.rows.size() < limit;
-  if (descending) std::reverse(chunk.rows.begin(), chunk.rows.end());
-  return chunk;
-}
-
-void PgRecordset::KeepForward(Chunk chunk, std::optional<Bookmark> from) {
-  readAhead_.valid = true;
-  readAhead_.from = from;
-  readAhead_.to = chunk.reachedEnd || chunk.rows.empty()
-                      ? std::nullopt
-                      : std::optional<Bookmark>(chunk.rows.back().bookmark);
-  readAhead_.rows = std::move(chunk.rows);
-}
-
-void PgRecordset::KeepBackward(Chunk chunk, std::optional<Bookmark> to) {
-  readAhead_.valid = true;
-  readAhead_.to = to;
-  readAhead_.from = chunk.reachedEnd || chunk.rows.empty()
-                        ? std::nullopt
-                        : std::optional<Bookmark>(chunk.rows.front().bookmark);
-  readAhead_.rows = std::move(chunk.rows);
-}
-
-std::size_t PgRecordset::ChunkFor(std::size_t count, bool continuing) {
-  chunk_ = continuing ? std::min(chunk_ * 2, kLargestChunk) : kFirstChunk;
-  return std::max(count, chunk_);
+  std::vector<Row> rows;
+  for (int row = 0; row < result.Rows(); ++row) rows.push_back(DecodeRow(result, row));
+  return rows;
 }
 
 std::vector<Row> PgRecordset::First(std::size_t count) {
   if (count == 0) return {};
   snapshot_.reset();
-  const std::size_t limit = ChunkFor(count, false);
-  KeepForward(ReadChunk(select_ + " ORDER BY " + id_ + " LIMIT $1", std::nullopt, limit, false),
-              std::nullopt);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+  return pages_.First(count);
 }
 
 std::vector<Row> PgRecordset::Last(std::size_t count) {
   if (count == 0) return {};
   snapshot_.reset();
-  const std::size_t limit = ChunkFor(count, false);
-  KeepBackward(
-      ReadChunk(select_ + " ORDER BY " + id_ + " DESC LIMIT $1", std::nullopt, limit, true),
-      std::nullopt);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+  return pages_.Last(count);
 }
 
 std::vector<Row> PgRecordset::After(Bookmark bookmark, std::size_t count) {
@@ -314,24 +284,7 @@ std::vector<Row> PgRecordset::After(Bookmark bookmark, std::size_t count) {
     const std::size_t begin = snapshot_->UpperBound(bookmark);
     return SnapshotRows(begin, std::min(begin + count, snapshot_->RowCount()));
   }
-  const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
-  if (covered) {
-    const auto begin =
-        std::upper_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark,
-                         [](Bookmark b, const Row& row) { return b < row.bookmark; });
-    const auto available = static_cast<std::size_t>(readAhead_.rows.end() - begin);
-    if (available >= count || !readAhead_.to) {
-      const std::size_t served = std::min(count, available);
-      return {begin, begin + static_cast<std::ptrdiff_t>(served)};
-    }
-  }
-  const bool continuing = covered && readAhead_.to && bookmark <= *readAhead_.to;
-  const std::size_t limit = ChunkFor(count, continuing);
-  KeepForward(ReadChunk(select_ + " WHERE " + id_ + " > $1 ORDER BY " + id_ + " LIMIT $2", bookmark,
-                        limit, false),
-              bookmark + 1);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+  return pages_.After(bookmark, count);
 }
 
 std::vector<Row> PgRecordset::Before(Bookmark bookmark, std::size_t count) {
@@ -340,23 +293,7 @@ std::vector<Row> PgRecordset::Before(Bookmark bookmark, std::size_t count) {
     const std::size_t end = snapshot_->LowerBound(bookmark);
     return SnapshotRows(end - std::min(count, end), end);
   }
-  const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
-  if (covered) {
-    const auto end =
-        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
-    const auto available = static_cast<std::size_t>(end - readAhead_.rows.begin());
-    if (available >= count || !readAhead_.from) {
-      const std::size_t served = std::min(count, available);
-      return {end - static_cast<std::ptrdiff_t>(served), end};
-    }
-  }
-  const bool continuing = covered && readAhead_.from && bookmark >= *readAhead_.from;
-  const std::size_t limit = ChunkFor(count, continuing);
-  KeepBackward(ReadChunk(select_ + " WHERE " + id_ + " < $1 ORDER BY " + id_ + " DESC LIMIT $2",
-                         bookmark, limit, true),
-               bookmark - 1);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+  return pages_.Before(bookmark, count);
 }
 
 std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
@@ -366,19 +303,7 @@ std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
   std::optional<Row> row;
   if (result.Rows() > 0) row = DecodeRow(result, 0);
   // Keep the read-ahead chunk true to what was just read.
-  if (readAhead_.valid) {
-    auto found =
-        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
-    if (found != readAhead_.rows.end() && found->bookmark == bookmark) {
-      if (row)
-        *found = *row;
-      else
-        readAhead_.rows.erase(found);
-    } else if (row && (!readAhead_.from || *readAhead_.from <= bookmark) &&
-               (!readAhead_.to || bookmark <= *readAhead_.to)) {
-      readAhead_.rows.insert(found, *row);
-    }
-  }
+  pages_.Refetched(bookmark, row);
   return row;
 }
 
@@ -541,7 +466,7 @@ std::unique_ptr<Clone> PgRecordset::OpenClone() {
     }
     if (static_cast<std::size_t>(result.Rows()) < kCloneChunk) break;
   }
-  readAhead_.valid = false;
+  pages_.Drop();
   snapshot_ = rows;
   return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));
 }

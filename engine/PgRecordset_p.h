@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/KeysetPages_p.h"
 #include "engine/MemoryClone_p.h"
 #include "engine/PgSession_p.h"
 #include "engine/Recordset.h"
@@ -86,26 +87,12 @@ class PgRecordset : public Recordset {
   std::vector<std::string> TakeValueReports() override;
 
  private:
-  struct ReadAhead {
-    bool valid = false;
-    std::optional<Bookmark> from;
-    std::optional<Bookmark> to;
-    std::vector<Row> rows;
-  };
-  struct Chunk {
-    std::vector<Row> rows;
-    bool reachedEnd = false;
-  };
-
-  Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
-                  bool descending);
+  // Reads one keyset page for the read-ahead (KeysetPages::ReadPage).
+  std::vector<Row> ReadPage(std::optional<Bookmark> bookmark, std::size_t limit, bool descending);
   Row DecodeRow(const pg::Result& result, int row);
   // Forgets every row read (invariants 3 and 4).
   void ForgetRows();
   std::vector<Row> SnapshotRows(std::size_t begin, std::size_t end) const;
-  void KeepForward(Chunk chunk, std::optional<Bookmark> from);
-  void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
-  std::size_t ChunkFor(std::size_t count, bool continuing);
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test);
   void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
@@ -120,9 +107,8 @@ class PgRecordset : public Recordset {
   std::string select_;  // SELECT "sales_row_id", "a", "b" FROM "s"."t"
   std::string returning_;
   std::string id_;
-  ReadAhead readAhead_;
+  KeysetPages pages_;
   std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it
-  std::size_t chunk_;
   std::set<std::pair<Bookmark, std::size_t>> reported_;
   std::vector<std::string> reports_;
 };

@@ -198,10 +198,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return platform::SameText(a, b);
 }
 
-bool LessBookmark(const Row& row, Bookmark bookmark) {
-  return row.bookmark < bookmark;
-}
-
 std::string SelectList(const TableShape& shape) {
   std::string list = shape.rowid;
   for (const ColumnInfo& column : shape.columns) list += ", " + QuoteIdentifier(column.name);
@@ -269,7 +265,12 @@ TableShape ReadTableShape(sqlite::Database& database, const std::string& request
 }
 
 SqliteRecordset::SqliteRecordset(std::shared_ptr<sqlite::Database> database, TableShape shape)
-    : database_(std::move(database)), shape_(std::move(shape)), chunk_(kFirstChunk) {
+    : database_(std::move(database)),
+      shape_(std::move(shape)),
+      pages_(kFirstChunk, kLargestChunk,
+             [this](std::optional<Bookmark> bookmark, std::size_t limit, bool descending) {
+               return ReadPage(bookmark, limit, descending);
+             }) {
   select_ = SelectList(shape_);
   const std::string& id = shape_.rowid;
   sqlFirst_ = select_ + " ORDER BY " + id + " LIMIT ?2";
@@ -306,40 +307,16 @@ std::vector<std::string> SqliteRecordset::TakeValueReports() {
   return std::exchange(reports_, {});
 }
 
-SqliteRecordset::Chunk SqliteRecordset::ReadChunk(const std::string& sql,
-                                                  std::optional<Bookmark> bookmark,
-                                                  std::size_t limit, bool descending) {
+std::vector<Row> SqliteRecordset::ReadPage(std::optional<Bookmark> bookmark, std::size_t limit,
+                                           bool descending) {
+  const std::string& sql =
+      bookmark ? (descending ? sqlBefore_ : sqlAfter_) : (descending ? sqlLast_ : sqlFirst_);
   StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
   if (bookmark) use->BindInt64(1, *bookmark);
   use->BindInt64(2, static_cast<std::int64_t>(limit));
-  Chunk chunk;
-  while (use->Step()) chunk.rows.push_back(DecodeRow(use->Handle(), shape_, BadValues()));
-  chunk.reachedEnd = chunk.rows.size() < limit;
-  if (descending) std::reverse(chunk.rows.begin(), chunk.rows.end());
-  return chunk;
-}
-
-void SqliteRecordset::KeepForward(Chunk chunk, std::optional<Bookmark> from) {
-  readAhead_.valid = true;
-  readAhead_.from = from;
-  readAhead_.to = chunk.reachedEnd || chunk.rows.empty()
-                      ? std::nullopt
-                      : std::optional<Bookmark>(chunk.rows.back().bookmark);
-  readAhead_.rows = std::move(chunk.rows);
-}
-
-void SqliteRecordset::KeepBackward(Chunk chunk, std::optional<Bookmark> to) {
-  readAhead_.valid = true;
-  readAhead_.to = to;
-  readAhead_.from = chunk.reachedEnd || chunk.rows.empty()
-                        ? std::nullopt
-                        : std::optional<Bookmark>(chunk.rows.front().bookmark);
-  readAhead_.rows = std::move(chunk.rows);
-}
-
-std::size_t SqliteRecordset::ChunkFor(std::size_t count, bool continuing) {
-  chunk_ = continuing ? std::min(chunk_ * 2, kLargestChunk) : kFirstChunk;
-  return std::max(count, chunk_);
+  std::vector<Row> rows;
+  while (use->Step()) rows.push_back(DecodeRow(use->Handle(), shape_, BadValues()));
+  return rows;
 }
 
 std::pair<std::int64_t, std::int64_t> SqliteRecordset::ChangeStamp() {
@@ -376,12 +353,12 @@ std::optional<Row> SqliteRecordset::ScanSnapshot(std::size_t column, Test test) 
 }
 
 void SqliteRecordset::ForgetRows() {
-  readAhead_.valid = false;
+  pages_.Drop();
   snapshot_.reset();
 }
 
 void SqliteRecordset::DropReadAhead() {
-  readAhead_.valid = false;
+  pages_.Drop();
   // Rows shared with a clone stay only while the file is unchanged since they were read.
   SnapshotIsCurrent();
 }
@@ -389,10 +366,7 @@ void SqliteRecordset::DropReadAhead() {
 std::vector<Row> SqliteRecordset::First(std::size_t count) {
   if (count == 0) return {};
   if (SnapshotIsCurrent()) return SnapshotRows(0, std::min(count, snapshot_->rows->RowCount()));
-  const std::size_t limit = ChunkFor(count, false);
-  KeepForward(ReadChunk(sqlFirst_, std::nullopt, limit, false), std::nullopt);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+  return pages_.First(count);
 }
 
 std::vector<Row> SqliteRecordset::Last(std::size_t count) {
@@ -401,10 +375,7 @@ std::vector<Row> SqliteRecordset::Last(std::size_t count) {
     const std::size_t rows = snapshot_->rows->RowCount();
     return SnapshotRows(rows - std::min(count, rows), rows);
   }
-  const std::size_t limit = ChunkFor(count, false);
-  KeepBackward(ReadChunk(sqlLast_, std::nullopt, limit, true), std::nullopt);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+  return pages_.Last(count);
 }
 
 std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
@@ -413,22 +384,7 @@ std::vector<Row> SqliteRecordset::After(Bookmark bookmark, std::size_t count) {
     const std::size_t begin = snapshot_->rows->UpperBound(bookmark);
     return SnapshotRows(begin, std::min(begin + count, snapshot_->rows->RowCount()));
   }
-  const bool covered = readAhead_.valid && (!readAhead_.from || *readAhead_.from <= bookmark + 1);
-  if (covered) {
-    const auto begin =
-        std::upper_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark,
-                         [](Bookmark b, const Row& row) { return b < row.bookmark; });
-    const auto available = static_cast<std::size_t>(readAhead_.rows.end() - begin);
-    if (available >= count || !readAhead_.to) {
-      const std::size_t served = std::min(count, available);
-      return {begin, begin + static_cast<std::ptrdiff_t>(served)};
-    }
-  }
-  const bool continuing = covered && readAhead_.to && bookmark <= *readAhead_.to;
-  const std::size_t limit = ChunkFor(count, continuing);
-  KeepForward(ReadChunk(sqlAfter_, bookmark, limit, false), bookmark + 1);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.begin(), readAhead_.rows.begin() + static_cast<std::ptrdiff_t>(served)};
+  return pages_.After(bookmark, count);
 }
 
 std::vector<Row> SqliteRecordset::Before(Bookmark bookmark, std::size_t count) {
@@ -437,21 +393,7 @@ std::vector<Row> SqliteRecordset::Before(Bookmark bookmark, std::size_t count) {
     const std::size_t end = snapshot_->rows->LowerBound(bookmark);
     return SnapshotRows(end - std::min(count, end), end);
   }
-  const bool covered = readAhead_.valid && (!readAhead_.to || *readAhead_.to >= bookmark - 1);
-  if (covered) {
-    const auto end =
-        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
-    const auto available = static_cast<std::size_t>(end - readAhead_.rows.begin());
-    if (available >= count || !readAhead_.from) {
-      const std::size_t served = std::min(count, available);
-      return {end - static_cast<std::ptrdiff_t>(served), end};
-    }
-  }
-  const bool continuing = covered && readAhead_.from && bookmark >= *readAhead_.from;
-  const std::size_t limit = ChunkFor(count, continuing);
-  KeepBackward(ReadChunk(sqlBefore_, bookmark, limit, true), bookmark - 1);
-  const std::size_t served = std::min(count, readAhead_.rows.size());
-  return {readAhead_.rows.end() - static_cast<std::ptrdiff_t>(served), readAhead_.rows.end()};
+  return pages_.Before(bookmark, count);
 }
 
 std::optional<Row> SqliteRecordset::FetchFor(Bookmark bookmark, Purpose purpose) {
@@ -470,19 +412,7 @@ std::optional<Row> SqliteRecordset::Fetch(Bookmark bookmark) {
   }
   std::optional<Row> row = FetchFor(bookmark, Purpose::Read);
   // Keep the read-ahead chunk true to what was just read.
-  if (readAhead_.valid) {
-    auto found =
-        std::lower_bound(readAhead_.rows.begin(), readAhead_.rows.end(), bookmark, LessBookmark);
-    if (found != readAhead_.rows.end() && found->bookmark == bookmark) {
-      if (row)
-        *found = *row;
-      else
-        readAhead_.rows.erase(found);
-    } else if (row && (!readAhead_.from || *readAhead_.from <= bookmark) &&
-               (!readAhead_.to || bookmark <= *readAhead_.to)) {
-      readAhead_.rows.insert(found, *row);
-    }
-  }
+  pages_.Refetched(bookmark, row);
   return row;
 }
 
@@ -733,7 +663,7 @@ std::unique_ptr<Clone> SqliteRecordset::OpenClone() {
                        Purpose::Read);
       while (use->Step()) DecodeRowInto(use->Handle(), shape_, *rows, BadValues());
     }
-    readAhead_.valid = false;
+    pages_.Drop();
     snapshot_ = Snapshot{std::move(rows), version, changes};
   }
   return MakeMemoryClone(shape_.name, std::move(columns), snapshot_->rows);

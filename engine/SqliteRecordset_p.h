@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/KeysetPages_p.h"
 #include "engine/MemoryClone_p.h"
 #include "engine/Recordset.h"
 #include "engine/Sqlite_p.h"
@@ -71,13 +72,6 @@ class SqliteRecordset : public Recordset {
   std::vector<std::string> TakeValueReports() override;
 
  private:
-  struct ReadAhead {
-    bool valid = false;
-    std::optional<Bookmark> from;  // nothing: from the table's first row
-    std::optional<Bookmark> to;    // nothing: to the table's last row
-    std::vector<Row> rows;
-  };
-
   // The whole table as a clone read it (invariant 4), with the file's change stamp then.
   struct Snapshot {
     std::shared_ptr<const RowStore> rows;
@@ -94,22 +88,12 @@ class SqliteRecordset : public Recordset {
   // Forgets every row read (invariant 3).
   void ForgetRows();
 
-  struct Chunk {
-    std::vector<Row> rows;    // in bookmark order
-    bool reachedEnd = false;  // no row lies beyond them in the direction read
-  };
-  // Reads up to `limit` rows with `sql` (its parameters: an optional bookmark, then the
-  // limit), in the statement's direction.
-  Chunk ReadChunk(const std::string& sql, std::optional<Bookmark> bookmark, std::size_t limit,
-                  bool descending);
+  // Reads one keyset page for the read-ahead (KeysetPages::ReadPage).
+  std::vector<Row> ReadPage(std::optional<Bookmark> bookmark, std::size_t limit, bool descending);
   // Keeps the report of a stored value that does not fit its column, once per cell.
   void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
   // What a row's decoding tells of a bad value: ReportBadValue.
   auto BadValues();
-  // Keeps `chunk` as the read-ahead, read forward from `from` or backward to `to`.
-  void KeepForward(Chunk chunk, std::optional<Bookmark> from);
-  void KeepBackward(Chunk chunk, std::optional<Bookmark> to);
-  std::size_t ChunkFor(std::size_t count, bool continuing);
   // Scans `column` in chunks from the first row for the first value `test` accepts.
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test);
@@ -135,9 +119,8 @@ class SqliteRecordset : public Recordset {
   std::string select_;  // SELECT <rowid>, "a", "b" FROM "t"
   std::string sqlFirst_, sqlLast_, sqlAfter_, sqlBefore_, sqlFetch_, sqlExists_, sqlDelete_;
   std::string sqlUnchanged_;  // the row under ?1 holds the values ?2, ?3, ... as stored
-  ReadAhead readAhead_;
+  KeysetPages pages_;
   std::optional<Snapshot> snapshot_;
-  std::size_t chunk_;
   std::set<std::pair<Bookmark, std::size_t>> reported_;  // cells whose bad value was reported
   std::vector<std::string> reports_;                     // not yet taken
 };
