@@ -30,23 +30,6 @@ wait_gone() {
   return 1
 }
 
-# A sales file in folder $1: products P-01 and P-02, sales S-1 .. S-5.
-make_file() {
-  mkdir -p "$1"
-  sqlite3 "$1/db2.mdb" "
-    CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),
-      product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),
-      product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,
-      modify_date VARCHAR(10), etc VARCHAR(100));
-    CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), product_num INTEGER,
-      house_no VARCHAR(10), etc VARCHAR(100));
-    INSERT INTO product100 (product_no, product_color, suggest_price)
-      VALUES ('P-01', 'red', 1500), ('P-02', 'blue', 25);
-    INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES
-      ('S-1', 'P-01', 1), ('S-2', 'P-02', 1), ('S-3', 'P-01', 1), ('S-4', 'P-02', 1),
-      ('S-5', 'P-01', 1);"
-}
-
 # Starts the program in folder $1, with the pointer over its window and the keyboard on it;
 # sets $pid, $win and $scale (the window's width over its designed 696 pixels).
 start() {
