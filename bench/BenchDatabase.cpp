@@ -1,4 +1,4 @@
-#include "bench/BenchDatabase.h"
+#include "BenchDatabase.h"
 
 #include <cstdlib>
 #include <filesystem>

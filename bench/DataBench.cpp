@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/BenchDatabase.h"
+#include "BenchDatabase.h"
 #include "data/TADOConnection.h"
 #include "data/TADOQuery.h"
 #include "data/TDataSource.h"

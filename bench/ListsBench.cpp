@@ -32,8 +32,8 @@
 #include <memory>
 #include <string>
 
+#include "BenchDatabase.h"
 #include "app/Unit1.h"
-#include "bench/BenchDatabase.h"
 #include "platform/ComRuntime.h"
 #include "platform/TApplication.h"
 #include "ui/CellLists.h"

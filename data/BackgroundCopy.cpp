@@ -1,4 +1,4 @@
-#include "data/BackgroundCopy_p.h"
+#include "BackgroundCopy_p.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "data/TADOConnection.h"
 
+#include "EngineCall_p.h"
 #include "data/DatabaseLocation.h"
-#include "data/EngineCall_p.h"
 #include "data/TADOQuery.h"
 #include "engine/Connection.h"
 #include "engine/ConnectionString.h"

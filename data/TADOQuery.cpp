@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "data/EngineCall_p.h"
+#include "EngineCall_p.h"
 #include "engine/Connection.h"
 #include "platform/ComRuntime.h"
 #include "platform/Exceptions.h"

@@ -23,8 +23,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "data/BackgroundCopy_p.h"
-#include "data/EngineCall_p.h"
+#include "BackgroundCopy_p.h"
+#include "EngineCall_p.h"
 #include "data/LookupSearch.h"
 #include "data/TDataSource.h"
 #include "engine/Criterion.h"

@@ -1,4 +1,4 @@
-#include "engine/Command_p.h"
+#include "Command_p.h"
 
 #include "engine/Value.h"
 

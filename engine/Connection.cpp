@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "Provider_p.h"
 #include "engine/ConnectionString.h"
-#include "engine/Provider_p.h"
 #include "platform/Text.h"
 
 namespace engine {

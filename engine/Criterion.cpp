@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/ValueCompare_p.h"
+#include "ValueCompare_p.h"
 #include "platform/Text.h"
 
 namespace engine {

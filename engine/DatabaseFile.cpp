@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/Provider_p.h"
+#include "Provider_p.h"
 #include "engine/Value.h"
 
 namespace engine::detail {

@@ -1,4 +1,4 @@
-#include "engine/Isolated_p.h"
+#include "Isolated_p.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/Command_p.h"
+#include "Command_p.h"
+#include "MemoryClone_p.h"
+#include "Provider_p.h"
 #include "engine/Criterion.h"
 #include "engine/JetFile.h"
-#include "engine/MemoryClone_p.h"
-#include "engine/Provider_p.h"
 #include "platform/Text.h"
 
 namespace engine::detail {

@@ -9,10 +9,10 @@
 #include <limits>
 #include <span>
 
-#include "engine/Isolated_p.h"
+#include "Isolated_p.h"
+#include "Mdb_p.h"
+#include "Provider_p.h"
 #include "engine/JetValue.h"
-#include "engine/Mdb_p.h"
-#include "engine/Provider_p.h"
 #include "platform/Text.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/KeysetPages_p.h"
+#include "KeysetPages_p.h"
 
 #include <algorithm>
 #include <utility>

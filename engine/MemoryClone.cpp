@@ -1,4 +1,4 @@
-#include "engine/MemoryClone_p.h"
+#include "MemoryClone_p.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <numeric>
 
+#include "ValueCompare_p.h"
 #include "engine/Criterion.h"
-#include "engine/ValueCompare_p.h"
 #include "platform/Text.h"
 
 namespace engine::detail {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/Sqlite_p.h"
+#include "Sqlite_p.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/PgRecordset_p.h"
-#include "engine/PgSession_p.h"
+#include "PgRecordset_p.h"
+#include "PgSession_p.h"
 
 namespace engine {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/Command_p.h"
-#include "engine/PgRecordset_p.h"
-#include "engine/Provider_p.h"
+#include "Command_p.h"
+#include "PgRecordset_p.h"
+#include "Provider_p.h"
 
 namespace engine::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/PgRecordset_p.h"
+#include "PgRecordset_p.h"
 
 #include <libpq-fe.h>
 
@@ -7,9 +7,9 @@
 #include <charconv>
 #include <limits>
 
+#include "MemoryClone_p.h"
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
-#include "engine/MemoryClone_p.h"
 #include "platform/Text.h"
 
 namespace engine::detail {
@@ -214,13 +214,7 @@ PgRecordset::PgRecordset(std::shared_ptr<pg::Session> session, PgTableShape shap
 }
 
 void PgRecordset::ReportBadValue(std::size_t column, Bookmark row, const std::string& what) {
-  if (!reported_.emplace(row, column).second) return;
-  reports_.push_back("Table '" + shape_.name + "', row " + std::to_string(row) + ": column '" +
-                     shape_.columns[column].name + "' holds " + what + "; it is shown as blank");
-}
-
-std::vector<std::string> PgRecordset::TakeValueReports() {
-  return std::exchange(reports_, {});
+  badValues_.Report(shape_.name, row, column, shape_.columns[column].name, what);
 }
 
 Row PgRecordset::DecodeRow(const pg::Result& result, int row) {

@@ -29,14 +29,14 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/KeysetPages_p.h"
-#include "engine/MemoryClone_p.h"
-#include "engine/PgSession_p.h"
+#include "BadValueReports_p.h"
+#include "KeysetPages_p.h"
+#include "MemoryClone_p.h"
+#include "PgSession_p.h"
 #include "engine/Recordset.h"
 
 namespace engine::detail {
@@ -84,7 +84,7 @@ class PgRecordset : public Recordset {
 
   void DropReadAhead() override { ForgetRows(); }
   std::unique_ptr<Clone> OpenClone() override;
-  std::vector<std::string> TakeValueReports() override;
+  std::vector<std::string> TakeValueReports() override { return badValues_.Take(); }
 
  private:
   // Reads one keyset page for the read-ahead (KeysetPages::ReadPage).
@@ -109,8 +109,7 @@ class PgRecordset : public Recordset {
   std::string id_;
   KeysetPages pages_;
   std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it
-  std::set<std::pair<Bookmark, std::size_t>> reported_;
-  std::vector<std::string> reports_;
+  BadValueReports badValues_;
 };
 
 }  // namespace engine::detail

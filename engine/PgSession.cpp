@@ -1,4 +1,4 @@
-#include "engine/PgSession_p.h"
+#include "PgSession_p.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Sqlite_p.h"
+#include "Sqlite_p.h"
 
 #include <sqlite3.h>
 

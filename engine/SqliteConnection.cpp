@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Command_p.h"
-#include "engine/Provider_p.h"
-#include "engine/SqliteRecordset_p.h"
+#include "Command_p.h"
+#include "Provider_p.h"
+#include "SqliteRecordset_p.h"
 
 namespace engine::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/SqliteRecordset_p.h"
+#include "SqliteRecordset_p.h"
 
 #include <sqlite3.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "MemoryClone_p.h"
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
-#include "engine/MemoryClone_p.h"
 #include "platform/Text.h"
 
 namespace engine::detail {
@@ -298,13 +298,7 @@ auto SqliteRecordset::BadValues() {
 }
 
 void SqliteRecordset::ReportBadValue(std::size_t column, Bookmark row, const std::string& what) {
-  if (!reported_.emplace(row, column).second) return;
-  reports_.push_back("Table '" + shape_.name + "', row " + std::to_string(row) + ": column '" +
-                     shape_.columns[column].name + "' holds " + what + "; it is shown as blank");
-}
-
-std::vector<std::string> SqliteRecordset::TakeValueReports() {
-  return std::exchange(reports_, {});
+  badValues_.Report(shape_.name, row, column, shape_.columns[column].name, what);
 }
 
 std::vector<Row> SqliteRecordset::ReadPage(std::optional<Bookmark> bookmark, std::size_t limit,

@@ -18,15 +18,15 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/KeysetPages_p.h"
-#include "engine/MemoryClone_p.h"
+#include "BadValueReports_p.h"
+#include "KeysetPages_p.h"
+#include "MemoryClone_p.h"
+#include "Sqlite_p.h"
 #include "engine/Recordset.h"
-#include "engine/Sqlite_p.h"
 
 namespace engine::detail {
 
@@ -69,7 +69,7 @@ class SqliteRecordset : public Recordset {
   void DropReadAhead() override;
   std::unique_ptr<Clone> OpenClone() override;
   std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns) override;
-  std::vector<std::string> TakeValueReports() override;
+  std::vector<std::string> TakeValueReports() override { return badValues_.Take(); }
 
  private:
   // The whole table as a clone read it (invariant 4), with the file's change stamp then.
@@ -121,8 +121,7 @@ class SqliteRecordset : public Recordset {
   std::string sqlUnchanged_;  // the row under ?1 holds the values ?2, ?3, ... as stored
   KeysetPages pages_;
   std::optional<Snapshot> snapshot_;
-  std::set<std::pair<Bookmark, std::size_t>> reported_;  // cells whose bad value was reported
-  std::vector<std::string> reports_;                     // not yet taken
+  BadValueReports badValues_;
 };
 
 }  // namespace engine::detail

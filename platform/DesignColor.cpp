@@ -1,4 +1,4 @@
-#include "DesignColor.h"
+#include "platform/DesignColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "DesignFont.h"
+#include "platform/DesignFont.h"
 
 #include "platform/Exceptions.h"
 #include "platform/FormScaling.h"

@@ -1,4 +1,4 @@
-#include "FormScaling.h"
+#include "platform/FormScaling.h"
 
 #include <climits>
 #include <cstdint>

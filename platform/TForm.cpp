@@ -1,4 +1,4 @@
-#include "TForm.h"
+#include "platform/TForm.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,13 +12,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "TForm_p.h"
 #include "platform/DesignReader.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/FormScaling.h"
 #include "platform/FrameExtents.h"
 #include "platform/TApplication.h"
-#include "platform/TForm_p.h"
 #include "platform/TWinControl.h"
 #include "platform/Text.h"
 

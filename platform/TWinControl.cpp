@@ -1,4 +1,4 @@
-#include "TWinControl.h"
+#include "platform/TWinControl.h"
 
 #include <QWidget>
 

@@ -2,12 +2,12 @@
 
 #include <QAccessible>
 
+#include "CellEditor_p.h"
+#include "GridView_p.h"
 #include "ui/AccessibleEditor.h"
 #include "ui/AccessibleGrid.h"
 #include "ui/AccessibleLists.h"
-#include "ui/CellEditor_p.h"
 #include "ui/DropDownPopup.h"
-#include "ui/GridView_p.h"
 
 namespace ui {
 namespace {

@@ -3,10 +3,10 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
+#include "CellEditor_p.h"
+#include "QtText_p.h"
 #include "ui/AccessibleGrid.h"
-#include "ui/CellEditor_p.h"
 #include "ui/DropDownPopup.h"
-#include "ui/QtText_p.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {

@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QWindow>
 
+#include "GridView_p.h"
+#include "QtText_p.h"
 #include "ui/Accessible.h"
-#include "ui/GridView_p.h"
-#include "ui/QtText_p.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {

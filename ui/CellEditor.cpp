@@ -1,4 +1,4 @@
-#include "ui/CellEditor_p.h"
+#include "CellEditor_p.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QStyleOption>
 #include <optional>
 
-#include "ui/GridControl_p.h"
+#include "GridControl_p.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/GridControl_p.h"
+#include "GridControl_p.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -6,13 +6,13 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include "CellEditor_p.h"
+#include "GridView_p.h"
+#include "QtText_p.h"
 #include "data/TField.h"
 #include "platform/Invariants.h"
 #include "platform/Text.h"
 #include "ui/Beep.h"
-#include "ui/CellEditor_p.h"
-#include "ui/GridView_p.h"
-#include "ui/QtText_p.h"
 
 namespace ui {
 namespace {

@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "CellEditor_p.h"
+#include "GridControl_p.h"
+#include "GridView_p.h"
 #include "platform/ErrorReport.h"
 #include "platform/MessageBox.h"
-#include "ui/CellEditor_p.h"
-#include "ui/GridControl_p.h"
-#include "ui/GridView_p.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/GridView_p.h"
+#include "GridView_p.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -6,8 +6,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "ui/GridControl_p.h"
-#include "ui/QtText_p.h"
+#include "GridControl_p.h"
+#include "QtText_p.h"
 
 namespace ui {
 

@@ -4,12 +4,12 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/ErrorReport.h"
 #include "ui/Accessible.h"
-#include "ui/QtText_p.h"
 
 namespace ui {
 

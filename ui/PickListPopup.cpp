@@ -3,8 +3,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "QtText_p.h"
 #include "ui/Accessible.h"
-#include "ui/QtText_p.h"
 
 namespace ui {
 

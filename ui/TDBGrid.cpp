@@ -4,15 +4,15 @@
 #include <charconv>
 #include <limits>
 
+#include "CellEditor_p.h"
+#include "GridControl_p.h"
+#include "GridView_p.h"
+#include "QtText_p.h"
 #include "data/TDataSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 #include "ui/Accessible.h"
-#include "ui/CellEditor_p.h"
 #include "ui/CellLists.h"
-#include "ui/GridControl_p.h"
-#include "ui/GridView_p.h"
-#include "ui/QtText_p.h"
 
 namespace ui {
 namespace {
