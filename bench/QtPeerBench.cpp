@@ -7,8 +7,6 @@
 //   BENCH last_paint main_ms=N
 // when it is painted. Then it exits with code 0.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,30 +17,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "PaintMilestones.h"
+
 namespace {
 
-QElapsedTimer clock_;
-
-class PaintProbe : public QObject {
+// Reports each milestone once its paint has been done.
+class PaintProbe {
  public:
   PaintProbe(QTableView& view, QSqlQueryModel& model, bool scrollEnd)
-      : view_(view), model_(model), scrollEnd_(scrollEnd) {
-    view_.viewport()->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_.viewport() && event->type() == QEvent::Paint && !pending_)
-      pending_ = true, QTimer::singleShot(0, this, [this] { Painted(); });
-    return false;
-  }
+      : view_(view), model_(model), scrollEnd_(scrollEnd) {}
 
  private:
   void Painted() {
-    pending_ = false;
-    const qint64 ms = clock_.elapsed();
     if (stage_ == 0) {
-      std::printf("BENCH first_paint main_ms=%lld\n", static_cast<long long>(ms));
-      std::fflush(stdout);
+      bench::PrintMilestone("first_paint");
       stage_ = 1;
       if (!scrollEnd_) return Finish();
       while (model_.canFetchMore()) model_.fetchMore();
@@ -52,8 +40,7 @@ class PaintProbe : public QObject {
       return;
     }
     if (stage_ == 1) {
-      std::printf("BENCH last_paint main_ms=%lld\n", static_cast<long long>(ms));
-      std::fflush(stdout);
+      bench::PrintMilestone("last_paint");
       stage_ = 2;
       Finish();
     }
@@ -65,14 +52,14 @@ class PaintProbe : public QObject {
   QTableView& view_;
   QSqlQueryModel& model_;
   bool scrollEnd_;
-  bool pending_ = false;
   int stage_ = 0;
+  bench::PaintWatcher watcher_{view_.viewport(), [this] { Painted(); }};
 };
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  clock_.start();
+  bench::Clock().start();
   QApplication application(argc, argv);
   QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
   database.setDatabaseName("db2.mdb");

@@ -22,37 +22,29 @@
 #include <string>
 #include <vector>
 
+#include "PaintMilestones.h"
 #include "app/Unit1.h"
 #include "data/DatabaseLocation.h"
 #include "platform/TApplication.h"
 
 namespace {
 
-QElapsedTimer clock_;
+// The grid's viewport, where its rows are painted.
+QWidget* GridViewport(TForm1& form) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(form.DBGrid1->Widget());
+  return area ? area->viewport() : form.DBGrid1->Widget();
+}
 
-// Watches the grid's viewport; reports each milestone once its paint has been done.
-class PaintProbe : public QObject {
+// Reports each milestone once its paint has been done.
+class PaintProbe {
  public:
   PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey)
-      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(form.DBGrid1->Widget());
-    viewport_ = area ? area->viewport() : form.DBGrid1->Widget();
-    viewport_->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == viewport_ && event->type() == QEvent::Paint && !pending_)
-      pending_ = true, QTimer::singleShot(0, this, [this] { Painted(); });
-    return false;
-  }
+      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey) {}
 
  private:
   void Painted() {
-    pending_ = false;
-    const qint64 ms = clock_.elapsed();
     if (stage_ == 0) {
-      std::printf("BENCH first_paint main_ms=%lld\n", static_cast<long long>(ms));
-      std::fflush(stdout);
+      bench::PrintMilestone("first_paint");
       stage_ = 1;
       if (keys_) {
         TimeKey(Qt::Key_Down, "down");
@@ -71,14 +63,12 @@ class PaintProbe : public QObject {
       return;
     }
     if (stage_ == 1 && firstKey_) {
-      std::printf("BENCH first_key main_ms=%lld\n", static_cast<long long>(ms));
-      std::fflush(stdout);
+      bench::PrintMilestone("first_key");
       stage_ = 2;
       return Finish();
     }
     if (stage_ == 1 && scrollEnd_) {
-      std::printf("BENCH last_paint main_ms=%lld\n", static_cast<long long>(ms));
-      std::fflush(stdout);
+      bench::PrintMilestone("last_paint");
       stage_ = 2;
       Finish();
     }
@@ -107,18 +97,18 @@ class PaintProbe : public QObject {
   }
 
   TForm1& form_;
-  QWidget* viewport_ = nullptr;
+  QWidget* viewport_ = GridViewport(form_);
   bool scrollEnd_;
   bool keys_;
   bool firstKey_;
-  bool pending_ = false;
   int stage_ = 0;
+  bench::PaintWatcher watcher_{viewport_, [this] { Painted(); }};
 };
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  clock_.start();
+  bench::Clock().start();
   // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb.
   if (const char* location = std::getenv("SALES_DATABASE"); location && *location)
     data::UseDatabaseLocation(std::string(location));
