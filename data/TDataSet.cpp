@@ -42,12 +42,6 @@ static_assert(std::is_same_v<data::TBookmark, engine::Bookmark>,
 namespace data {
 namespace {
 
-#ifdef SALES_CHECK_INVARIANTS
-constexpr bool kCheckInvariants = true;
-#else
-constexpr bool kCheckInvariants = false;
-#endif
-
 // Rows read per engine call when a move passes many rows at once.
 constexpr std::size_t kMoveChunk = 256;
 
@@ -96,7 +90,7 @@ class TDataSet::OperationScope {
     ++dataSet_.operationDepth_;
   }
   ~OperationScope() {
-    if (--dataSet_.operationDepth_ > 0 || !kCheckInvariants) return;
+    if (--dataSet_.operationDepth_ > 0 || !platform::kCheckInvariants) return;
     const std::string broken = dataSet_.CheckInvariants();
     if (!broken.empty())
       platform::InvariantBroken(dataSet_.Name().empty() ? dataSet_.ClassName() : dataSet_.Name(),

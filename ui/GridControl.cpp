@@ -17,12 +17,6 @@
 namespace ui {
 namespace {
 
-#ifdef SALES_CHECK_INVARIANTS
-constexpr bool kCheckInvariants = true;
-#else
-constexpr bool kCheckInvariants = false;
-#endif
-
 constexpr int kIndicatorWidth = 11;
 constexpr int kUnboundColumnWidth = 64;
 
@@ -481,9 +475,7 @@ void GridControl::DropDownButtonPressed() {
 
 bool GridControl::AcceptCharacters(const QKeyEvent& event) {
   const QString text = event.text();
-  const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
-                     !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-  if (!typed) return true;
+  if (!TypesText(event, kGridCommands)) return true;
   const data::TField* field = SelectedColumn() ? SelectedColumn()->Field() : nullptr;
   for (char32_t c : text.toUcs4()) {
     if (field && !field->IsValidChar(c)) {
@@ -565,7 +557,7 @@ GridControl::InputScope::InputScope(GridControl& control) : control_(control) {
 }
 
 GridControl::InputScope::~InputScope() {
-  if (--control_.inputDepth_ > 0 || !kCheckInvariants) return;
+  if (--control_.inputDepth_ > 0 || !platform::kCheckInvariants) return;
   const std::string broken = control_.CheckInvariants();
   if (!broken.empty())
     platform::InvariantBroken(control_.grid.Name().empty() ? "TDBGrid" : control_.grid.Name(),

@@ -7,20 +7,11 @@
 #include "CellEditor_p.h"
 #include "GridControl_p.h"
 #include "GridView_p.h"
+#include "QtText_p.h"
 #include "platform/ErrorReport.h"
 #include "platform/MessageBox.h"
 
 namespace ui {
-namespace {
-
-bool IsTypedCharacter(const QKeyEvent& event) {
-  const QString text = event.text();
-  return !text.isEmpty() && text.at(0).isPrint() &&
-         !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-}
-
-}  // namespace
-
 bool GridControl::Run(const std::function<void()>& action) {
   if (platform::ReportErrors(action)) return true;
   ReturnToCell();
@@ -105,7 +96,7 @@ void GridControl::KeyPress(QKeyEvent& event) {
     default:
       break;
   }
-  if (!IsTypedCharacter(event) && event.key() != Qt::Key_Backspace) return;
+  if (!TypesText(event, kGridCommands) && event.key() != Qt::Key_Backspace) return;
   OpenEditor(true);
   if (editorOpen_) QCoreApplication::sendEvent(editor, &event);
 }

@@ -196,11 +196,7 @@ void LookupListPopup::Key(const QKeyEvent& event) {
     default:
       break;
   }
-  const QString text = event.text();
-  const bool typed =
-      !text.isEmpty() && text.at(0).isPrint() &&
-      !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  if (typed && searches_) Search(text);
+  if (TypesText(event, kListCommands) && searches_) Search(event.text());
 }
 
 void LookupListPopup::Search(const QString& typed) {

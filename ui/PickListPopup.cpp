@@ -106,11 +106,7 @@ void PickListPopup::Key(const QKeyEvent& event) {
     default:
       break;
   }
-  const QString text = event.text();
-  const bool typed =
-      !text.isEmpty() && text.at(0).isPrint() &&
-      !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  if (typed) Search(text);
+  if (TypesText(event, kListCommands)) Search(event.text());
 }
 
 void PickListPopup::Search(const QString& typed) {

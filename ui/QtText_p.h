@@ -1,6 +1,7 @@
 // Text between the program's UTF-8 strings and Qt's QString, in one place.
 #pragma once
 
+#include <QKeyEvent>
 #include <QString>
 #include <algorithm>
 #include <cstddef>
@@ -42,6 +43,17 @@ inline QString ToQStringWithin(std::string_view text, int units) {
     if (!result.isEmpty() && result.back().isHighSurrogate()) result.chop(1);
   }
   return result;
+}
+
+// The modifiers that make a key a command rather than typing: the grid leaves Alt out, so that
+// AltGr's characters reach the cell; the drop-down lists count it in.
+inline constexpr Qt::KeyboardModifiers kGridCommands = Qt::ControlModifier | Qt::MetaModifier;
+inline constexpr Qt::KeyboardModifiers kListCommands = kGridCommands | Qt::AltModifier;
+
+// Whether `event` types text: it carries a printable character and none of `commands`.
+inline bool TypesText(const QKeyEvent& event, Qt::KeyboardModifiers commands) {
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint() && !(event.modifiers() & commands);
 }
 
 }  // namespace ui

@@ -11,6 +11,14 @@
 
 namespace platform {
 
+// Whether this build checks (the definition comes with platform_core to every target that
+// links it, so that all agree).
+#ifdef SALES_CHECK_INVARIANTS
+inline constexpr bool kCheckInvariants = true;
+#else
+inline constexpr bool kCheckInvariants = false;
+#endif
+
 // Writes "<component>: invariant broken: <what>" to the standard error and aborts.
 [[noreturn]] void InvariantBroken(std::string_view component, std::string_view what);
 
