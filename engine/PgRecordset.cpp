@@ -10,7 +10,6 @@
 #include "MemoryClone_p.h"
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
-#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -98,17 +97,6 @@ std::string Decode(const pg::Result& result, int row, int index, const ColumnInf
   sink.Text(text);
   return {};
 }
-
-struct ValueSink {
-  Value value;
-  std::optional<Value> stored;
-  void Null() { value = Value{}; }
-  void Integer(std::int64_t v) { value = v; }
-  void Real(double v) { value = v; }
-  void Text(std::string_view v) { value.emplace<std::string>(v); }
-  void Blob(const std::uint8_t* data, std::size_t size) { value.emplace<Bytes>(data, data + size); }
-  void Stored(Value v) { stored = std::move(v); }
-};
 
 std::string Parameter(std::size_t number) {
   std::string text(1, '$');
@@ -328,13 +316,7 @@ std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
 }
 
 std::optional<Row> PgRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
-  return Scan(column, [prefix](const Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value))
-      return platform::StartsWithText(*text, prefix);
-    if (const auto* number = std::get_if<std::int64_t>(&value))
-      return platform::StartsWithText(std::to_string(*number), prefix);
-    return false;
-  });
+  return Scan(column, [prefix](const Value& value) { return StartsWithPrefix(value, prefix); });
 }
 
 std::optional<Row> PgRecordset::Locate(std::size_t column, const Value& value) {
@@ -344,13 +326,7 @@ std::optional<Row> PgRecordset::Locate(std::size_t column, const Value& value) {
 
 void PgRecordset::CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const {
   if (!shape_.readOnlyReason.empty()) throw Error(shape_.readOnlyReason + unsaved);
-  for (const Assignment& assignment : values) {
-    assert(assignment.column < shape_.columns.size() && "Assignment: column index out of range");
-    const ColumnInfo& column = shape_.columns.at(assignment.column);
-    if (!column.updatable)
-      throw Error("The column '" + column.name + "' of table '" + shape_.name +
-                  "' cannot be written: the database computes its values" + unsaved);
-  }
+  CheckColumnsWritable(shape_.name, shape_.columns, values, unsaved);
 }
 
 std::string PgRecordset::Unchanged(const Row& original, std::vector<Value>& parameters) const {

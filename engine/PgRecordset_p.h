@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "BadValueReports_p.h"
 #include "KeysetPages_p.h"
 #include "MemoryClone_p.h"
 #include "PgSession_p.h"
+#include "TableCursor_p.h"
 #include "engine/Recordset.h"
 
 namespace engine::detail {

@@ -150,18 +150,6 @@ std::string Decode(sqlite3_stmt* statement, int index, const ColumnInfo& column,
   return bad;
 }
 
-// A sink that makes a Value, and keeps the stored value when it reads differently.
-struct ValueSink {
-  Value value;
-  std::optional<Value> stored;
-  void Null() { value = Value{}; }
-  void Integer(std::int64_t v) { value = v; }
-  void Real(double v) { value = v; }
-  void Text(std::string_view v) { value.emplace<std::string>(v); }
-  void Blob(const std::uint8_t* data, std::size_t size) { value.emplace<Bytes>(data, data + size); }
-  void Stored(Value v) { stored = std::move(v); }
-};
-
 // The current row; `bad(column, bookmark, what)` hears of each value that does not fit.
 template <typename Bad>
 Row DecodeRow(sqlite3_stmt* statement, const TableShape& shape, Bad&& bad) {
@@ -451,13 +439,7 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
 }
 
 std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
-  const auto test = [prefix](const Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value))
-      return platform::StartsWithText(*text, prefix);
-    if (const auto* number = std::get_if<std::int64_t>(&value))
-      return platform::StartsWithText(std::to_string(*number), prefix);
-    return false;
-  };
+  const auto test = [prefix](const Value& value) { return StartsWithPrefix(value, prefix); };
   assert(column < shape_.columns.size() && "LocatePrefix: column index out of range");
   return SnapshotIsCurrent() ? ScanSnapshot(column, test) : Scan(column, test);
 }
@@ -474,13 +456,7 @@ void SqliteRecordset::CheckWritable(const std::vector<Assignment>& values,
                                     const char* unsaved) const {
   if (database_->IsReadOnly())
     throw Error("The database file '" + database_->Path() + "' is open read-only" + unsaved);
-  for (const Assignment& assignment : values) {
-    assert(assignment.column < shape_.columns.size() && "Assignment: column index out of range");
-    const ColumnInfo& column = shape_.columns.at(assignment.column);
-    if (!column.updatable)
-      throw Error("The column '" + column.name + "' of table '" + shape_.name +
-                  "' cannot be written: the database computes its values" + unsaved);
-  }
+  CheckColumnsWritable(shape_.name, shape_.columns, values, unsaved);
 }
 
 void SqliteRecordset::CheckUnchanged(const Row& original, const char* unsaved) {
