@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <set>
 
-#include "Fixture.h"
 #include "engine/Connection.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-using enginetest::RawDb;
-using enginetest::TempDir;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 // Runs salesdb with `arguments` (already quoted for the shell); returns its exit code.
 int RunSalesdb(const std::string& arguments) {
@@ -60,7 +60,7 @@ TEST(Salesdb, CreatesTheDemoDatabase) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
   ASSERT_EQ(RunSalesdb("create " + Quoted(path)), 0);
-  RawDb db(path);
+  Sqlite db(path);
   EXPECT_EQ(db.Value("SELECT count(*) FROM product100"), "38");
   EXPECT_EQ(db.Value("SELECT count(*) FROM Sale110"), "320");
   EXPECT_EQ(db.Value("SELECT count(*) FROM product100 WHERE suggest_price < 0"), "1");
@@ -79,7 +79,7 @@ TEST(Salesdb, CreatesTheDemoDatabase) {
   // The program's own view of it: the columns and kinds its fields bind to.
   auto connection = engine::Connection::Open(
       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\db2.mdb;Persist Security Info=False",
-      dir.Path());
+      dir.Path().string());
   for (const char* table : {"product100", "Sale110"}) {
     auto rows = connection->Execute(std::string("Select * from ") + table + "\r\n");
     for (const auto& column : rows->Columns()) {
@@ -95,8 +95,8 @@ TEST(Salesdb, GeneratesTheSameDataForTheSameCounts) {
   TempDir dir;
   ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("a.mdb")) + " 500 2000"), 0);
   ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("b.mdb")) + " 500 2000"), 0);
-  RawDb a(dir.File("a.mdb"));
-  RawDb b(dir.File("b.mdb"));
+  Sqlite a(dir.File("a.mdb"));
+  Sqlite b(dir.File("b.mdb"));
   EXPECT_EQ(a.Value("SELECT count(*) FROM product100"), "500");
   EXPECT_EQ(a.Value("SELECT count(*) FROM Sale110"), "2000");
   for (const char* query :
@@ -106,16 +106,16 @@ TEST(Salesdb, GeneratesTheSameDataForTheSameCounts) {
                     "(SELECT product_no FROM product100)"),
             "0");
   ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("empty.mdb")) + " 0 0"), 0);
-  EXPECT_EQ(RawDb(dir.File("empty.mdb")).Value("SELECT count(*) FROM Sale110"), "0");
+  EXPECT_EQ(Sqlite(dir.File("empty.mdb")).Value("SELECT count(*) FROM Sale110"), "0");
 }
 
 TEST(Salesdb, NeverOverwritesAFile) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  enginetest::WriteFile(path, "keep me");
+  testsupport::WriteFile(path, "keep me");
   EXPECT_EQ(RunSalesdb("create " + Quoted(path)), 1);
   EXPECT_EQ(RunSalesdb("generate " + Quoted(path) + " 1 1"), 1);
-  EXPECT_EQ(enginetest::ReadFile(path), "keep me");
+  EXPECT_EQ(testsupport::ReadFile(path), "keep me");
   EXPECT_EQ(RunSalesdb("create " + Quoted(dir.File("no/such/folder.mdb"))), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }
@@ -213,7 +213,7 @@ TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
   }
   ASSERT_EQ(RunSalesdb("generate " + Quoted(path) + " 50000 2000000"), 0);
   EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"db2.mdb"});
-  EXPECT_EQ(RawDb(path).Value("SELECT count(*) FROM Sale110"), "2000000");
+  EXPECT_EQ(Sqlite(path).Value("SELECT count(*) FROM Sale110"), "2000000");
 }
 
 // The bar goes to a terminal only: through a pipe standard error stays empty.

@@ -17,9 +17,9 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
-#include "tests/app/AppFixture.h"
 #include "tests/reliability/SalesData.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/MainWindow.h"
 
 namespace reliability {
 namespace {
@@ -66,12 +66,10 @@ std::string Sql(const std::string& path, const std::string& statements) {
   return path;
 }
 
-const char* kProductTable =
-    "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1), product_item "
-    "VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10), product_picture "
-    "VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER, modify_date VARCHAR(10), etc "
-    "VARCHAR(100)); INSERT INTO product100 (product_no, product_color, suggest_price) VALUES "
-    "('P-01', 'red', 1500);";
+// The design's product table with one product.
+const std::string kProductTable = testsupport::ProductTableSql() +
+                                  "INSERT INTO product100 (product_no, product_color, "
+                                  "suggest_price) VALUES ('P-01', 'red', 1500);";
 
 struct BadFile {
   const char* name;
@@ -95,7 +93,7 @@ TEST_P(BadFileTest, ReportsClearlyOpensTheWindowAndWritesNothing) {
   const auto before = Snapshot(dir.Path());
   {
     testsupport::BoxRecorder boxes;
-    apptest::MainWindow window(dir.Path());
+    testsupport::MainWindow window(dir.Path());
     window->Show(Qt::WindowNoState);
     QApplication::processEvents();
     // What the application does once the event being handled is done.
@@ -282,7 +280,7 @@ TEST(DamagedLegacyFileTest, AFileThatCrashesTheReaderIsReportedAndTheWindowOpens
   const auto before = Snapshot(dir.Path());
   {
     testsupport::BoxRecorder boxes;
-    apptest::MainWindow window(dir.Path());
+    testsupport::MainWindow window(dir.Path());
     window->Show(Qt::WindowNoState);
     QApplication::processEvents();
     EXPECT_TRUE(window->Window()->isVisible());
