@@ -24,13 +24,15 @@
 #include <functional>
 
 #include "data/TADOQuery.h"
-#include "tests/reliability/ChildProcess.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MainWindow.h"
 #include "ui/TDBGrid.h"
 
 namespace reliability {
 namespace {
+
+using testsupport::ChildProcess;
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;

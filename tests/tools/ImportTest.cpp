@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "LegacyFixture.h"
 #include "engine/Connection.h"
 #include "engine/JetFile.h"
+#include "tests/legacy/LegacyFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace legacytest {
