@@ -11,12 +11,6 @@
 namespace legacytest {
 namespace {
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 struct DatabaseCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
@@ -79,18 +73,7 @@ const std::vector<LegacyFixture>& Fixtures() {
 }
 
 RunResult RunSalesdb(const std::vector<std::string>& arguments) {
-  std::string command = SALESDB_PATH;
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " 2>&1";
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testsupport::RunProgram(SALESDB_PATH, arguments);
 }
 
 std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,

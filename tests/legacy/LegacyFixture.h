@@ -37,11 +37,8 @@ struct LegacyFixture {
 // compressed Unicode text.
 const std::vector<LegacyFixture>& Fixtures();
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-// Runs salesdb with `arguments`.
+using RunResult = testsupport::ProgramRun;
+// Runs salesdb with `arguments`, keeping standard output and standard error together.
 RunResult RunSalesdb(const std::vector<std::string>& arguments);
 
 // Every row of `table` in the SQLite file `path`, in rowid order, each value as SQLite stores

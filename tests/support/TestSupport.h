@@ -47,6 +47,18 @@ class WorkingDirectory {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// What a program run by RunProgram did: its exit code (-1 when it did not exit by itself)
+// and what it wrote to the streams kept.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+// Which of its streams RunProgram keeps: both together, standard output or standard error.
+enum class Streams { Both, Output, Errors };
+// Runs `program` with `arguments` (each one argument, whatever it holds) and waits for it.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      Streams keep = Streams::Both);
+
 // The design's connection string over `dataSource`:
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<dataSource>;Persist Security Info=False".
 std::string ConnectionStringFor(const std::string& dataSource);
