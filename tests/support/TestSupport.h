@@ -1,6 +1,7 @@
-// Pieces every test folder shares: a temporary directory, a direct SQLite connection that
-// builds fixtures and reads files back as another program would, the tables the main window
-// binds, and a recorder for message boxes. No Qt: the engine's tests link it too.
+// Pieces every test folder shares: a temporary directory, whole files read and written, a
+// program run to its end, a direct SQLite connection that builds fixtures and reads files back
+// as another program would, the tables the main window binds, design values as the design
+// reader gives them, and a recorder for message boxes. No Qt: the engine's tests link it too.
 #pragma once
 
 #include <sqlite3.h>
