@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "data/DatabaseLocation.h"
-#include "tests/app/AppFixture.h"
+#include "tests/support/MainWindow.h"
 
 namespace apptest {
+
+using testsupport::MainWindow;
 namespace {
 
 using app::CommandLine;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/ErrorReport.h"
-#include "tests/app/AppFixture.h"
+#include "tests/support/MainWindow.h"
 
 namespace apptest {
+
+using testsupport::MainWindow;
 namespace {
 
 using testsupport::Sqlite;

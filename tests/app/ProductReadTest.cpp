@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/ErrorReport.h"
-#include "tests/app/AppFixture.h"
+#include "tests/support/MainWindow.h"
 
 namespace apptest {
+
+using testsupport::MainWindow;
 namespace {
 
 using testsupport::Sqlite;

@@ -2,9 +2,12 @@
 // their order, the reports of a missing database, and the shut-down order.
 #include <gtest/gtest.h>
 
-#include "tests/app/AppFixture.h"
+#include "tests/support/MainWindow.h"
 
 namespace apptest {
+
+using testsupport::MainWindow;
+using testsupport::TraceLog;
 namespace {
 
 using testsupport::Sqlite;

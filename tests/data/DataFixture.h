@@ -22,26 +22,28 @@
 #include "engine/Recordset.h"
 #include "platform/MessageBox.h"
 #include "platform/TComponent.h"
+#include "tests/support/SalesComponents.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace datatest {
 
+using testsupport::ConnectionStringFor;
+using testsupport::Identifier;
+using testsupport::Lines;
+using testsupport::Number;
 using testsupport::Sqlite;
 using testsupport::TempDir;
+using testsupport::Text;
 
-// The two tables with the columns the design binds. The sales table checks that product_num
-// is not negative and gives house_no the default 'H-0'.
-void CreateTables(Sqlite& db);
 // Products P-01 red 1500, P-02 blue -5, P-03 with no colour and no price, P-04 with a colour
 // of 40 bytes, O'Brien (a key with an apostrophe) green 7.
 void AddStandardProducts(Sqlite& db);
 // Sales S-1 (P-01, 2), S-2 (P-02, 1), S-3 (X-99, matches no product), S-4 (null product).
 void AddStandardSales(Sqlite& db);
-// A database file with the tables, the standard products and the standard sales.
+// A database file with the tables (the sales table checked: testsupport::SalesSchema), the
+// standard products and the standard sales.
 std::string StandardDatabase(const TempDir& dir);
-
-std::string ConnectionStringFor(const std::string& path);
 
 // The stores the data layer saves to: a SQLite database file, and a database on a PostgreSQL
 // server (the test server every test of the program shares).
@@ -77,38 +79,15 @@ class Store {
 // "File" or "Server", for the names of tests run on each store.
 std::string StoreName(const testing::TestParamInfo<StoreKind>& info);
 
-// Design values as the design reader would hand them over.
-platform::DesignValue Text(std::string text);
-platform::DesignValue Number(std::int64_t number);
-platform::DesignValue Identifier(std::string identifier);
-platform::DesignValue Lines(std::vector<std::string> lines);
-
-// The main window's data components, built in design order and given the design's settings.
-class SalesForm {
- public:
-  // Creates the components for `databasePath`; with `load`, runs their loaded steps in the
-  // main window's order, which opens the connection and both datasets.
-  explicit SalesForm(const std::string& databasePath, bool load = true);
-  // The same over a store.
-  explicit SalesForm(const Store& store, bool load = true);
-  void Load();
-
-  platform::TComponent root{nullptr};
-  data::TADOConnection* connection = nullptr;
-  data::TADOQuery* products = nullptr;
-  data::TADOQuery* sales = nullptr;
-  data::TDataSource* source = nullptr;
-  data::TField* saleNo = nullptr;
-  data::TField* saleProductNo = nullptr;
-  data::TField* productNum = nullptr;
-  data::TField* houseNo = nullptr;
-  data::TField* saleEtc = nullptr;
-  data::TField* color = nullptr;
-  data::TField* price = nullptr;
-  std::vector<data::TField*> productFields;
-
- private:
-  void Build(const std::string& connectionString, bool load);
+// The main window's data components (testsupport::SalesComponents) over a database file or a
+// store; with `load`, their loaded steps run at once in the main window's order, which opens
+// the connection and both datasets.
+struct SalesForm : testsupport::SalesComponents {
+  explicit SalesForm(const std::string& databasePath, bool load = true)
+      : SalesComponents(ConnectionStringFor(databasePath),
+                        load ? Opening::Loaded : Opening::OnLoad) {}
+  explicit SalesForm(const Store& store, bool load = true)
+      : SalesComponents(store.ConnectionString(), load ? Opening::Loaded : Opening::OnLoad) {}
 };
 
 // Records every notification as a short text: "active", "editing", "changed",

@@ -135,7 +135,7 @@ TEST_P(EditingTest, AppendHoldsTheLastRowsThenTheNewRow) {
   EXPECT_EQ(HeldSaleNos(), (Texts{"S-3", "S-4", "<new>"}));
   EXPECT_EQ(link.ActiveRecord(), 2);
   form.saleNo->SetAsString("S-5");
-  form.saleProductNo->SetAsString("P-01");
+  form.productNo->SetAsString("P-01");
   sales.Post();
   EXPECT_EQ(HeldSaleNos(), (Texts{"S-3", "S-4", "S-5"}));
   EXPECT_EQ(form.saleNo->AsString(), "S-5");
@@ -210,7 +210,7 @@ TEST_P(EditingTest, MovingOffARowPostsItWhenChangedAndCancelsItOtherwise) {
 TEST_P(EditingTest, PendingInputMakesASettleSaveTheRow) {
   sales.Edit();
   link.pendingInput = [&] {
-    if (form.sales->State() == data::TDataSetState::dsEdit) form.saleEtc->SetAsString("typed");
+    if (form.sales->State() == data::TDataSetState::dsEdit) form.etc->SetAsString("typed");
   };
   sales.Next();
   link.pendingInput = nullptr;

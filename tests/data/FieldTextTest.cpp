@@ -105,11 +105,11 @@ TEST_F(FieldTextTest, EightBitStringIsCutToSizeBytesAtTheFirstNul) {
 }
 
 TEST_F(FieldTextTest, SettingWhileBrowsingFailsWithTheDataSetPrefix) {
-  EXPECT_EQ(ErrorOf([&] { form.saleProductNo->SetAsString("P-02"); }),
+  EXPECT_EQ(ErrorOf([&] { form.productNo->SetAsString("P-02"); }),
             "ADOQuery2: Dataset not in edit or insert mode");
   EXPECT_EQ(ErrorOf([&] { form.color->SetAsString("red"); }),
             "ADOQuery2: Dataset not in edit or insert mode");
-  EXPECT_EQ(form.saleProductNo->AsString(), "P-01");
+  EXPECT_EQ(form.productNo->AsString(), "P-01");
 }
 
 TEST_F(FieldTextTest, ReadOnlyFieldCannotBeModified) {
@@ -121,18 +121,18 @@ TEST_F(FieldTextTest, ReadOnlyFieldCannotBeModified) {
 }
 
 TEST_F(FieldTextTest, KindsReportWidthAlignmentAndInputCharacters) {
-  EXPECT_EQ(form.saleProductNo->DisplayWidth(), 15);
+  EXPECT_EQ(form.productNo->DisplayWidth(), 15);
   EXPECT_EQ(form.productNum->DisplayWidth(), 10);
   EXPECT_EQ(form.color->DisplayWidth(), 30);
   EXPECT_EQ(form.productFields[3]->Size(), 20);  // product_color keeps the default size
   EXPECT_EQ(form.productNum->Alignment(), data::TAlignment::taRightJustify);
-  EXPECT_EQ(form.saleProductNo->Alignment(), data::TAlignment::taLeftJustify);
+  EXPECT_EQ(form.productNo->Alignment(), data::TAlignment::taLeftJustify);
   for (char32_t c : {U'+', U'-', U'0', U'9'}) EXPECT_TRUE(form.productNum->IsValidChar(c));
   for (char32_t c : {U'a', U' ', U'$', U'.'}) EXPECT_FALSE(form.productNum->IsValidChar(c));
-  EXPECT_TRUE(form.saleProductNo->IsValidChar(U'$'));
-  EXPECT_TRUE(form.saleProductNo->CanModify());
+  EXPECT_TRUE(form.productNo->IsValidChar(U'$'));
+  EXPECT_TRUE(form.productNo->CanModify());
   EXPECT_FALSE(form.color->CanModify());
-  EXPECT_EQ(std::string(form.saleProductNo->TypeName()), "WideString");
+  EXPECT_EQ(std::string(form.productNo->TypeName()), "WideString");
   EXPECT_EQ(std::string(form.productNum->TypeName()), "Integer");
 }
 

@@ -15,7 +15,7 @@ using Texts = std::vector<std::string>;
 std::string ThousandRows(const TempDir& dir) {
   const std::string path = dir.File("db2.mdb");
   Sqlite db(path);
-  CreateTables(db);
+  testsupport::CreateSalesTables(db, {.checked = true});
   db.Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
       " INSERT INTO Sale110 (sale_no, product_no, product_num)"

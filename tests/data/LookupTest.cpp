@@ -151,21 +151,21 @@ TEST_F(LookupTest, LookupsNeverMoveTheProductDataSet) {
 TEST_F(LookupTest, AssigningTheKeyRecomputesBothLookupsBeforeThePost) {
   form->sales->Edit();
   EXPECT_EQ(link.Take(), (std::vector<std::string>{"editing", "record *"}));
-  form->saleProductNo->SetAsString("P-02");
+  form->productNo->SetAsString("P-02");
   EXPECT_EQ(form->color->AsString(), "blue");
   EXPECT_EQ(form->price->AsString(), "-5");
   EXPECT_EQ(link.Take(), (std::vector<std::string>{"record color", "record suggest_price",
                                                    "record product_no"}));
   EXPECT_TRUE(form->sales->Modified());
   form->sales->Cancel();
-  EXPECT_EQ(form->saleProductNo->AsString(), "P-01");
+  EXPECT_EQ(form->productNo->AsString(), "P-01");
   EXPECT_EQ(form->color->AsString(), "red");
   EXPECT_EQ(form->price->AsString(), "1500");
 
   form->sales->Edit();
-  form->saleProductNo->SetAsString("P-02");
+  form->productNo->SetAsString("P-02");
   form->sales->Post();
-  EXPECT_EQ(form->saleProductNo->AsString(), "P-02");
+  EXPECT_EQ(form->productNo->AsString(), "P-02");
   EXPECT_EQ(form->color->AsString(), "blue");
   EXPECT_EQ(Sqlite(path).Rows("SELECT * FROM Sale110 WHERE sale_no = 'S-1'"),
             (std::vector<std::vector<std::string>>{{"S-1", "P-02", "2", "H-1", "first"}}));
@@ -198,12 +198,12 @@ TEST_F(LookupTest, NewRowsStartWithNullLookupsUntilADataFieldIsAssigned) {
   form->sales->Insert();
   EXPECT_TRUE(form->color->IsNull());
   EXPECT_TRUE(form->price->IsNull());
-  form->saleProductNo->SetAsString("P-01");
+  form->productNo->SetAsString("P-01");
   EXPECT_EQ(form->color->AsString(), "red");
   form->sales->Cancel();
   form->sales->Append();
   EXPECT_TRUE(form->color->IsNull());
-  form->saleProductNo->SetAsString("O'Brien");
+  form->productNo->SetAsString("O'Brien");
   EXPECT_EQ(form->color->AsString(), "green");
   EXPECT_EQ(form->price->AsString(), "7");
 }
@@ -218,13 +218,13 @@ TEST_F(LookupTest, KeysThatLookLikeSqlAreStoredAndFoundLiterally) {
   }
   form = std::make_unique<SalesForm>(path);
   form->sales->Last();
-  EXPECT_EQ(form->saleProductNo->AsString(), key) << "read whole, longer than its size";
+  EXPECT_EQ(form->productNo->AsString(), key) << "read whole, longer than its size";
   EXPECT_EQ(form->color->AsString(), "evil");
 
   form->sales->First();
   form->sales->Edit();
-  form->saleProductNo->SetAsString(key);
-  EXPECT_EQ(form->saleProductNo->AsString(), key.substr(0, 15));
+  form->productNo->SetAsString(key);
+  EXPECT_EQ(form->productNo->AsString(), key.substr(0, 15));
   EXPECT_EQ(form->color->AsString(), "cut");
   form->sales->Post();
   Sqlite db(path);
@@ -250,19 +250,19 @@ TEST_F(LookupTest, AKeyLongerThanEveryProductNumberFindsNothing) {
                                                  "S-6::", "S-7:green:7", "S-8::", "S-9:folded:"}));
   form->sales->Last();
   form->sales->Prior();
-  EXPECT_EQ(form->saleProductNo->AsString().size(), std::size_t{1} << 20) << "read whole";
+  EXPECT_EQ(form->productNo->AsString().size(), std::size_t{1} << 20) << "read whole";
 }
 
 TEST_F(LookupTest, TheSearchCopyIsKeptUntilTheProductDataSetCloses) {
   Sqlite(path).Exec("INSERT INTO product100 (product_no, product_color) VALUES ('P-09', 'new')");
   form->sales->Edit();
-  form->saleProductNo->SetAsString("P-09");
+  form->productNo->SetAsString("P-09");
   EXPECT_TRUE(form->color->IsNull()) << "the search copy was made before the product came";
   form->sales->Cancel();
   form->products->Close();
   form->products->Open();
   form->sales->Edit();
-  form->saleProductNo->SetAsString("P-09");
+  form->productNo->SetAsString("P-09");
   EXPECT_EQ(form->color->AsString(), "new");
 }
 

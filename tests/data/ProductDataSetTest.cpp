@@ -11,17 +11,9 @@ std::string DatabaseWith(const TempDir& dir, const std::string& productTable) {
   const std::string path = dir.File("db2.mdb");
   Sqlite db(path);
   db.Exec(productTable);
-  db.Exec(
-      "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), product_num INTEGER,"
-      " house_no VARCHAR(10), etc VARCHAR(100));");
+  db.Exec(testsupport::SaleTableSql());
   return path;
 }
-
-constexpr const char* kProductColumns =
-    "(product_no VARCHAR(12), product_kind VARCHAR(1), product_item VARCHAR(1),"
-    " product_color VARCHAR(20), product_size VARCHAR(10), product_picture VARCHAR(100),"
-    " product_unit VARCHAR(10), suggest_price INTEGER, modify_date VARCHAR(10),"
-    " etc VARCHAR(100))";
 
 TEST(ProductDataSetTest, OpensOnTheFirstRowAndWalksToTheEndOnce) {
   TempDir dir;
@@ -48,7 +40,7 @@ TEST(ProductDataSetTest, OpensOnTheFirstRowAndWalksToTheEndOnce) {
 
 TEST(ProductDataSetTest, EmptyTableSetsTheFlagRightAfterOpening) {
   TempDir dir;
-  SalesForm form(DatabaseWith(dir, std::string("CREATE TABLE product100 ") + kProductColumns));
+  SalesForm form(DatabaseWith(dir, testsupport::ProductTableSql()));
   ASSERT_TRUE(form.products->Active());
   EXPECT_TRUE(form.products->Eof());
   EXPECT_TRUE(form.products->IsEmpty());
@@ -59,8 +51,7 @@ TEST(ProductDataSetTest, EmptyTableSetsTheFlagRightAfterOpening) {
 
 TEST(ProductDataSetTest, OneRowTableIsHandledAndOneAdvanceSetsTheFlag) {
   TempDir dir;
-  const std::string path =
-      DatabaseWith(dir, std::string("CREATE TABLE product100 ") + kProductColumns);
+  const std::string path = DatabaseWith(dir, testsupport::ProductTableSql());
   Sqlite(path).Exec("INSERT INTO product100 (product_no, suggest_price) VALUES ('ONLY', 3)");
   SalesForm form(path);
   EXPECT_FALSE(form.products->Eof());
@@ -104,7 +95,7 @@ TEST(ProductDataSetTest, LongValuesAreReadWholeAndIntegersAsDecimalText) {
 
 struct BindingCase {
   const char* name;
-  const char* productTable;
+  std::string productTable;
   const char* error;  // "" when the open succeeds
 };
 // A case shows by its name in test output.
@@ -137,14 +128,7 @@ TEST_P(ProductBindingTest, OpensOrReportsTheBindingError) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProductBindingTest,
     testing::Values(
-        BindingCase{"Standard",
-                    "CREATE TABLE product100 (product_no VARCHAR(12),"
-                    " product_kind VARCHAR(1), product_item VARCHAR(1),"
-                    " product_color VARCHAR(20), product_size VARCHAR(10),"
-                    " product_picture VARCHAR(100), product_unit VARCHAR(10),"
-                    " suggest_price INTEGER, modify_date VARCHAR(10),"
-                    " etc VARCHAR(100))",
-                    ""},
+        BindingCase{"Standard", testsupport::ProductTableSql(), ""},
         BindingCase{"OtherOrderCaseAndExtraColumns",
                     "CREATE TABLE product100 (ETC TEXT, extra1 REAL, Suggest_Price SMALLINT,"
                     " PRODUCT_NO NVARCHAR(3), product_kind TEXT, product_item TEXT,"

@@ -57,7 +57,7 @@ class SaveFailureTest : public testing::Test {
     const int active = link.ActiveRecord();
     for (int i = 0; i < link.RecordCount(); ++i) {
       link.SetActiveRecord(i);
-      if (form.saleNo->AsString() == saleNo) etc = form.saleEtc->AsString();
+      if (form.saleNo->AsString() == saleNo) etc = form.etc->AsString();
     }
     link.SetActiveRecord(active);
     return etc;
@@ -301,20 +301,16 @@ TEST(GeneratedColumnTest, APostToAComputedColumnIsRefusedByName) {
   const std::string path = dir.File("db2.mdb");
   {
     Sqlite db(path);
-    db.Exec(
-        "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
-        " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
-        " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
-        " modify_date VARCHAR(10), etc VARCHAR(100));"
-        "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15) GENERATED ALWAYS AS"
-        " ('P-' || product_num) VIRTUAL, product_num INTEGER, house_no VARCHAR(10),"
-        " etc VARCHAR(100));"
-        "INSERT INTO Sale110 (sale_no, product_num) VALUES ('S-1', 1);");
+    db.Exec(testsupport::ProductTableSql() +
+            "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15) GENERATED ALWAYS AS"
+            " ('P-' || product_num) VIRTUAL, product_num INTEGER, house_no VARCHAR(10),"
+            " etc VARCHAR(100));"
+            "INSERT INTO Sale110 (sale_no, product_num) VALUES ('S-1', 1);");
     AddStandardProducts(db);
   }
   SalesForm form(path);
   form.sales->Edit();
-  form.saleProductNo->SetAsString("P-02");
+  form.productNo->SetAsString("P-02");
   try {
     form.sales->Post();
     ADD_FAILURE() << "the post succeeded";
@@ -324,7 +320,7 @@ TEST(GeneratedColumnTest, APostToAComputedColumnIsRefusedByName) {
               "computes its values; nothing was saved");
   }
   EXPECT_EQ(form.sales->State(), data::TDataSetState::dsEdit);
-  EXPECT_EQ(form.saleProductNo->AsString(), "P-02");
+  EXPECT_EQ(form.productNo->AsString(), "P-02");
   EXPECT_EQ(Sqlite(path).Rows("SELECT product_no, product_num FROM Sale110"),
             (std::vector<Texts>{{"P-1", "1"}}));
 }
@@ -448,7 +444,7 @@ TEST_P(CancelLockedTest, ShowsOnlyWhatTheFileHoldsAndReadsAgainLater) {
              "'");
   other.Exec("COMMIT");
   sales.Edit();
-  EXPECT_EQ(form.saleEtc->AsString(), "theirs") << "editing began on the row as the file holds it";
+  EXPECT_EQ(form.etc->AsString(), "theirs") << "editing began on the row as the file holds it";
   form.houseNo->SetAsString("later");
   sales.Post();
   const Texts row = FileRow(c.currentAfter);
@@ -467,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](SalesForm& f) {
                            f.sales->Edit();
                            f.houseNo->SetAsString("mine");
-                           f.saleProductNo->SetAsString("P-01");
+                           f.productNo->SetAsString("P-01");
                          },
                          [](data::TDataSet& s) { s.Cancel(); }, kAllSales, "S-2", "H-2", "blue"},
         CancelLockedCase{"InsertedRow",
@@ -498,7 +494,7 @@ TEST_F(SaveFailureTest, TheNextMoveAfterACancelThatCouldNotReadReadsTheRowAgain)
   EXPECT_EQ(form.saleNo->AsString(), "S-3");
   sales.Prior();
   EXPECT_EQ(form.saleNo->AsString(), "S-2");
-  EXPECT_EQ(form.saleEtc->AsString(), "theirs");
+  EXPECT_EQ(form.etc->AsString(), "theirs");
   EXPECT_EQ(form.houseNo->AsString(), "H-2");
 }
 

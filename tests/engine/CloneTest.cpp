@@ -2,23 +2,23 @@
 
 #include <random>
 
-#include "Fixture.h"
 #include "engine/Connection.h"
 #include "engine/Criterion.h"
 #include "engine/MemoryClone_p.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using engine::Value;
-using enginetest::ConnectionStringFor;
-using enginetest::RawDb;
-using enginetest::TempDir;
+using testsupport::ConnectionStringFor;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 class CloneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
-    RawDb(path_).Exec(
+    Sqlite(path_).Exec(
         "CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(20), "
         "suggest_price INTEGER, [product size] TEXT);"
         "INSERT INTO product100 VALUES "
@@ -58,7 +58,7 @@ TEST_F(CloneTest, HoldsEveryRowInBookmarkOrderReadOnly) {
   EXPECT_EQ(Order(), (std::vector<engine::Bookmark>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(clone_->Sort(), "");
   for (const auto& column : clone_->Columns()) EXPECT_FALSE(column.updatable) << column.name;
-  RawDb(path_).Exec("DELETE FROM product100; INSERT INTO product100 VALUES ('N', 'n', 1, 'S');");
+  Sqlite(path_).Exec("DELETE FROM product100; INSERT INTO product100 VALUES ('N', 'n', 1, 'S');");
   EXPECT_EQ(clone_->RowCount(), 8u) << "a clone is a static copy";
   EXPECT_EQ(clone_->RowAt(0).values[0], Value(std::string("P-02")));
 }
@@ -106,7 +106,7 @@ TEST_F(CloneTest, FindsTheFirstMatchInTheSortOrder) {
     SCOPED_TRACE(c.criterion);
     EXPECT_EQ(Found(c.criterion), c.found);
   }
-  RawDb check(path_);
+  Sqlite check(path_);
   EXPECT_EQ(check.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Sale110'"), "1");
 }
 
@@ -135,7 +135,7 @@ TEST_F(CloneTest, RefusesWhatItCannotDo) {
 // A lookup by a key longer than any the column could match is skipped: the bound must hold
 // every text that Find could match, whatever case folding does to its length in bytes.
 TEST_F(CloneTest, LongestEqualTextBoundsTheTextsAColumnCanMatch) {
-  RawDb(path_).Exec(
+  Sqlite(path_).Exec(
       "CREATE TABLE folded (t TEXT); INSERT INTO folded VALUES ('ss'), ('abc'), (NULL);");
   const struct {
     const char* table;
@@ -166,7 +166,7 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
   {
-    RawDb db(path);
+    Sqlite db(path);
     db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), k);");
     db.Exec("BEGIN");
     std::mt19937 random(7);

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "engine/Connection.h"
-#include "tests/engine/Fixture.h"
+#include "tests/support/TestSupport.h"
 
-namespace enginetest {
 namespace {
+
+using testsupport::ConnectionStringFor;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 struct IndexCase {
   const char* name;
@@ -27,7 +30,7 @@ TEST_P(LocateEachTest, FindsWhatLocateFinds) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
   {
-    RawDb db(path);
+    Sqlite db(path);
     db.Exec(GetParam().schema);
     // Spellings that fold alike stand apart, the later ones first in the index's order.
     db.Exec(
@@ -68,7 +71,7 @@ TEST(LocateIndexed, AnswersOnlyThroughAnIndexOnTheColumn) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
   {
-    RawDb db(path);
+    Sqlite db(path);
     db.Exec(
         "CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(30));"
         "INSERT INTO product100 VALUES ('P-01', 'red')");
@@ -78,7 +81,7 @@ TEST(LocateIndexed, AnswersOnlyThroughAnIndexOnTheColumn) {
     const auto connection = engine::Connection::Open(ConnectionStringFor(path));
     EXPECT_FALSE(connection->Execute("Select * from product100")->LocateIndexed(0, keys)[0]);
   }
-  RawDb(path).Exec("CREATE INDEX by_number ON product100(product_no)");
+  Sqlite(path).Exec("CREATE INDEX by_number ON product100(product_no)");
   const auto connection = engine::Connection::Open(ConnectionStringFor(path));
   const auto answer = connection->Execute("Select * from product100")->LocateIndexed(0, keys)[0];
   ASSERT_TRUE(answer && *answer);
@@ -108,4 +111,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace enginetest

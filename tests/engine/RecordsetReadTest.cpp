@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "Fixture.h"
 #include "engine/Connection.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using engine::Bookmark;
 using engine::ColumnKind;
 using engine::Row;
-using enginetest::ConnectionStringFor;
-using enginetest::RawDb;
-using enginetest::TempDir;
+using testsupport::ConnectionStringFor;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 std::string ErrorOf(const std::function<void()>& call) {
   try {
@@ -30,7 +30,7 @@ class RecordsetRead : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
-    RawDb db(path_);
+    Sqlite db(path_);
     db.Exec(
         "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15), "
         "product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100));"
@@ -38,7 +38,7 @@ class RecordsetRead : public ::testing::TestWithParam<bool> {
         "INSERT INTO Sale110 SELECT printf('S%05d', i), printf('P-%02d', i % 50), i, "
         "'H1', NULL FROM n;"
         "DELETE FROM Sale110 WHERE rowid % 4 = 0 AND rowid < 1200;");
-    for (const std::string& id : db.Rows("SELECT rowid FROM Sale110 ORDER BY rowid"))
+    for (const std::string& id : db.Lines("SELECT rowid FROM Sale110 ORDER BY rowid"))
       expected_.push_back(std::stoll(id));
     connection_ = engine::Connection::Open(ConnectionStringFor(path_));
     rows_ = connection_->Execute("Select * from Sale110\r\n");
@@ -139,12 +139,12 @@ TEST_P(RecordsetRead, ReadsValuesAsStored) {
 TEST_P(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
   const Bookmark target = expected_[10];
   rows_->First(100);
-  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'changed' WHERE rowid = " + std::to_string(target));
+  Sqlite(path_).Exec("UPDATE Sale110 SET etc = 'changed' WHERE rowid = " + std::to_string(target));
   const auto row = rows_->Fetch(target);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->values[4], engine::Value(std::string("changed")));
   EXPECT_EQ(rows_->After(expected_[9], 1).at(0).values[4], engine::Value(std::string("changed")));
-  RawDb(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(target));
+  Sqlite(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(target));
   EXPECT_FALSE(rows_->Fetch(target));
   EXPECT_EQ(Bookmarks(rows_->After(expected_[9], 1)), Expected(11, 1));
   EXPECT_EQ(Bookmarks(rows_->First(1000)).size(), expected_.size() - 1);
@@ -152,7 +152,7 @@ TEST_P(RecordsetRead, FetchReadsTheRowAsItStandsNow) {
 
 TEST_P(RecordsetRead, LocatesRowsWithoutRegardToCase) {
   // Rows beyond the first scan chunk too.
-  RawDb(path_).Exec(
+  Sqlite(path_).Exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
       "INSERT INTO Sale110 (sale_no, product_no) SELECT printf('T%05d', i), 'Q' FROM n;"
       "INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES ('Z1', 'Grün-7', 99999);");
@@ -187,7 +187,7 @@ TEST_P(RecordsetAfterAClone, AWalkReadsNothingFromTheFile) {
   const auto first = rows_->First(1);
   ASSERT_EQ(first.size(), 1u);
   connection_->SetBusyTimeout(50);
-  RawDb locker(path_);
+  Sqlite locker(path_);
   locker.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'locked' WHERE rowid = 1;");
   std::vector<Bookmark> seen{first[0].bookmark};
   for (auto rows = rows_->After(seen.back(), 1); !rows.empty(); rows = rows_->After(seen.back(), 1))
@@ -209,14 +209,14 @@ TEST_P(RecordsetAfterAClone, ShowsEveryChangeMadeSinceTheCloneReadTheTable) {
     return rows.Fetch(target).value().values[4];
   };
   EXPECT_EQ(targetValue(*rows_), engine::Value{});
-  RawDb(path_).Exec("UPDATE Sale110 SET etc = 'other program' WHERE rowid = " +
-                    std::to_string(target));
+  Sqlite(path_).Exec("UPDATE Sale110 SET etc = 'other program' WHERE rowid = " +
+                     std::to_string(target));
   EXPECT_EQ(targetValue(*rows_), engine::Value(std::string("other program")));
   EXPECT_EQ(rows_->First(10).at(5).values[4], engine::Value(std::string("other program")));
   EXPECT_EQ(rows_->Locate(4, std::string("Other Program"))->bookmark, target);
 
   auto clone = rows_->OpenClone();
-  RawDb(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(expected_.back()));
+  Sqlite(path_).Exec("DELETE FROM Sale110 WHERE rowid = " + std::to_string(expected_.back()));
   EXPECT_EQ(rows_->Last(1).at(0).bookmark, expected_[expected_.size() - 2]);
   EXPECT_EQ(clone->RowCount(), expected_.size());
   EXPECT_EQ(rows_->OpenClone()->RowCount(), expected_.size() - 1);
@@ -234,7 +234,7 @@ class RecordsetCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
-    RawDb db(path_);
+    Sqlite db(path_);
     db.Exec(
         "CREATE TABLE product100 (product_no VARCHAR(12));"
         "CREATE TABLE keyed (k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID;"
@@ -334,9 +334,9 @@ TEST(RecordsetValues, AStoredValueThatDoesNotFitItsColumnReadsAsBlankAndIsReport
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.File("db2.mdb");
-    RawDb(path).Exec(std::string("CREATE TABLE Sale110 (k TEXT, v ") + c.declared +
-                     "); INSERT INTO Sale110 VALUES ('fine', 1), ('bad', " + c.stored +
-                     "), ('after', 3);");
+    Sqlite(path).Exec(std::string("CREATE TABLE Sale110 (k TEXT, v ") + c.declared +
+                      "); INSERT INTO Sale110 VALUES ('fine', 1), ('bad', " + c.stored +
+                      "), ('after', 3);");
     auto connection = engine::Connection::Open(ConnectionStringFor(path));
     auto rows = connection->Execute("Select * from Sale110");
     const std::vector<Row> all = rows->First(3);
@@ -365,7 +365,7 @@ TEST(RecordsetValues, AStoredValueThatDoesNotFitItsColumnReadsAsBlankAndIsReport
 TEST(RecordsetValues, ReadsTheValuesThatFit) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  RawDb(path).Exec(
+  Sqlite(path).Exec(
       "CREATE TABLE t (i INTEGER, w TINYINT, n NUMERIC(5,0), s VARCHAR(5), r REAL, b BLOB, "
       "x);"
       "INSERT INTO t VALUES (2147483647, 255, 12345, CAST(X'610062' AS TEXT), 1.5, X'00FF', "
@@ -386,7 +386,7 @@ TEST(RecordsetValues, ReadsTheValuesThatFit) {
 TEST(RecordsetValues, AnEmptyTableHasNoRows) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  RawDb(path).Exec("CREATE TABLE product100 (product_no VARCHAR(12));");
+  Sqlite(path).Exec("CREATE TABLE product100 (product_no VARCHAR(12));");
   auto connection = engine::Connection::Open(ConnectionStringFor(path));
   auto rows = connection->Execute("Select * from product100");
   EXPECT_TRUE(rows->First(10).empty());
@@ -399,7 +399,7 @@ TEST(RecordsetValues, AnEmptyTableHasNoRows) {
 TEST(RecordsetValues, ResultSetsOutliveTheirConnection) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  RawDb(path).Exec("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x');");
+  Sqlite(path).Exec("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x');");
   auto connection = engine::Connection::Open(ConnectionStringFor(path));
   auto rows = connection->Execute("Select * from t");
   connection.reset();

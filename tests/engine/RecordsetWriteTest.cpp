@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Fixture.h"
 #include "engine/Connection.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using engine::Row;
 using engine::Value;
-using enginetest::ConnectionStringFor;
-using enginetest::RawDb;
-using enginetest::TempDir;
+using testsupport::ConnectionStringFor;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
 Value Text(const char* text) {
   return std::string(text);
@@ -26,7 +26,7 @@ class RecordsetWrite : public ::testing::Test {
  public:
   void SetUp() override {
     path_ = dir_.File("db2.mdb");
-    RawDb(path_).Exec(
+    Sqlite(path_).Exec(
         "CREATE TABLE Sale110 (sale_no VARCHAR(14) NOT NULL UNIQUE, product_no VARCHAR(15), "
         "product_num INTEGER CHECK (product_num >= 0), house_no VARCHAR(10) DEFAULT 'H0', "
         "etc VARCHAR(100));"
@@ -39,7 +39,7 @@ class RecordsetWrite : public ::testing::Test {
 
   // What the file holds, read through another connection.
   std::vector<std::string> FileRows() {
-    return RawDb(path_).Rows("SELECT rowid, * FROM Sale110 ORDER BY rowid");
+    return Sqlite(path_).Lines("SELECT rowid, * FROM Sale110 ORDER BY rowid");
   }
 
   Row RowAt(engine::Bookmark bookmark) { return *rows_->Fetch(bookmark); }
@@ -62,8 +62,8 @@ class RecordsetWrite : public ::testing::Test {
     return "<no error>";
   }
 
-  const std::vector<std::string> kInitial = {"1|S1|P-01|1|H1|NULL", "2|S2|P-02|2|H2|x",
-                                             "3|S3|P-03|3|H3|NULL"};
+  const std::vector<std::string> kInitial = {"1|S1|P-01|1|H1|<null>", "2|S2|P-02|2|H2|x",
+                                             "3|S3|P-03|3|H3|<null>"};
   TempDir dir_;
   std::string path_;
   std::unique_ptr<engine::Connection> connection_;
@@ -75,7 +75,7 @@ TEST_F(RecordsetWrite, InsertWritesTheAssignedColumnsAndTheDefaults) {
   EXPECT_EQ(added.bookmark, 4);
   EXPECT_EQ(added.values,
             (std::vector<Value>{Text("S4"), Text("P-09"), Int(9), Text("H0"), Value{}}));
-  EXPECT_EQ(FileRows().back(), "4|S4|P-09|9|H0|NULL");
+  EXPECT_EQ(FileRows().back(), "4|S4|P-09|9|H0|<null>");
   EXPECT_EQ(rows_->Last(1).at(0).bookmark, 4) << "the cursor reads the new row";
   EXPECT_EQ(rows_->After(3, 1).at(0).bookmark, 4);
 }
@@ -85,7 +85,7 @@ TEST_F(RecordsetWrite, UpdateWritesOnlyTheAssignedColumns) {
   const Row updated = rows_->Update(RowAt(2), {{1, Text("P-07")}, {4, Value{}}});
   EXPECT_EQ(updated.values,
             (std::vector<Value>{Text("S2"), Text("P-07"), Int(2), Text("H2"), Value{}}));
-  EXPECT_EQ(FileRows()[1], "2|S2|P-07|2|H2|NULL");
+  EXPECT_EQ(FileRows()[1], "2|S2|P-07|2|H2|<null>");
   EXPECT_EQ(rows_->After(1, 1).at(0).values[1], Text("P-07"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(RecordsetWrite, ConflictsWithAnotherProgramSaveNothing) {
     SCOPED_TRACE(c.name);
     StartAfresh();
     const Row original = RowAt(2);
-    RawDb(path_).Exec(c.otherProgram);
+    Sqlite(path_).Exec(c.otherProgram);
     EXPECT_EQ(ErrorOf([&] {
                 if (c.remove)
                   rows_->Delete(original);
@@ -159,7 +159,7 @@ TEST_F(RecordsetWrite, AfterAConflictTheRowsReadAreTheFilesNotTheReadAhead) {
     rows_->First(10);  // the read-ahead now holds every row
     const Row original = RowAt(2);
     const std::string house = remove ? "H8" : "H9";
-    RawDb(path_).Exec(
+    Sqlite(path_).Exec(
         "UPDATE Sale110 SET etc = etc || '+' WHERE rowid = 2;"
         "UPDATE Sale110 SET house_no = '" +
         house + "' WHERE rowid = 3");
@@ -178,7 +178,7 @@ TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
                              "the other program has finished";
   const Row original = RowAt(1);
   {
-    RawDb other(path_);
+    Sqlite other(path_);
     other.Exec("BEGIN IMMEDIATE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
     EXPECT_EQ(ErrorOf([&] { rows_->Update(original, {{2, Int(8)}}); }), locked);
     EXPECT_EQ(ErrorOf([&] { rows_->Insert({{0, Text("S9")}}); }), locked);
@@ -190,7 +190,7 @@ TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
   }
   EXPECT_EQ(FileRows(), kInitial);
   rows_->Update(original, {{2, Int(8)}});
-  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|<null>");
 }
 
 // The wait for another program's lock calls the connection's hook between its short sleeps
@@ -198,7 +198,7 @@ TEST_F(RecordsetWrite, AWriteLockHeldByAnotherProgramFailsAfterTheWait) {
 // outlasts it, or with the save done when the other program finishes during it.
 TEST_F(RecordsetWrite, TheWaitForALockCallsTheHookBetweenItsSleeps) {
   const Row original = RowAt(1);
-  RawDb other(path_);
+  Sqlite other(path_);
   other.Exec("BEGIN IMMEDIATE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
   int calls = 0;
   connection_->SetBusyWaitHook([&] { ++calls; });
@@ -216,7 +216,7 @@ TEST_F(RecordsetWrite, TheWaitForALockCallsTheHookBetweenItsSleeps) {
   });
   rows_->Update(original, {{2, Int(8)}});
   EXPECT_EQ(calls, 3) << "the wait ends as soon as the lock is gone";
-  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|NULL");
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|8|H1|<null>");
   connection_->SetBusyWaitHook([] { throw std::runtime_error("from the hook"); });
   other.Exec("BEGIN IMMEDIATE;");
   connection_->SetBusyTimeout(50);
@@ -229,7 +229,7 @@ TEST_F(RecordsetWrite, TheWaitForALockCallsTheHookBetweenItsSleeps) {
 }
 
 TEST_F(RecordsetWrite, AnExclusiveLockHeldByAnotherProgramFailsAReadAfterTheWait) {
-  RawDb other(path_);
+  Sqlite other(path_);
   other.Exec("BEGIN EXCLUSIVE; UPDATE Sale110 SET etc = 'pending' WHERE rowid = 3;");
   EXPECT_EQ(ErrorOf([&] { rows_->First(10); }),
             "The database file '" + path_ +
@@ -273,7 +273,7 @@ TEST_F(RecordsetWrite, ConstraintFailuresGiveSQLitesMessageAndLeaveTheTable) {
   }
   // The connection is usable afterwards: no transaction was left open.
   rows_->Update(original, {{2, Int(4)}});
-  EXPECT_EQ(FileRows()[0], "1|S1|P-01|4|H1|NULL");
+  EXPECT_EQ(FileRows()[0], "1|S1|P-01|4|H1|<null>");
 }
 
 TEST_F(RecordsetWrite, AValueTheCursorCouldNotReadBackIsNotSaved) {
@@ -294,24 +294,24 @@ TEST_F(RecordsetWrite, ValuesAreBoundNeverPastedIntoSql) {
   const char* hostile = "x'); DROP TABLE Sale110; --";
   const Row added = rows_->Insert({{0, Text(hostile)}, {4, Text("a\"b")}});
   EXPECT_EQ(added.values[0], Text(hostile));
-  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM Sale110"), "4");
+  EXPECT_EQ(Sqlite(path_).Value("SELECT count(*) FROM Sale110"), "4");
   rows_->Update(added, {{1, Text("'; DELETE FROM Sale110; --")}});
-  EXPECT_EQ(RawDb(path_).Value("SELECT product_no FROM Sale110 WHERE rowid = 4"),
+  EXPECT_EQ(Sqlite(path_).Value("SELECT product_no FROM Sale110 WHERE rowid = 4"),
             "'; DELETE FROM Sale110; --");
 }
 
 TEST_F(RecordsetWrite, ColumnAndTableNamesAreQuoted) {
-  RawDb(path_).Exec("CREATE TABLE \"my table\" (\"a \"\"b\" TEXT, [select] INTEGER);");
+  Sqlite(path_).Exec("CREATE TABLE \"my table\" (\"a \"\"b\" TEXT, [select] INTEGER);");
   auto rows = connection_->Execute("Select * from [my table]");
   const Row added = rows->Insert({{0, Text("v")}, {1, Int(1)}});
   const Row updated = rows->Update(added, {{0, Text("w")}, {1, Int(2)}});
   EXPECT_EQ(updated.values, (std::vector<Value>{Text("w"), Int(2)}));
   rows->Delete(updated);
-  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM \"my table\""), "0");
+  EXPECT_EQ(Sqlite(path_).Value("SELECT count(*) FROM \"my table\""), "0");
 }
 
 TEST_F(RecordsetWrite, RowsWithRealsAndBytesAreFoundByTheirOriginalValues) {
-  RawDb(path_).Exec(
+  Sqlite(path_).Exec(
       "CREATE TABLE m (r REAL, b BLOB, t TEXT);"
       "INSERT INTO m VALUES (0.1, X'00FF', ''), (NULL, X'', NULL);");
   auto rows = connection_->Execute("Select * from m");
@@ -319,7 +319,7 @@ TEST_F(RecordsetWrite, RowsWithRealsAndBytesAreFoundByTheirOriginalValues) {
   ASSERT_EQ(read.size(), 2u);
   rows->Delete(read[0]);
   rows->Delete(read[1]);
-  EXPECT_EQ(RawDb(path_).Value("SELECT count(*) FROM m"), "0");
+  EXPECT_EQ(Sqlite(path_).Value("SELECT count(*) FROM m"), "0");
 }
 
 TEST_F(RecordsetWrite, ASaveTheTableDoesNotKeepIsRefusedByName) {
@@ -368,14 +368,14 @@ TEST_F(RecordsetWrite, ASaveTheTableDoesNotKeepIsRefusedByName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartAfresh();
-    RawDb(path_).Exec(c.schema);
+    Sqlite(path_).Exec(c.schema);
     EXPECT_EQ(ErrorOf([&] { c.save(*this); }), c.message);
     EXPECT_EQ(FileRows(), kInitial);
   }
 }
 
 TEST_F(RecordsetWrite, AGeneratedColumnIsNeverReportedAsSaved) {
-  RawDb(path_).Exec(
+  Sqlite(path_).Exec(
       "CREATE TABLE g (a TEXT, b TEXT GENERATED ALWAYS AS (upper(a)) VIRTUAL, "
       "c TEXT GENERATED ALWAYS AS (lower(a)) STORED); INSERT INTO g (a) VALUES ('Xy');");
   auto rows = connection_->Execute("Select * from g");
@@ -391,7 +391,7 @@ TEST_F(RecordsetWrite, AGeneratedColumnIsNeverReportedAsSaved) {
                   "' of table 'g' cannot be written: the database computes its values; nothing "
                   "was saved");
   }
-  EXPECT_EQ(RawDb(path_).Rows("SELECT * FROM g"), (std::vector<std::string>{"Xy|XY|xy"}));
+  EXPECT_EQ(Sqlite(path_).Lines("SELECT * FROM g"), (std::vector<std::string>{"Xy|XY|xy"}));
 }
 
 int ReversedCompare(void*, int aLength, const void* a, int bLength, const void* b) {
@@ -402,7 +402,7 @@ int ReversedCompare(void*, int aLength, const void* a, int bLength, const void* 
 
 TEST_F(RecordsetWrite, ASaveThatNeedsACollationThisProgramLacksNamesTheFile) {
   {
-    RawDb other(path_);
+    Sqlite other(path_);
     sqlite3_create_collation(other.Handle(), "reversed", SQLITE_UTF8, nullptr, ReversedCompare);
     other.Exec("CREATE INDEX by_product ON Sale110 (product_no COLLATE reversed);");
   }
@@ -449,7 +449,7 @@ TEST(RecordsetIdentity, ASaveOrDeleteNeverReachesARowOtherThanTheOneRead) {
       TempDir dir;
       const std::string path = dir.File("db2.mdb");
       // No index: VACUUM then renumbers the rows.
-      RawDb(path).Exec(
+      Sqlite(path).Exec(
           "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15) COLLATE NOCASE, "
           "product_num INTEGER, house_no VARCHAR(10), etc);"
           "INSERT INTO Sale110 VALUES ('S1', 'B-120', 1, 'H1', '7'), ('S2', 'B-121', 2, 'H2', 7),"
@@ -457,9 +457,9 @@ TEST(RecordsetIdentity, ASaveOrDeleteNeverReachesARowOtherThanTheOneRead) {
       auto connection = engine::Connection::Open(ConnectionStringFor(path));
       auto rows = connection->Execute("Select * from Sale110");
       const Row original = *rows->Fetch(c.read);
-      RawDb(path).Exec(c.otherProgram);
+      Sqlite(path).Exec(c.otherProgram);
       const std::vector<std::string> after =
-          RawDb(path).Rows("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid");
+          Sqlite(path).Lines("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid");
       std::string error = "<no error>";
       try {
         if (remove)
@@ -472,7 +472,7 @@ TEST(RecordsetIdentity, ASaveOrDeleteNeverReachesARowOtherThanTheOneRead) {
       EXPECT_EQ(error, std::string("Another program changed this row of 'Sale110' since it was "
                                    "read; nothing was ") +
                            (remove ? "deleted" : "saved"));
-      EXPECT_EQ(RawDb(path).Rows("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid"),
+      EXPECT_EQ(Sqlite(path).Lines("SELECT rowid, typeof(etc), * FROM Sale110 ORDER BY rowid"),
                 after);
     }
   }
@@ -485,22 +485,22 @@ TEST(RecordsetIdentity, ARowHoldingAValueThatDoesNotFitSavesAndKeepsIt) {
     SCOPED_TRACE(stored);
     TempDir dir;
     const std::string path = dir.File("db2.mdb");
-    RawDb(path).Exec(
+    Sqlite(path).Exec(
         std::string("CREATE TABLE Sale110 (sale_no VARCHAR(14), product_num INTEGER, etc "
                     "VARCHAR(100)); INSERT INTO Sale110 VALUES ('S1', ") +
         stored + ", NULL), ('S2', " + stored + ", NULL);");
-    const std::string before = RawDb(path).Value("SELECT quote(product_num) FROM Sale110");
+    const std::string before = Sqlite(path).Value("SELECT quote(product_num) FROM Sale110");
     auto connection = engine::Connection::Open(ConnectionStringFor(path));
     auto rows = connection->Execute("Select * from Sale110");
     const std::vector<Row> read = rows->First(2);
     ASSERT_EQ(read.size(), 2u);
     const Row saved = rows->Update(read[0], {{2, Text("edited")}});
     EXPECT_EQ(saved.values[1], Value{});
-    EXPECT_EQ(RawDb(path).Rows("SELECT quote(product_num), etc FROM Sale110 WHERE rowid = 1"),
+    EXPECT_EQ(Sqlite(path).Lines("SELECT quote(product_num), etc FROM Sale110 WHERE rowid = 1"),
               std::vector<std::string>{before + "|edited"});
     rows->Update(saved, {{2, Text("again")}});
     rows->Delete(read[1]);
-    EXPECT_EQ(RawDb(path).Value("SELECT count(*) FROM Sale110"), "1");
+    EXPECT_EQ(Sqlite(path).Value("SELECT count(*) FROM Sale110"), "1");
   }
 }
 

@@ -1,7 +1,9 @@
 // The design reader: any text is read into harmless components or fails with the reader's
-// EReadError ("Design line <n>: ..."), never with another error or a crash; whatever was
-// created is destroyed by the root. The classes are registered under the names the main
-// window's design uses, so its real design is a seed.
+// EReadError ("Design line <n>: <what>"), or with the error of a class whose factory fails,
+// passed on as it is; never with another error or a crash. Whatever was created is destroyed
+// by the root. The classes are registered under the names the main window's design uses, so
+// its real design is a seed.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,9 +44,24 @@ const platform::ClassRegistry& Classes() {
       });
     }
     registry.Add<Strict>("TStrict");
+    // A class that cannot be made, as when its library is missing.
+    registry.Add("TBroken", [](platform::TComponent&) -> platform::TComponent* {
+      throw platform::EOleSysError("Class not registered");
+    });
     return registry;
   }();
   return classes;
+}
+
+// "Design line <n>: <what>", with a line number and something said.
+bool IsReadErrorMessage(const std::string& message) {
+  const std::string_view prefix = "Design line ";
+  if (message.rfind(prefix, 0) != 0) return false;
+  std::size_t at = prefix.size();
+  const std::size_t digits = at;
+  while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]))) ++at;
+  return at > digits && message[digits] != '0' && message.compare(at, 2, ": ") == 0 &&
+         message.size() > at + 2;
 }
 
 }  // namespace
@@ -56,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<platform::TComponent*> order = platform::ReadDesign(text, root, Classes());
     for (platform::TComponent* component : order) component->Loaded();
   } catch (const platform::EReadError& error) {
-    if (error.Message().rfind("Design line ", 0) != 0) std::abort();
+    if (!IsReadErrorMessage(error.Message())) std::abort();
+  } catch (const platform::EOleSysError& error) {
+    if (error.Message() != "Class not registered") std::abort();
   }
   return 0;
 }

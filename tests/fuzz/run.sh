@@ -44,6 +44,8 @@ for target in criterion connection_string integer_text design legacy_reader; do
   mkdir -p "$work"
   limits=(-timeout=10 -max_len=4096)
   inputs=("$work" "tests/fuzz/corpus/$target")
+  # A target's dictionary: pieces its inputs are made of, for the mutations to insert.
+  [ -f "tests/fuzz/$target.dict" ] && limits+=(-dict="tests/fuzz/$target.dict")
   if [ "$target" = legacy_reader ]; then
     # Whole files of 2 and 4 KB pages; each read runs in a child process of its own.
     limits=(-timeout=30 -max_len=65536)

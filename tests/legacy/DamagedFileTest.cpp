@@ -91,13 +91,13 @@ const std::vector<Damage>& Damages() {
 TEST(DamagedLegacyFile, GivesAClearErrorAndNoCrash) {
   REQUIRE_LEGACY_FIXTURES();
   for (const LegacyFixture& fixture : Fixtures()) {
-    const std::string original = ReadBytes(FixturePath(fixture.file));
+    const std::string original = ReadFile(FixturePath(fixture.file));
     const std::size_t page = fixture.version == 3 ? 2048 : 4096;
     for (const Damage& damage : Damages()) {
       SCOPED_TRACE(std::string(fixture.file) + ": " + damage.name);
       testsupport::TempDir dir;
       const std::string path = dir.File("db2.mdb");
-      WriteBytes(path, damage.make(original, page));
+      WriteFile(path, damage.make(original, page));
       const std::string message = ReadEverything(path, fixture.tables);
       const std::string damaged = "The database file '" + path + "' is damaged (";
       EXPECT_EQ(message.rfind(damaged, 0), 0u) << message;
@@ -175,7 +175,7 @@ TEST(DamagedLegacyFile, NoCutOrFlippedCopyTakesTheOpenOrTheImportDown) {
   std::size_t readWhole = 0;
   std::size_t crashedTheReader = 0;
   for (const LegacyFixture& fixture : Fixtures()) {
-    const std::string original = ReadBytes(FixturePath(fixture.file));
+    const std::string original = ReadFile(FixturePath(fixture.file));
     std::size_t sample = 0;
     std::size_t imported = 0;
     for (const Variant& variant : CutAndFlippedCopies(fixture, original)) {
@@ -183,7 +183,7 @@ TEST(DamagedLegacyFile, NoCutOrFlippedCopyTakesTheOpenOrTheImportDown) {
       ++variants;
       testsupport::TempDir dir;
       const std::string path = dir.File("db2.mdb");
-      WriteBytes(path, variant.bytes);
+      WriteFile(path, variant.bytes);
       // The program's open path: the connection, then every table read as a dataset reads it.
       const std::string message = ReadEverything(path, fixture.tables);
       if (message.empty()) ++readWhole;
@@ -218,11 +218,11 @@ TEST(DamagedLegacyFile, NoCutOrFlippedCopyTakesTheOpenOrTheImportDown) {
 
 TEST(DamagedLegacyFile, TheJet3FileWithByte0x1023ChangedIsReportedNotFatal) {
   REQUIRE_LEGACY_FIXTURES();
-  std::string bytes = ReadBytes(FixturePath("jet3-testV1997.mdb"));
+  std::string bytes = ReadFile(FixturePath("jet3-testV1997.mdb"));
   bytes[0x1023] = static_cast<char>(~bytes[0x1023]);
   testsupport::TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  WriteBytes(path, bytes);
+  WriteFile(path, bytes);
   const std::string message = ReadEverything(path, {});
   EXPECT_EQ(message.rfind("The database file '" + path + "' is damaged (", 0), 0u) << message;
   const RunResult run = RunSalesdb({"import", path, dir.File("new.db2.mdb")});
@@ -238,7 +238,7 @@ struct LongValueDamage {
 
 TEST(DamagedLegacyFile, ALongValueWhosePagesDoNotAddUpIsNamed) {
   REQUIRE_LEGACY_FIXTURES();
-  const std::string original = ReadBytes(FixturePath("jet4-test2.mdb"));
+  const std::string original = ReadFile(FixturePath("jet4-test2.mdb"));
   // The header of the one OLE object, 22970 bytes on a chain of pages.
   const std::string stored("\xBA\x59\x00\x00", 4);
   const std::size_t at = original.find(stored);
@@ -254,7 +254,7 @@ TEST(DamagedLegacyFile, ALongValueWhosePagesDoNotAddUpIsNamed) {
     const std::string path = dir.File("db2.mdb");
     std::string bytes = original;
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(c.header >> (8 * i));
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     EXPECT_EQ(
         ReadEverything(path, {"MSP_PROJECTS"}),
         std::string("Table 'MSP_PROJECTS', row 1: column 'RESERVED_BINARY_DATA' holds ") + c.holds);
@@ -297,7 +297,7 @@ TEST(DamagedLegacyFile, TellsOtherAccessVersionsAndLookAlikesApart) {
   };
   for (const Header& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(path, c.bytes + std::string(8192 - c.bytes.size(), '\0'));
+    WriteFile(path, c.bytes + std::string(8192 - c.bytes.size(), '\0'));
     EXPECT_EQ(ReadEverything(path, {}), c.message);
   }
 }

@@ -5,20 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace legacytest {
 namespace {
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 struct DatabaseCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -81,35 +72,8 @@ const std::vector<LegacyFixture>& Fixtures() {
   return fixtures;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ConnectionStringFor(const std::string& path) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
-}
-
 RunResult RunSalesdb(const std::vector<std::string>& arguments) {
-  std::string command = SALESDB_PATH;
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " 2>&1";
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testsupport::RunProgram(SALESDB_PATH, arguments);
 }
 
 std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,
@@ -127,21 +91,6 @@ std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
-  return rows;
-}
-
-std::vector<std::string> SqliteText(const std::string& path, const std::string& sql) {
-  Database db;
-  const Statement statement = Prepare(path, sql, db);
-  std::vector<std::string> rows;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i));
-      row += (i ? "|" : "") + (text ? std::string(text) : std::string("<null>"));
-    }
-    rows.push_back(row);
-  }
   return rows;
 }
 

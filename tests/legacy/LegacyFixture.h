@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "engine/Value.h"
+#include "tests/support/TestSupport.h"
 
 namespace legacytest {
+
+using testsupport::ConnectionStringFor;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Where the fixture files are; empty when the folder is missing (a checkout without shared/).
 std::string FixtureFolder();
@@ -32,24 +37,13 @@ struct LegacyFixture {
 // compressed Unicode text.
 const std::vector<LegacyFixture>& Fixtures();
 
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-
-// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False"
-std::string ConnectionStringFor(const std::string& path);
-
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-// Runs salesdb with `arguments`.
+using RunResult = testsupport::ProgramRun;
+// Runs salesdb with `arguments`, keeping standard output and standard error together.
 RunResult RunSalesdb(const std::vector<std::string>& arguments);
 
 // Every row of `table` in the SQLite file `path`, in rowid order, each value as SQLite stores
 // it (integer, real, text, blob or null). Throws std::runtime_error on any failure.
 std::vector<std::vector<engine::Value>> SqliteRows(const std::string& path,
                                                    const std::string& table);
-// The rows of a query as text ("<null>" for null), each row's values joined by '|'.
-std::vector<std::string> SqliteText(const std::string& path, const std::string& sql);
 
 }  // namespace legacytest

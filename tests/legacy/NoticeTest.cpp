@@ -106,7 +106,7 @@ TEST(LegacyNotice, TheOldFileOpensReadOnlyAndTheUserIsToldOnce) {
                               "' is in the old Microsoft Access format and is open read-only";
   EXPECT_EQ(ErrorOf([&] { query->Edit(); }), refused);
   EXPECT_EQ(ErrorOf([&] { query->Append(); }), refused);
-  EXPECT_EQ(ReadBytes("db2.mdb"), ReadBytes(FixturePath("jet4-unicode.mdb")));
+  EXPECT_EQ(ReadFile("db2.mdb"), ReadFile(FixturePath("jet4-unicode.mdb")));
 
   // Further datasets on the open connection say nothing more.
   second->Open();

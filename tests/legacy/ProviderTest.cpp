@@ -239,7 +239,7 @@ TEST(LegacyProvider, MovesFindsAndClonesLikeAnyCursor) {
 TEST(LegacyProvider, RefusesEverySave) {
   REQUIRE_LEGACY_FIXTURES();
   const std::string path = FixturePath("jet4-unicode.mdb");
-  const std::string before = ReadBytes(path);
+  const std::string before = ReadFile(path);
   const auto rows = Open("jet4-unicode.mdb")->Execute("Select * from [Table]");
   const engine::Row row = *rows->Fetch(1);
   const std::string readOnly = "The database file '" + path +
@@ -254,7 +254,7 @@ TEST(LegacyProvider, RefusesEverySave) {
             readOnly + "; nothing was saved");
   EXPECT_EQ(ErrorOf([&] { rows->Delete(row); }), readOnly + "; nothing was deleted");
   EXPECT_EQ(rows->Fetch(1)->values, row.values);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(LegacyProvider, ExplainsItselfOnceOpen) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -366,46 +365,6 @@ TEST_F(DesignReaderTest, AFailingFactoryPassesItsErrorAndTheRootKeepsWhatExists)
   EXPECT_EQ(Names(root_->Components()), Strings{"Item1"});
   EXPECT_FALSE(root_->IsReading()) << "a failed read leaves no component reading";
   EXPECT_FALSE(root_->Components()[0]->IsReading());
-}
-
-// Damaged designs end in EReadError, never in a crash or another error.
-TEST_F(DesignReaderTest, DamagedDesignsNeverCrash) {
-  SetLogging(false);
-  std::mt19937 random(20240501);
-  const std::string pieces[] = {"'",      "''",   "(",
-                                ")",      "[",    "]",
-                                ",",      "=",    ":",
-                                "#",      "\n",   "\r",
-                                "\t",     " ",    "  ",
-                                "-",      "9",    std::string(1, '\0'),
-                                "\xFF",   "\xC3", "Item9: TTestItem",
-                                "TBroken"};
-  const std::string original = kShopDesign;
-  for (int round = 0; round < 3000; ++round) {
-    std::string text = original;
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % (text.size() + 1);
-      switch (random() % 3) {
-        case 0:
-          text.erase(at, 1 + random() % 8);
-          break;
-        case 1:
-          text.insert(at, pieces[random() % std::size(pieces)]);
-          break;
-        default:
-          text.insert(at, text.substr(random() % text.size(), random() % 40));
-          break;
-      }
-    }
-    TTestRoot root(nullptr);
-    try {
-      ReadDesign(text, root, TestClasses());
-    } catch (const EReadError&) {
-    } catch (const platform::EOleSysError&) {
-    }
-  }
-  SetLogging(true);
 }
 
 }  // namespace

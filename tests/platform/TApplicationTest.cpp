@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ScriptedBoxes.h"
 #include "TestComponents.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/QtMessageBox.h"
 #include "platform/Waiting.h"
+#include "tests/support/ScriptedBoxes.h"
 
 namespace platform_test {
 namespace {
@@ -22,6 +22,7 @@ using platform::MessageAnswer;
 using platform::MessageBoxRequest;
 using platform::MessageButtons;
 using platform::MessageIcon;
+using testsupport::ScriptedBoxes;
 using Strings = std::vector<std::string>;
 
 TEST(TApplication, TitleAndReportCaptionComeFromTheProgramFile) {

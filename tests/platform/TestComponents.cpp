@@ -5,10 +5,8 @@
 
 namespace platform_test {
 namespace {
-bool logging = true;
-
 void Record(std::string entry) {
-  if (logging) Log().push_back(std::move(entry));
+  Log().push_back(std::move(entry));
 }
 
 std::string Flags(const platform::TComponent& c) {
@@ -30,10 +28,6 @@ std::vector<std::string> LogWith(std::string_view prefix) {
   for (const std::string& entry : Log())
     if (entry.starts_with(prefix)) out.push_back(entry);
   return out;
-}
-
-void SetLogging(bool on) {
-  logging = on;
 }
 
 void InstallTraceSink() {

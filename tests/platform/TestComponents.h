@@ -21,8 +21,6 @@ std::vector<std::string>& Log();
 void ClearLog();
 // Entries of the log that start with `prefix`, in order.
 std::vector<std::string> LogWith(std::string_view prefix);
-// Whether the components record at all (off while fuzzing).
-void SetLogging(bool on);
 // Sends the component model's trace ("<name> <event>") into the log.
 void InstallTraceSink();
 

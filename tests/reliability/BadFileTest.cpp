@@ -17,9 +17,9 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
-#include "tests/app/AppFixture.h"
 #include "tests/reliability/SalesData.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/MainWindow.h"
 
 namespace reliability {
 namespace {
@@ -45,10 +45,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return entries;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
@@ -66,12 +62,10 @@ std::string Sql(const std::string& path, const std::string& statements) {
   return path;
 }
 
-const char* kProductTable =
-    "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1), product_item "
-    "VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10), product_picture "
-    "VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER, modify_date VARCHAR(10), etc "
-    "VARCHAR(100)); INSERT INTO product100 (product_no, product_color, suggest_price) VALUES "
-    "('P-01', 'red', 1500);";
+// The design's product table with one product.
+const std::string kProductTable = testsupport::ProductTableSql() +
+                                  "INSERT INTO product100 (product_no, product_color, "
+                                  "suggest_price) VALUES ('P-01', 'red', 1500);";
 
 struct BadFile {
   const char* name;
@@ -95,7 +89,7 @@ TEST_P(BadFileTest, ReportsClearlyOpensTheWindowAndWritesNothing) {
   const auto before = Snapshot(dir.Path());
   {
     testsupport::BoxRecorder boxes;
-    apptest::MainWindow window(dir.Path());
+    testsupport::MainWindow window(dir.Path());
     window->Show(Qt::WindowNoState);
     QApplication::processEvents();
     // What the application does once the event being handled is done.
@@ -119,14 +113,16 @@ const std::string kDamaged = "db2.mdb' is damaged";
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
     testing::Values(
-        BadFile{"ZeroLength", [](const std::string& p) { WriteBytes(p, ""); },
+        BadFile{"ZeroLength", [](const std::string& p) { testsupport::WriteFile(p, ""); },
                 std::vector<std::string>(3, "db2.mdb' is an empty file, not a database file"),
                 false},
-        BadFile{"RandomBytes", [](const std::string& p) { WriteBytes(p, RandomBytes(8192, 1)); },
+        BadFile{"RandomBytes",
+                [](const std::string& p) { testsupport::WriteFile(p, RandomBytes(8192, 1)); },
                 std::vector<std::string>(3, kNotADatabase), false},
         BadFile{"HeaderThenRandomBytes",
                 [](const std::string& p) {
-                  WriteBytes(p, std::string("SQLite format 3\0", 16) + RandomBytes(8176, 2));
+                  testsupport::WriteFile(
+                      p, std::string("SQLite format 3\0", 16) + RandomBytes(8176, 2));
                 },
                 std::vector<std::string>(3, "db2.mdb'"), false},
         BadFile{"TruncatedToItsFirstPage",
@@ -143,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::vector<std::string>(3, kDamaged), false},
         BadFile{"AccessFile",
                 [](const std::string& p) {
-                  WriteBytes(p,
-                             std::string("\0\1\0\0Standard Jet DB\0", 20) + RandomBytes(4000, 3));
+                  testsupport::WriteFile(
+                      p, std::string("\0\1\0\0Standard Jet DB\0", 20) + RandomBytes(4000, 3));
                 },
                 // Whatever the engine makes of an Access file, a damaged one is reported by name.
                 std::vector<std::string>(3, "db2.mdb"), false},
@@ -275,14 +271,13 @@ TEST(DamagedLegacyFileTest, AFileThatCrashesTheReaderIsReportedAndTheWindowOpens
   if (!fs::exists(fixture))
     GTEST_SKIP() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES;
   TempDir dir;
-  std::ifstream in(fixture, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes = testsupport::ReadFile(fixture.string());
   bytes[0x1023] = static_cast<char>(~bytes[0x1023]);
-  WriteBytes(dir.File("db2.mdb"), bytes);
+  testsupport::WriteFile(dir.File("db2.mdb"), bytes);
   const auto before = Snapshot(dir.Path());
   {
     testsupport::BoxRecorder boxes;
-    apptest::MainWindow window(dir.Path());
+    testsupport::MainWindow window(dir.Path());
     window->Show(Qt::WindowNoState);
     QApplication::processEvents();
     EXPECT_TRUE(window->Window()->isVisible());

@@ -12,11 +12,13 @@
 #include <random>
 #include <thread>
 
-#include "tests/reliability/ChildProcess.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/ChildProcess.h"
 
 namespace reliability {
 namespace {
+
+using testsupport::ChildProcess;
 
 using std::chrono::milliseconds;
 

@@ -4,6 +4,8 @@
 // save that succeeds is in the file.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -63,6 +65,8 @@ class DiskFaultTest : public testing::Test {
     } catch (const platform::EOleException& failure) {
       error = failure.Message();
     }
+    for (std::size_t kind = 0; kind < faults.size(); ++kind)
+      faults[kind] += vfs.Faults(static_cast<FileKind>(kind));
     vfs.Clear();
     EXPECT_EQ(IntegrityOf(path), "ok");
     if (error.empty()) {
@@ -80,7 +84,11 @@ class DiskFaultTest : public testing::Test {
     return error;
   }
 
+  // The faults made to happen in each kind of file by the posts so far.
+  int Faults(FileKind kind) const { return faults[static_cast<std::size_t>(kind)]; }
+
   FaultVfs vfs;  // first, so that it outlives every connection
+  std::array<int, static_cast<std::size_t>(FileKind::Count)> faults{};
   testsupport::TempDir dir;
   std::string path = dir.File("db2.mdb");
   std::unique_ptr<SalesData> data;
@@ -106,12 +114,17 @@ TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanly) {
   std::printf("[ figures  ] full disk: %d saves refused cleanly, %d saved\n", refused, saved);
 }
 
-// A write-ahead log says a full disk is full too: where SQLite writes the log, and where it
-// grows the log's index, which SQLite reports as an I/O error.
+// A full disk in a write-ahead log refuses saves cleanly both where SQLite writes the log and
+// where it grows the log's index; each must happen at least once. Where the log is written
+// the user is told the disk is full.
 TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanlyInAWriteAheadLog) {
   data.reset();
   std::filesystem::remove(path);
   CreateSalesFile(path, 6, "wal");
+  // Another program reads on from before the log fills, so that the log cannot start over
+  // and every save adds to it and to its index.
+  testsupport::Sqlite reader(path);
+  reader.Exec("BEGIN; SELECT count(*) FROM Sale110");
   data = std::make_unique<SalesData>(path);
   const std::string full =
       "The disk holding the database file '" + path + "' is full; nothing was saved";
@@ -126,6 +139,30 @@ TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanlyInAWriteAheadLog) {
     }
   }
   EXPECT_GT(refused, 0);
+  EXPECT_GT(Faults(FileKind::Wal), 0) << "no write of the log found the disk full";
+
+  // The index grows by 32 KB at a time; its first part holds 4062 pages of the log. A third
+  // program fills the log to a little short of that; the saves that follow have room for
+  // their pages in the log but not for the index's next part. SQLite keeps no system error
+  // for a failure inside a commit, so the refusal cannot say why; it names the file, says
+  // nothing was saved and keeps the row (PostUnderFault).
+  {
+    testsupport::Sqlite writer(path);
+    const int page = std::stoi(writer.Value("PRAGMA page_size"));
+    const auto pagesInLog = [&] {
+      return static_cast<int>((std::filesystem::file_size(path + "-wal") - 32) / (page + 24));
+    };
+    writer.Exec("CREATE TABLE filler (b BLOB)");
+    writer.Exec("INSERT INTO filler VALUES (zeroblob(?))",
+                {std::to_string(static_cast<std::int64_t>(4040 - pagesInLog()) * (page - 8))});
+    ASSERT_LT(pagesInLog(), 4062);
+  }
+  for (int n = 100; n < 160 && Faults(FileKind::Shm) == 0; ++n) {
+    SCOPED_TRACE("save " + std::to_string(n) + " into a long log");
+    PostUnderFault(Prepare(true, n), [&] { vfs.LimitSpace(24 * 1024); });
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(Faults(FileKind::Shm), 0) << "no growth of the log's index found the disk full";
 }
 
 // A write-ahead log left behind by a program that ended before its checkpoint is recovered

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace reliability {
 namespace {
@@ -17,10 +18,30 @@ struct ShimFile {
   sqlite3_file base;
   sqlite3_file* inner;
   sqlite3_int64 shmBytes;  // how far this file has grown the shared-memory index
+  FileKind kind;
 };
 
 sqlite3_file* Inner(sqlite3_file* file) {
   return reinterpret_cast<ShimFile*>(file)->inner;
+}
+
+FileKind KindOf(sqlite3_file* file) {
+  return reinterpret_cast<ShimFile*>(file)->kind;
+}
+
+FileKind KindOfOpen(int flags) {
+  if (flags & SQLITE_OPEN_MAIN_DB) return FileKind::Main;
+  if (flags & SQLITE_OPEN_MAIN_JOURNAL) return FileKind::Journal;
+  if (flags & SQLITE_OPEN_WAL) return FileKind::Wal;
+  return FileKind::Other;
+}
+
+// SQLite deletes a database's journal, log and index by their names.
+FileKind KindOfName(std::string_view name) {
+  if (name.ends_with("-journal")) return FileKind::Journal;
+  if (name.ends_with("-wal")) return FileKind::Wal;
+  if (name.ends_with("-shm")) return FileKind::Shm;
+  return FileKind::Other;
 }
 
 int Close(sqlite3_file* file) {
@@ -28,21 +49,21 @@ int Close(sqlite3_file* file) {
 }
 
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  if (const int fail = active->Enter(FileCall::Read)) return fail;
+  if (const int fail = active->Enter(FileCall::Read, KindOf(file))) return fail;
   return Inner(file)->pMethods->xRead(Inner(file), buffer, amount, offset);
 }
 
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (const int fail = active->Enter(FileCall::Write)) return fail;
+  if (const int fail = active->Enter(FileCall::Write, KindOf(file))) return fail;
   sqlite3_int64 size = 0;
   if (Inner(file)->pMethods->xFileSize(Inner(file), &size) != SQLITE_OK) return SQLITE_IOERR_WRITE;
   const sqlite3_int64 growth = offset + amount - size;
-  if (growth > 0 && !active->TakeSpace(growth)) return SQLITE_FULL;
+  if (growth > 0 && !active->TakeSpace(growth, KindOf(file))) return SQLITE_FULL;
   return Inner(file)->pMethods->xWrite(Inner(file), buffer, amount, offset);
 }
 
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
-  if (const int fail = active->Enter(FileCall::Truncate)) return fail;
+  if (const int fail = active->Enter(FileCall::Truncate, KindOf(file))) return fail;
   sqlite3_int64 before = 0;
   Inner(file)->pMethods->xFileSize(Inner(file), &before);
   if (before > size) active->GiveSpace(before - size);
@@ -50,7 +71,7 @@ int Truncate(sqlite3_file* file, sqlite3_int64 size) {
 }
 
 int Sync(sqlite3_file* file, int flags) {
-  if (const int fail = active->Enter(FileCall::Sync)) return fail;
+  if (const int fail = active->Enter(FileCall::Sync, KindOf(file))) return fail;
   return Inner(file)->pMethods->xSync(Inner(file), flags);
 }
 
@@ -59,7 +80,7 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size) {
 }
 
 int Lock(sqlite3_file* file, int level) {
-  if (const int fail = active->Enter(FileCall::Lock)) return fail;
+  if (const int fail = active->Enter(FileCall::Lock, KindOf(file))) return fail;
   return Inner(file)->pMethods->xLock(Inner(file), level);
 }
 
@@ -89,7 +110,7 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
   if (extend && end > shim->shmBytes) {
     // The platform's VFS grows the index by writing to it; on a full disk that write fails
     // with ENOSPC, which SQLite reports as an I/O error.
-    if (!active->TakeSpace(end - shim->shmBytes)) {
+    if (!active->TakeSpace(end - shim->shmBytes, FileKind::Shm)) {
       errno = ENOSPC;
       return SQLITE_IOERR_SHMSIZE;
     }
@@ -143,6 +164,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   shim->base.pMethods = nullptr;
   shim->inner = reinterpret_cast<sqlite3_file*>(shim + 1);
   shim->shmBytes = 0;
+  shim->kind = KindOfOpen(flags);
   const int rc = real->xOpen(real, name, shim->inner, flags, outFlags);
   // The inner file's methods must be those of a version-3 file for ours to forward.
   if (rc == SQLITE_OK) {
@@ -153,7 +175,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 }
 
 int Delete(sqlite3_vfs*, const char* name, int syncDirectory) {
-  if (const int fail = active->Enter(FileCall::Delete)) return fail;
+  if (const int fail = active->Enter(FileCall::Delete, KindOfName(name))) return fail;
   struct stat status {};
   const bool known = ::stat(name, &status) == 0;
   const int rc = real->xDelete(real, name, syncDirectory);
@@ -249,22 +271,28 @@ void FaultVfs::LimitSpace(std::int64_t bytes) {
 
 void FaultVfs::Clear() {
   calls_.fill(0);
+  faults_.fill(0);
   failFrom_.fill(0);
   failCode_.fill(SQLITE_OK);
   spaceLeft_ = -1;
   observer_ = nullptr;
 }
 
-int FaultVfs::Enter(FileCall call) {
+int FaultVfs::Enter(FileCall call, FileKind kind) {
   if (observer_) observer_(call);
   const std::size_t i = Index(call);
   const int number = calls_[i]++;
-  return failCode_[i] != SQLITE_OK && number >= failFrom_[i] ? failCode_[i] : SQLITE_OK;
+  if (failCode_[i] == SQLITE_OK || number < failFrom_[i]) return SQLITE_OK;
+  ++faults_[static_cast<std::size_t>(kind)];
+  return failCode_[i];
 }
 
-bool FaultVfs::TakeSpace(std::int64_t growth) {
+bool FaultVfs::TakeSpace(std::int64_t growth, FileKind kind) {
   if (spaceLeft_ < 0) return true;
-  if (growth > spaceLeft_) return false;
+  if (growth > spaceLeft_) {
+    ++faults_[static_cast<std::size_t>(kind)];
+    return false;
+  }
   spaceLeft_ -= growth;
   return true;
 }

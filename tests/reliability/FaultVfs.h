@@ -13,6 +13,9 @@
 namespace reliability {
 
 enum class FileCall { Read, Write, Sync, Truncate, Lock, Delete, Count };
+// The files SQLite keeps for a database: the database itself, its rollback journal, its
+// write-ahead log and the log's shared-memory index; Other for the rest (temporary files).
+enum class FileKind { Main, Journal, Wal, Shm, Other, Count };
 
 class FaultVfs {
  public:
@@ -37,20 +40,25 @@ class FaultVfs {
   void Clear();
   // Calls of `call` since the last Clear.
   int Calls(FileCall call) const { return calls_[Index(call)]; }
+  // The faults made to happen in files of `kind` since the last Clear: failed calls, writes
+  // refused for want of space and refused growths of the log's index.
+  int Faults(FileKind kind) const { return faults_[static_cast<std::size_t>(kind)]; }
 
   // Used by the file methods: counts the call, runs the observer and returns the code the
-  // call must fail with, or SQLITE_OK.
-  int Enter(FileCall call);
-  // Whether a write that makes a file grow by `growth` bytes fits in the space left; takes
-  // the space when it does.
-  bool TakeSpace(std::int64_t growth);
+  // call on a file of `kind` must fail with, or SQLITE_OK.
+  int Enter(FileCall call, FileKind kind);
+  // Whether a write that makes a file of `kind` grow by `growth` bytes fits in the space
+  // left; takes the space when it does.
+  bool TakeSpace(std::int64_t growth, FileKind kind);
   void GiveSpace(std::int64_t bytes);
 
  private:
   static std::size_t Index(FileCall call) { return static_cast<std::size_t>(call); }
   sqlite3_vfs vfs_{};
   static constexpr std::size_t kCalls = static_cast<std::size_t>(FileCall::Count);
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(FileKind::Count);
   std::array<int, kCalls> calls_{};
+  std::array<int, kKinds> faults_{};
   std::array<int, kCalls> failFrom_{};
   std::array<int, kCalls> failCode_{};
   std::int64_t spaceLeft_ = -1;  // -1: no limit

@@ -24,13 +24,15 @@
 #include <functional>
 
 #include "data/TADOQuery.h"
-#include "tests/app/AppFixture.h"
-#include "tests/reliability/ChildProcess.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MainWindow.h"
 #include "ui/TDBGrid.h"
 
 namespace reliability {
 namespace {
+
+using testsupport::ChildProcess;
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -83,7 +85,7 @@ void RunSession(const std::string& folder, const ReadOnlyCase& c) {
                               path + "' is open read-only because " + because;
   testsupport::BoxRecorder boxes;
   {
-    apptest::MainWindow window(folder);
+    testsupport::MainWindow window(folder);
     window->Show(Qt::WindowNoState);
     QApplication::setActiveWindow(window->Window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->Window()));

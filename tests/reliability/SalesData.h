@@ -1,44 +1,23 @@
-// The main window's data components built in code over one database file, with the design's
-// settings: the connection, the product dataset with its ten fields, the sales dataset with its
-// five data fields and two lookup fields, and the data source. Shared by the tests and by the
-// writer program that they start as a child process.
+// The main window's data components (testsupport::SalesComponents) over one database file,
+// opened at once as the reliability tests and their writer program need them: a failure to
+// open is raised (EOleException or EDatabaseError with its message), not shown.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "data/TADOConnection.h"
-#include "data/TADOQuery.h"
-#include "data/TDataSource.h"
-#include "data/TField.h"
-#include "platform/TComponent.h"
+#include "tests/support/SalesComponents.h"
+#include "tests/support/TestSupport.h"
 
 namespace reliability {
 
-struct SalesData {
-  // Builds the components for `databasePath` (an absolute path), with `moreSettings`
-  // (";Mode=Read", ...) after the design's connection string, runs their loaded steps and
-  // opens the connection and both datasets. The component-object runtime must be joined.
-  // Opening failures are raised (EOleException or EDatabaseError with their message).
-  explicit SalesData(const std::string& databasePath, const std::string& moreSettings = "");
+using testsupport::ValueText;
 
-  platform::TComponent root{nullptr};
-  data::TADOConnection* connection = nullptr;
-  data::TADOQuery* products = nullptr;
-  data::TADOQuery* sales = nullptr;
-  data::TDataSource* source = nullptr;
-  data::TField* saleNo = nullptr;
-  data::TField* productNo = nullptr;
-  data::TField* productNum = nullptr;
-  data::TField* houseNo = nullptr;
-  data::TField* etc = nullptr;
-  data::TField* color = nullptr;
-  data::TField* price = nullptr;
-  // sale_no, product_no, product_num, house_no, etc: the columns a sales row is saved with.
-  std::vector<data::TField*> dataFields;
+struct SalesData : testsupport::SalesComponents {
+  // `databasePath` is absolute; `moreSettings` (";Mode=Read", ...) follow the design's
+  // connection string. The component-object runtime must be joined.
+  explicit SalesData(const std::string& databasePath, const std::string& moreSettings = "")
+      : SalesComponents(testsupport::ConnectionStringFor(databasePath) + moreSettings,
+                        Opening::Raised) {}
 };
-
-// A field's value as the tests compare it with the file: "<null>" for null, else its text.
-std::string ValueText(const data::TField& field);
 
 }  // namespace reliability

@@ -15,11 +15,13 @@
 #include <set>
 #include <thread>
 
-#include "tests/reliability/ChildProcess.h"
 #include "tests/reliability/SalesFile.h"
+#include "tests/support/ChildProcess.h"
 
 namespace reliability {
 namespace {
+
+using testsupport::ChildProcess;
 
 using std::chrono::milliseconds;
 

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <memory>
 
-#include "tests/reliability/ChildProcess.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace servertest {
 namespace {
 
-using reliability::ChildProcess;
+using testsupport::ChildProcess;
 using namespace std::chrono_literals;
 
 std::unique_ptr<ChildProcess> Till(const std::string& location, const std::string& name,

@@ -1,5 +1,7 @@
 #include "tests/support/TestServer.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -150,15 +152,7 @@ std::vector<std::string> PgClient::Column(const std::string& sql) {
 }
 
 void CreateServerSalesTables(PgClient& db) {
-  db.Exec(
-      "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
-      " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
-      " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
-      " modify_date VARCHAR(10), etc VARCHAR(100),"
-      " sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY);"
-      "CREATE TABLE \"Sale110\" (sale_no VARCHAR(14), product_no VARCHAR(15),"
-      " product_num INTEGER, house_no VARCHAR(10), etc VARCHAR(100),"
-      " sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+  db.Exec(SalesTablesSql({.server = true}));
 }
 
 }  // namespace testsupport

@@ -1,16 +1,19 @@
-// Pieces every test folder shares: a temporary directory, a direct SQLite connection that
-// builds fixtures and reads files back as another program would, the tables the main window
-// binds, and a recorder for message boxes.
+// Pieces every test folder shares: a temporary directory, whole files read and written, a
+// program run to its end, a direct SQLite connection that builds fixtures and reads files back
+// as another program would, the tables the main window binds, design values as the design
+// reader gives them, and a recorder for message boxes. No Qt: the engine's tests link it too.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/DesignValue.h"
 #include "platform/MessageBox.h"
 
 namespace testsupport {
@@ -41,8 +44,29 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
-// A direct SQLite connection, creating the file when missing; it waits up to ten seconds for
-// a lock another connection holds. Failures throw std::runtime_error with SQLite's message.
+// Replaces `path` with exactly `bytes`, and reads a whole file back.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// What a program run by RunProgram did: its exit code (-1 when it did not exit by itself)
+// and what it wrote to the streams kept.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+// Which of its streams RunProgram keeps: both together, standard output or standard error.
+enum class Streams { Both, Output, Errors };
+// Runs `program` with `arguments` (each one argument, whatever it holds) and waits for it.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      Streams keep = Streams::Both);
+
+// The design's connection string over `dataSource`:
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<dataSource>;Persist Security Info=False".
+std::string ConnectionStringFor(const std::string& dataSource);
+
+// A direct SQLite connection standing for another program, creating the file when missing; it
+// waits up to ten seconds for a lock another connection holds. Failures throw
+// std::runtime_error with SQLite's message and the statement.
 class Sqlite {
  public:
   explicit Sqlite(const std::string& path);
@@ -57,19 +81,47 @@ class Sqlite {
   std::vector<std::vector<std::string>> Rows(const std::string& sql);
   // The first column of every row of `sql`.
   std::vector<std::string> Column(const std::string& sql);
+  // Every row of `sql` as one line, its values joined by '|' (null as "<null>").
+  std::vector<std::string> Lines(const std::string& sql);
+  // The first line of `sql`, "<no row>" when it has none.
+  std::string Value(const std::string& sql);
+  // For what the helpers above do not cover (a collation of its own, ...).
+  sqlite3* Handle() const { return db_; }
 
  private:
   sqlite3* db_ = nullptr;
 };
 
-// product100 and Sale110 with the columns the main window binds (Sale110 without a key).
-void CreateSalesTables(Sqlite& db);
+// How the two tables the main window binds are declared, beyond the columns of its design.
+struct SalesSchema {
+  // The sales table refuses a negative product_num and gives house_no the default 'H-0'.
+  bool checked = false;
+  // For a PostgreSQL server: "Sale110" keeps its letter case, and each table gets the hidden
+  // identity column sales_row_id that keeps its rows in order.
+  bool server = false;
+  // The declared length of product_color (the server enforces it; SQLite only records it).
+  int colorSize = 20;
+};
+// The statements that create product100 and Sale110 with the columns the main window binds
+// (Sale110 without a key), both tables or one; a test whose point is another declaration of
+// one table takes the other from here.
+std::string SalesTablesSql(const SalesSchema& schema = {});
+std::string ProductTableSql(const SalesSchema& schema = {});
+std::string SaleTableSql(const SalesSchema& schema = {});
+void CreateSalesTables(Sqlite& db, const SalesSchema& schema = {});
 // Appends a product; "<null>" stores null.
 void AddProduct(Sqlite& db, const std::string& number, const std::string& color,
                 const std::string& price);
 // Appends a sale; "<null>" stores null.
 void AddSale(Sqlite& db, const std::string& saleNo, const std::string& productNo,
              const std::string& productNum);
+
+// Design values as the design reader hands them to a component's settings.
+platform::DesignValue Text(std::string text);
+platform::DesignValue Number(std::int64_t number);
+platform::DesignValue Identifier(std::string identifier);
+platform::DesignValue Lines(std::vector<std::string> lines);
+platform::DesignValue Set(std::vector<std::string> members);
 
 // Records every message box and answers from a queue (Ok when the queue is empty).
 // Installs itself on construction; the previous handler comes back on destruction.

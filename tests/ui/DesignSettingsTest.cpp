@@ -15,31 +15,15 @@
 #include "platform/DesignValue.h"
 #include "platform/Exceptions.h"
 #include "platform/TComponent.h"
+#include "tests/support/TestSupport.h"
 #include "ui/TDBGrid.h"
 
 namespace uitest {
 namespace {
 
-platform::DesignValue Identifier(std::string name) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Identifier;
-  value.text = std::move(name);
-  return value;
-}
-
-platform::DesignValue Number(std::int64_t number) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Number;
-  value.number = number;
-  return value;
-}
-
-platform::DesignValue Set(std::vector<std::string> members) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Set;
-  value.lines = std::move(members);
-  return value;
-}
+using testsupport::Identifier;
+using testsupport::Number;
+using testsupport::Set;
 
 enum class Make { Grid, Connection, Query, Field };
 

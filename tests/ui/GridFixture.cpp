@@ -8,17 +8,8 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "platform/DesignValue.h"
-
 namespace uitest {
 namespace {
-
-platform::DesignValue Text(std::string text) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Text;
-  value.text = std::move(text);
-  return value;
-}
 
 // A paint engine that draws nothing and keeps the text of every text item it is given.
 class TextRecordingEngine : public QPaintEngine {
@@ -90,14 +81,8 @@ std::vector<QString> PaintedTexts(QWidget& widget) {
 std::string SalesDatabase(const TempDir& dir, int sales) {
   const std::string path = dir.File("db2.mdb");
   Sqlite db(path);
+  testsupport::CreateSalesTables(db, {.checked = true});
   db.Exec(
-      "CREATE TABLE product100 (product_no VARCHAR(12), product_kind VARCHAR(1),"
-      " product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),"
-      " product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,"
-      " modify_date VARCHAR(10), etc VARCHAR(100));"
-      "CREATE TABLE Sale110 (sale_no VARCHAR(14), product_no VARCHAR(15),"
-      " product_num INTEGER CHECK (product_num IS NULL OR product_num >= 0),"
-      " house_no VARCHAR(10) DEFAULT 'H-0', etc VARCHAR(100));"
       "INSERT INTO product100 (product_no, product_color, suggest_price) VALUES"
       " ('P-01', 'red', 1500), ('P-02', 'blue', -5), ('P-03', NULL, NULL);");
   std::string insert = "BEGIN;";
@@ -119,12 +104,7 @@ BeepCounter::~BeepCounter() {
 
 SalesWindow::SalesWindow(const std::string& databasePath,
                          const std::vector<std::string>& extraColumns)
-    : cwd_(std::filesystem::path(databasePath).parent_path()) {
-  // The program's own main window, built from its design over the db2.mdb of the working
-  // directory, with its creation handler run as the application runs it.
-  form_ = new TForm1(nullptr);
-  Form1 = form_;
-  form_->AfterConstruction();
+    : window_(std::filesystem::path(databasePath).parent_path()), form_(&*window_) {
   DBGrid1 = form_->DBGrid1;
   ADOConnection1 = form_->ADOConnection1;
   ADOQuery1 = form_->ADOQuery1;
@@ -135,7 +115,7 @@ SalesWindow::SalesWindow(const std::string& databasePath,
     const int first = DBGrid1->Columns().Count();
     for (std::size_t i = 0; i < extraColumns.size(); ++i) {
       DBGrid1->SetSetting("Columns[" + std::to_string(first + static_cast<int>(i)) + "].FieldName",
-                          Text(extraColumns[i]));
+                          testsupport::Text(extraColumns[i]));
     }
     // Reopening binds the added columns as the start-up binds the design's.
     ADOQuery2->Close();
@@ -144,11 +124,6 @@ SalesWindow::SalesWindow(const std::string& databasePath,
 
   other = new QLineEdit(form_->ClientArea());
   other->setGeometry(16, 430, 100, 20);
-}
-
-SalesWindow::~SalesWindow() {
-  delete form_;
-  Form1 = nullptr;
 }
 
 QWidget* SalesWindow::Window() const {

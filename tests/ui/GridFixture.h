@@ -3,8 +3,9 @@
 // window with its grid and data components, and helpers that drive the grid the way a person
 // does (keys to the focused widget, clicks on cells).
 //
-// SalesWindow is the program's real main window, TForm1, built from its design over the
-// db2.mdb of a temporary working directory, with one more control to take the focus away.
+// SalesWindow is the program's real main window, TForm1 (testsupport::MainWindow), built from
+// its design over the db2.mdb of a temporary working directory, with one more control to take
+// the focus away.
 #pragma once
 
 #include <sqlite3.h>
@@ -27,6 +28,7 @@
 #include "data/TField.h"
 #include "platform/MessageBox.h"
 #include "platform/TComponent.h"
+#include "tests/support/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Beep.h"
 #include "ui/TDBGrid.h"
@@ -66,7 +68,6 @@ class SalesWindow {
   // those fields after the design's three.
   explicit SalesWindow(const std::string& databasePath,
                        const std::vector<std::string>& extraColumns = {});
-  ~SalesWindow();
   SalesWindow(const SalesWindow&) = delete;
   SalesWindow& operator=(const SalesWindow&) = delete;
 
@@ -83,8 +84,8 @@ class SalesWindow {
   QLineEdit* other = nullptr;
 
  private:
-  testsupport::WorkingDirectory cwd_;
-  TForm1* form_ = nullptr;
+  testsupport::MainWindow window_;
+  TForm1* form_;
 };
 
 // A test over a shown sales window.

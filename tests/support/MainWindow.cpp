@@ -1,10 +1,10 @@
-#include "tests/app/AppFixture.h"
+#include "tests/support/MainWindow.h"
 
 #include <algorithm>
 
 #include "platform/TComponent.h"
 
-namespace apptest {
+namespace testsupport {
 
 MainWindow::MainWindow(const std::filesystem::path& directory) : cwd_(directory) {
   form_ = new TForm1(nullptr);
@@ -41,4 +41,4 @@ std::vector<std::string> TraceLog::Only(const std::vector<std::string>& kinds) c
   return out;
 }
 
-}  // namespace apptest
+}  // namespace testsupport

@@ -1,7 +1,9 @@
-// The real main window, TForm1, built from its design over a db2.mdb in a temporary working
-// directory, as the program builds it at start-up (without showing it).
+// The real main window, TForm1, built from its design over the db2.mdb of a working directory,
+// as the program builds it at start-up (without showing it), and a log of the component
+// model's trace. The main window's tests, the grid's tests and the reliability tests share it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "app/Unit1.h"
 #include "tests/support/TestSupport.h"
 
-namespace apptest {
+namespace testsupport {
 
 class MainWindow {
  public:
@@ -40,4 +42,4 @@ class TraceLog {
   std::vector<std::string> Only(const std::vector<std::string>& kinds) const;
 };
 
-}  // namespace apptest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/reliability/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace reliability {
+namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
   int pipeEnds[2];
@@ -89,4 +89,4 @@ int ChildProcess::Wait() {
   return status_;
 }
 
-}  // namespace reliability
+}  // namespace testsupport

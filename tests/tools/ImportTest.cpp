@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "LegacyFixture.h"
 #include "engine/Connection.h"
 #include "engine/JetFile.h"
+#include "tests/legacy/LegacyFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace legacytest {
@@ -124,7 +124,7 @@ TEST(LegacyImport, GivesColumnsTypesTheProgramReadsBackAndKeepsTheKeys) {
     testsupport::TempDir dir;
     const std::string target = dir.File("new.db2.mdb");
     ASSERT_EQ(RunSalesdb({"import", FixturePath(c.fixture), target}).exitCode, 0);
-    EXPECT_EQ(SqliteText(target, c.query), c.rows);
+    EXPECT_EQ(testsupport::Sqlite(target).Lines(c.query), c.rows);
   }
 }
 
@@ -176,11 +176,11 @@ TEST(LegacyImport, NeverOverwritesAndLeavesNothingWhenItFails) {
   REQUIRE_LEGACY_FIXTURES();
   testsupport::TempDir dir;
   const std::string target = dir.File("new.db2.mdb");
-  WriteBytes(target, "keep me");
+  WriteFile(target, "keep me");
   RunResult run = RunSalesdb({"import", FixturePath("jet4-unicode.mdb"), target});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "salesdb: '" + target + "' already exists; it was not overwritten\n");
-  EXPECT_EQ(ReadBytes(target), "keep me");
+  EXPECT_EQ(ReadFile(target), "keep me");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"new.db2.mdb"}));
 
   // A SQLite file is no legacy file, and a missing one is missing.

@@ -1,8 +1,8 @@
-#include "ScriptedBoxes.h"
+#include "tests/support/ScriptedBoxes.h"
 
 #include <gtest/gtest.h>
 
-namespace platform_test {
+namespace testsupport {
 
 ScriptedBoxes::ScriptedBoxes() {
   previous_ = platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& box) {
@@ -22,4 +22,4 @@ ScriptedBoxes::~ScriptedBoxes() {
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected box(es) not shown";
 }
 
-}  // namespace platform_test
+}  // namespace testsupport

@@ -1,8 +1,8 @@
 // salesdb create URI and salesdb copy SOURCE TARGET against the test server: a shop's db2.mdb
 // moves to the server and back with every value equal and the row order kept; tables that
 // exist are never overwritten; a location holding a password is refused without showing it.
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/server/ServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -10,22 +10,9 @@
 namespace servertest {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-// Runs salesdb with `arguments` (each quoted for the shell), standard error with the output.
-Outcome Salesdb(const std::vector<std::string>& arguments) {
-  std::string command = SALESDB_PATH;
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  Outcome run{-1, {}};
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) run.output += buffer;
-  run.status = pclose(pipe.release());
-  return run;
+// Runs salesdb with `arguments`, standard error with the output.
+testsupport::ProgramRun Salesdb(const std::vector<std::string>& arguments) {
+  return testsupport::RunProgram(SALESDB_PATH, arguments);
 }
 
 class CopyTest : public ServerTest {
@@ -39,16 +26,16 @@ class CopyTest : public ServerTest {
 
 TEST_F(CopyTest, AShopsFileMovesToTheServerAndBackWithEveryValueEqual) {
   const std::string original = dir.File("db2.mdb");
-  ASSERT_EQ(Salesdb({"create", original}).status, 0);
-  const Outcome there = Salesdb({"copy", original, Location()});
-  ASSERT_EQ(there.status, 0) << there.output;
+  ASSERT_EQ(Salesdb({"create", original}).exitCode, 0);
+  const testsupport::ProgramRun there = Salesdb({"copy", original, Location()});
+  ASSERT_EQ(there.exitCode, 0) << there.output;
   EXPECT_EQ(there.output,
             "product100: 38 rows copied and checked\nSale110: 320 rows copied and checked\n");
   EXPECT_EQ(admin->Column("SELECT count(*) FROM \"Sale110\""), std::vector<std::string>{"320"});
 
   const std::string back = dir.File("back.mdb");
-  const Outcome returned = Salesdb({"copy", Location(), back});
-  ASSERT_EQ(returned.status, 0) << returned.output;
+  const testsupport::ProgramRun returned = Salesdb({"copy", Location(), back});
+  ASSERT_EQ(returned.exitCode, 0) << returned.output;
   for (const char* table : {"product100", "Sale110"}) {
     const std::string sql = std::string("SELECT * FROM \"") + table + "\" ORDER BY rowid";
     EXPECT_EQ(testsupport::Sqlite(back).Rows(sql), testsupport::Sqlite(original).Rows(sql))
@@ -67,11 +54,11 @@ TEST_F(CopyTest, AShopsFileMovesToTheServerAndBackWithEveryValueEqual) {
 
 TEST_F(CopyTest, TablesThatExistAreNeverOverwritten) {
   const std::string original = dir.File("db2.mdb");
-  ASSERT_EQ(Salesdb({"create", original}).status, 0);
+  ASSERT_EQ(Salesdb({"create", original}).exitCode, 0);
   admin->Exec("CREATE TABLE \"Sale110\" (kept text)");
   admin->Exec("INSERT INTO \"Sale110\" VALUES ('mine')");
-  const Outcome refused = Salesdb({"copy", original, Location()});
-  EXPECT_EQ(refused.status >> 8, 1);
+  const testsupport::ProgramRun refused = Salesdb({"copy", original, Location()});
+  EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.output, "salesdb: The table 'Sale110' exists already in the database '" +
                                 database_ + "' on server '" + Server().SocketFolder().string() +
                                 ":5432'; salesdb copy never overwrites a table, so nothing "
@@ -80,18 +67,18 @@ TEST_F(CopyTest, TablesThatExistAreNeverOverwritten) {
   EXPECT_EQ(admin->Column("SELECT count(*) FROM pg_class WHERE relname = 'product100'"),
             std::vector<std::string>{"0"});
   // Nor is a file.
-  const Outcome fileRefused = Salesdb({"copy", Location(), original});
-  EXPECT_EQ(fileRefused.status >> 8, 1);
+  const testsupport::ProgramRun fileRefused = Salesdb({"copy", Location(), original});
+  EXPECT_EQ(fileRefused.exitCode, 1);
 }
 
 TEST_F(CopyTest, CreateWritesTheDemoOnTheServer) {
-  const Outcome created = Salesdb({"create", Location()});
-  ASSERT_EQ(created.status, 0) << created.output;
+  const testsupport::ProgramRun created = Salesdb({"create", Location()});
+  ASSERT_EQ(created.exitCode, 0) << created.output;
   EXPECT_NE(created.output.find("38 products, 320 sales"), std::string::npos);
   EXPECT_EQ(admin->Column("SELECT count(*) FROM product100"), std::vector<std::string>{"38"});
-  const Outcome password = Salesdb(
+  const testsupport::ProgramRun password = Salesdb(
       {"create", "postgresql://postgres:hunter2@/shop?host=" + Server().SocketFolder().string()});
-  EXPECT_EQ(password.status >> 8, 1);
+  EXPECT_EQ(password.exitCode, 1);
   EXPECT_EQ(password.output.find("hunter2"), std::string::npos) << password.output;
   EXPECT_NE(password.output.find("holds a password"), std::string::npos) << password.output;
 }

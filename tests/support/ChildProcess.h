@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testsupport {
 
 class ChildProcess {
  public:
@@ -41,4 +41,4 @@ class ChildProcess {
   std::string partial_;
 };
 
-}  // namespace reliability
+}  // namespace testsupport

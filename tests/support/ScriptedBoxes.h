@@ -1,5 +1,6 @@
-// A scripted answerer for the message-box seam: records every box, answers from a queue and
-// fails the test on a box nobody expected.
+// A strict answerer for the message-box seam: records every box, answers from a queue of
+// expected boxes, fails the test on a box beyond them and, when it goes, on an expected box
+// that never came. (BoxRecorder, in TestSupport.h, answers Ok to any box and only records.)
 #pragma once
 
 #include <deque>
@@ -7,7 +8,7 @@
 
 #include "platform/MessageBox.h"
 
-namespace platform_test {
+namespace testsupport {
 
 class ScriptedBoxes {
  public:
@@ -25,4 +26,4 @@ class ScriptedBoxes {
   std::vector<platform::MessageBoxRequest> shown_;
 };
 
-}  // namespace platform_test
+}  // namespace testsupport

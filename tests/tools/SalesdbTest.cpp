@@ -10,43 +10,20 @@
 #include <filesystem>
 #include <set>
 
-#include "Fixture.h"
 #include "engine/Connection.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-using enginetest::RawDb;
-using enginetest::TempDir;
+using testsupport::Sqlite;
+using testsupport::TempDir;
 
-// Runs salesdb with `arguments` (already quoted for the shell); returns its exit code.
-int RunSalesdb(const std::string& arguments) {
-  const std::string command = std::string(SALESDB_PATH) + " " + arguments + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::Streams;
 
-std::string Quoted(const std::string& path) {
-  return "'" + path + "'";
-}
-
-struct SalesdbRun {
-  int code = -1;
-  std::string output;  // what it wrote to the stream asked for
-};
-
-// Runs salesdb with `arguments` (already quoted for the shell) and keeps what it wrote to
-// standard output ("1") or standard error ("2").
-SalesdbRun RunSalesdbKeeping(const std::string& arguments, int stream) {
-  const std::string command = std::string(SALESDB_PATH) + " " + arguments +
-                              (stream == 1 ? " 2>/dev/null" : " 2>&1 >/dev/null");
-  SalesdbRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs salesdb with `arguments`, keeping the streams `keep` says.
+testsupport::ProgramRun Salesdb(const std::vector<std::string>& arguments,
+                                Streams keep = Streams::Both) {
+  return testsupport::RunProgram(SALESDB_PATH, arguments, keep);
 }
 
 std::set<std::string> FilesIn(const std::string& folder) {
@@ -59,8 +36,8 @@ std::set<std::string> FilesIn(const std::string& folder) {
 TEST(Salesdb, CreatesTheDemoDatabase) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  ASSERT_EQ(RunSalesdb("create " + Quoted(path)), 0);
-  RawDb db(path);
+  ASSERT_EQ(Salesdb({"create", path}).exitCode, 0);
+  Sqlite db(path);
   EXPECT_EQ(db.Value("SELECT count(*) FROM product100"), "38");
   EXPECT_EQ(db.Value("SELECT count(*) FROM Sale110"), "320");
   EXPECT_EQ(db.Value("SELECT count(*) FROM product100 WHERE suggest_price < 0"), "1");
@@ -79,7 +56,7 @@ TEST(Salesdb, CreatesTheDemoDatabase) {
   // The program's own view of it: the columns and kinds its fields bind to.
   auto connection = engine::Connection::Open(
       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\\db2.mdb;Persist Security Info=False",
-      dir.Path());
+      dir.Path().string());
   for (const char* table : {"product100", "Sale110"}) {
     auto rows = connection->Execute(std::string("Select * from ") + table + "\r\n");
     for (const auto& column : rows->Columns()) {
@@ -93,10 +70,10 @@ TEST(Salesdb, CreatesTheDemoDatabase) {
 
 TEST(Salesdb, GeneratesTheSameDataForTheSameCounts) {
   TempDir dir;
-  ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("a.mdb")) + " 500 2000"), 0);
-  ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("b.mdb")) + " 500 2000"), 0);
-  RawDb a(dir.File("a.mdb"));
-  RawDb b(dir.File("b.mdb"));
+  ASSERT_EQ(Salesdb({"generate", dir.File("a.mdb"), "500", "2000"}).exitCode, 0);
+  ASSERT_EQ(Salesdb({"generate", dir.File("b.mdb"), "500", "2000"}).exitCode, 0);
+  Sqlite a(dir.File("a.mdb"));
+  Sqlite b(dir.File("b.mdb"));
   EXPECT_EQ(a.Value("SELECT count(*) FROM product100"), "500");
   EXPECT_EQ(a.Value("SELECT count(*) FROM Sale110"), "2000");
   for (const char* query :
@@ -105,18 +82,18 @@ TEST(Salesdb, GeneratesTheSameDataForTheSameCounts) {
   EXPECT_NE(a.Value("SELECT count(*) FROM Sale110 WHERE product_no NOT IN "
                     "(SELECT product_no FROM product100)"),
             "0");
-  ASSERT_EQ(RunSalesdb("generate " + Quoted(dir.File("empty.mdb")) + " 0 0"), 0);
-  EXPECT_EQ(RawDb(dir.File("empty.mdb")).Value("SELECT count(*) FROM Sale110"), "0");
+  ASSERT_EQ(Salesdb({"generate", dir.File("empty.mdb"), "0", "0"}).exitCode, 0);
+  EXPECT_EQ(Sqlite(dir.File("empty.mdb")).Value("SELECT count(*) FROM Sale110"), "0");
 }
 
 TEST(Salesdb, NeverOverwritesAFile) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  enginetest::WriteFile(path, "keep me");
-  EXPECT_EQ(RunSalesdb("create " + Quoted(path)), 1);
-  EXPECT_EQ(RunSalesdb("generate " + Quoted(path) + " 1 1"), 1);
-  EXPECT_EQ(enginetest::ReadFile(path), "keep me");
-  EXPECT_EQ(RunSalesdb("create " + Quoted(dir.File("no/such/folder.mdb"))), 1);
+  testsupport::WriteFile(path, "keep me");
+  EXPECT_EQ(Salesdb({"create", path}).exitCode, 1);
+  EXPECT_EQ(Salesdb({"generate", path, "1", "1"}).exitCode, 1);
+  EXPECT_EQ(testsupport::ReadFile(path), "keep me");
+  EXPECT_EQ(Salesdb({"create", dir.File("no/such/folder.mdb")}).exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }
 
@@ -124,31 +101,31 @@ TEST(Salesdb, NeverOverwritesAFile) {
 // argument, with a pointer to --help; nothing is written.
 TEST(Salesdb, RejectsWrongUsageNamingTheArgument) {
   TempDir dir;
-  const std::string path = Quoted(dir.File("x.mdb"));
+  const std::string path = dir.File("x.mdb");
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {"", "no command given"},
-      {"bogus " + path, "unknown command 'bogus'"},
-      {"create", "create takes one PATH or URI"},
-      {"create " + path + " extra", "create takes one PATH or URI"},
-      {"generate " + path + " 10", "generate takes PATH PRODUCTS SALES"},
-      {"generate " + path + " ten 5",
+      {{}, "no command given"},
+      {{"bogus", path}, "unknown command 'bogus'"},
+      {{"create"}, "create takes one PATH or URI"},
+      {{"create", path, "extra"}, "create takes one PATH or URI"},
+      {{"generate", path, "10"}, "generate takes PATH PRODUCTS SALES"},
+      {{"generate", path, "ten", "5"},
        "'ten' is not a count of PRODUCTS (a whole number, 0 or more)"},
-      {"generate " + path + " 5 5x", "'5x' is not a count of SALES (a whole number, 0 or more)"},
-      {"generate " + path + " -- -1 5",
+      {{"generate", path, "5", "5x"}, "'5x' is not a count of SALES (a whole number, 0 or more)"},
+      {{"generate", path, "--", "-1", "5"},
        "'-1' is not a count of PRODUCTS (a whole number, 0 or more)"},
-      {"generate " + path + " -1 5", "unknown option '-1'"},
-      {"--bogus", "unknown option '--bogus'"},
-      {"-x create " + path, "unknown option '-x'"},
-      {"--help=yes", "unknown option '--help=yes'"},
-      {"import " + path, "import takes OLD and NEW"},
+      {{"generate", path, "-1", "5"}, "unknown option '-1'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x", "create", path}, "unknown option '-x'"},
+      {{"--help=yes"}, "unknown option '--help=yes'"},
+      {{"import", path}, "import takes OLD and NEW"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const SalesdbRun run = RunSalesdbKeeping(c.arguments, 2);
-    EXPECT_EQ(run.code, 2);
+    SCOPED_TRACE(c.message);
+    const testsupport::ProgramRun run = Salesdb(c.arguments, Streams::Errors);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output,
               "salesdb: " + c.message + "\nTry 'salesdb --help' for more information.\n");
   }
@@ -156,17 +133,18 @@ TEST(Salesdb, RejectsWrongUsageNamingTheArgument) {
 }
 
 TEST(Salesdb, AnswersHelpAndVersionOnStandardOutput) {
-  for (const char* option : {"--help", "-h", "create --help"}) {
-    SCOPED_TRACE(option);
-    const SalesdbRun run = RunSalesdbKeeping(option, 1);
-    EXPECT_EQ(run.code, 0);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"create", "--help"}}) {
+    SCOPED_TRACE(arguments.back());
+    const testsupport::ProgramRun run = Salesdb(arguments, Streams::Output);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output.rfind("Usage: salesdb create PATH|URI\n", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("generate PATH PRODUCTS SALES"), std::string::npos);
   }
   for (const char* option : {"--version", "-v"}) {
     SCOPED_TRACE(option);
-    const SalesdbRun run = RunSalesdbKeeping(option, 1);
-    EXPECT_EQ(run.code, 0);
+    const testsupport::ProgramRun run = Salesdb({option}, Streams::Output);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, std::string("salesdb (sales) ") + SALES_VERSION + "\n");
   }
 }
@@ -211,17 +189,17 @@ TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
     EXPECT_EQ(InterruptedGenerate(path, signal), signal);
     EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{});
   }
-  ASSERT_EQ(RunSalesdb("generate " + Quoted(path) + " 50000 2000000"), 0);
+  ASSERT_EQ(Salesdb({"generate", path, "50000", "2000000"}).exitCode, 0);
   EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"db2.mdb"});
-  EXPECT_EQ(RawDb(path).Value("SELECT count(*) FROM Sale110"), "2000000");
+  EXPECT_EQ(Sqlite(path).Value("SELECT count(*) FROM Sale110"), "2000000");
 }
 
 // The bar goes to a terminal only: through a pipe standard error stays empty.
 TEST(Salesdb, ShowsAProgressBarOnlyOnATerminal) {
   TempDir dir;
-  const SalesdbRun piped =
-      RunSalesdbKeeping("generate " + Quoted(dir.File("a.mdb")) + " 1000 20000", 2);
-  EXPECT_EQ(piped.code, 0);
+  const testsupport::ProgramRun piped =
+      Salesdb({"generate", dir.File("a.mdb"), "1000", "20000"}, Streams::Errors);
+  EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.output, "");
   // script(1) gives the command a terminal and copies what it shows.
   const std::string command = "script -qec \"" + std::string(SALESDB_PATH) + " generate " +
