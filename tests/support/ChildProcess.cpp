@@ -45,6 +45,18 @@ ChildProcess::~ChildProcess() {
 std::vector<std::string> ChildProcess::Read(std::chrono::milliseconds timeout,
                                             const std::string& until) {
   std::vector<std::string> lines;
+  // Moves the complete lines read so far into `lines`, stopping after `until`: what follows
+  // it stays for the next call. True when `until` came.
+  const auto take = [&] {
+    std::size_t end;
+    while ((end = partial_.find('\n')) != std::string::npos) {
+      lines.push_back(partial_.substr(0, end));
+      partial_.erase(0, end + 1);
+      if (!until.empty() && lines.back() == until) return true;
+    }
+    return false;
+  };
+  if (take()) return lines;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -62,14 +74,7 @@ std::vector<std::string> ChildProcess::Read(std::chrono::milliseconds timeout,
       return lines;
     }
     partial_.append(buffer, static_cast<std::size_t>(got));
-    std::size_t end;
-    bool found = false;
-    while ((end = partial_.find('\n')) != std::string::npos) {
-      lines.push_back(partial_.substr(0, end));
-      partial_.erase(0, end + 1);
-      if (!until.empty() && lines.back() == until) found = true;
-    }
-    if (found) return lines;
+    if (take()) return lines;
   }
 }
 

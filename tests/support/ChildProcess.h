@@ -21,7 +21,8 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
   // Reads what the process wrote until `timeout` has passed, the output ended, or (when
-  // `until` is not empty) a line equal to `until` arrived. Returns the complete lines read.
+  // `until` is not empty) a line equal to `until` arrived. Returns the complete lines read, up
+  // to and with `until`; lines that came after it are returned by the next call.
   std::vector<std::string> Read(std::chrono::milliseconds timeout, const std::string& until = "");
   // Every line still to come, until the process closes its output (after it ended).
   std::vector<std::string> ReadToEnd();
