@@ -46,10 +46,13 @@ std::string DescribeFailure(int rc, std::string_view detail, const std::string& 
   const std::string file = "the database file " + Quoted(path);
   const std::string cleanDetail = CleanDescription(detail);
   const char* unsaved = purpose == Purpose::Write ? "; nothing was saved" : "";
-  // SQLite reports a full disk as SQLITE_FULL only where it writes pages; growing the
-  // shared-memory index of a write-ahead log, or recovering a log left behind, fails as an
-  // I/O error whose system error says the disk is full.
-  if ((rc & 0xff) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))
+  // SQLite reports a full disk as SQLITE_FULL only where it writes pages. Growing the
+  // shared-memory index of a write-ahead log fails as SQLITE_IOERR_SHMSIZE, whose cause is
+  // the disk having no room for the index's next part; inside a commit SQLite keeps no
+  // system error to say so. Recovering a log left behind fails as an I/O error whose system
+  // error says the disk is full.
+  if (rc == SQLITE_IOERR_SHMSIZE ||
+      ((rc & 0xff) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT)))
     rc = SQLITE_FULL;
   switch (rc & 0xff) {
     case SQLITE_BUSY:

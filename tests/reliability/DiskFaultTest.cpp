@@ -143,9 +143,8 @@ TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanlyInAWriteAheadLog) {
 
   // The index grows by 32 KB at a time; its first part holds 4062 pages of the log. A third
   // program fills the log to a little short of that; the saves that follow have room for
-  // their pages in the log but not for the index's next part. SQLite keeps no system error
-  // for a failure inside a commit, so the refusal cannot say why; it names the file, says
-  // nothing was saved and keeps the row (PostUnderFault).
+  // their pages in the log but not for the index's next part, and are refused as saves on a
+  // full disk, though SQLite keeps no system error for a failure inside a commit.
   {
     testsupport::Sqlite writer(path);
     const int page = std::stoi(writer.Value("PRAGMA page_size"));
@@ -159,7 +158,10 @@ TEST_F(DiskFaultTest, AFullDiskRefusesSavesCleanlyInAWriteAheadLog) {
   }
   for (int n = 100; n < 160 && Faults(FileKind::Shm) == 0; ++n) {
     SCOPED_TRACE("save " + std::to_string(n) + " into a long log");
-    PostUnderFault(Prepare(true, n), [&] { vfs.LimitSpace(24 * 1024); });
+    const std::string error = PostUnderFault(Prepare(true, n), [&] { vfs.LimitSpace(24 * 1024); });
+    if (!error.empty()) {
+      EXPECT_EQ(error, full);
+    }
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(Faults(FileKind::Shm), 0) << "no growth of the log's index found the disk full";
