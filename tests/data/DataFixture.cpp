@@ -105,15 +105,6 @@ CountingForm::CountingForm(const std::string& path, const std::string& table,
   for (platform::TComponent* component : root.Components()) component->Loaded();
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
-
 std::vector<std::string> Column(data::TDataSet& dataSet, const std::string& fieldName) {
   std::vector<std::string> values;
   dataSet.First();

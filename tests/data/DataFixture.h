@@ -29,6 +29,7 @@
 namespace datatest {
 
 using testsupport::ConnectionStringFor;
+using testsupport::ErrorOf;
 using testsupport::Identifier;
 using testsupport::Lines;
 using testsupport::Number;
@@ -188,9 +189,6 @@ struct CountingForm {
   data::TField* key;
   data::TDataSource* source;
 };
-
-// The text of the error `action` raises, or "" when it raises none.
-std::string ErrorOf(const std::function<void()>& action);
 
 // The values of a field over every row of the dataset, from the first row on.
 std::vector<std::string> Column(data::TDataSet& dataSet, const std::string& fieldName);

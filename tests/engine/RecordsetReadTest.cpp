@@ -11,17 +11,9 @@ using engine::Bookmark;
 using engine::ColumnKind;
 using engine::Row;
 using testsupport::ConnectionStringFor;
+using testsupport::ErrorOf;
 using testsupport::Sqlite;
 using testsupport::TempDir;
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const engine::Error& error) {
-    return error.what();
-  }
-  return "<no error>";
-}
 
 // A table of 1000 rows with gaps in its rowids, more than several read-ahead chunks. Each
 // test runs twice: on a fresh cursor, and on one whose table a clone has read whole, which

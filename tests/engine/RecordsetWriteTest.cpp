@@ -11,6 +11,7 @@ namespace {
 using engine::Row;
 using engine::Value;
 using testsupport::ConnectionStringFor;
+using testsupport::ErrorOf;
 using testsupport::Sqlite;
 using testsupport::TempDir;
 
@@ -51,15 +52,6 @@ class RecordsetWrite : public ::testing::Test {
     connection_.reset();
     std::filesystem::remove(path_);
     SetUp();
-  }
-
-  std::string ErrorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const engine::Error& error) {
-      return error.what();
-    }
-    return "<no error>";
   }
 
   const std::vector<std::string> kInitial = {"1|S1|P-01|1|H1|<null>", "2|S2|P-02|2|H2|x",

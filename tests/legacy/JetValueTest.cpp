@@ -8,20 +8,14 @@
 
 #include "engine/JetValue.h"
 #include "engine/Value.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using Bytes = std::vector<std::uint8_t>;
 namespace jet = engine::jet;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const engine::Error& error) {
-    return error.what();
-  }
-  return "<no error>";
-}
 
 struct DateCase {
   double stored;

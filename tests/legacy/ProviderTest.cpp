@@ -15,20 +15,13 @@
 namespace legacytest {
 namespace {
 
+using testsupport::ErrorOf;
+
 using engine::ColumnKind;
 using engine::Value;
 
 std::unique_ptr<engine::Connection> Open(const std::string& fixture) {
   return engine::Connection::Open(ConnectionStringFor(FixturePath(fixture)));
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const engine::Error& error) {
-    return error.what();
-  }
-  return "<no error>";
 }
 
 TEST(LegacyProvider, ListsTheUserTablesOfEveryFixture) {

@@ -5,9 +5,12 @@
 #include <cstdlib>
 
 #include "tests/server/ServerFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace servertest {
 namespace {
+
+using testsupport::ErrorOf;
 
 using engine::Assignment;
 using engine::Row;
@@ -15,16 +18,6 @@ using engine::Row;
 std::string OpenError(const std::string& connectionString) {
   try {
     engine::Connection::Open(connectionString);
-  } catch (const engine::Error& error) {
-    return error.what();
-  }
-  return "";
-}
-
-template <typename Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
   } catch (const engine::Error& error) {
     return error.what();
   }

@@ -10,6 +10,8 @@
 namespace servertest {
 namespace {
 
+using testsupport::ErrorOf;
+
 // A main window built as the program builds it at start-up, over the chosen location.
 class Till {
  public:
@@ -32,15 +34,6 @@ class Till {
  private:
   TForm1* form_ = nullptr;
 };
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
 
 class TillWindowTest : public ServerTest {
  protected:

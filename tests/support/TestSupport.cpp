@@ -215,6 +215,15 @@ void AddSale(Sqlite& db, const std::string& saleNo, const std::string& productNo
           {saleNo, productNo, productNum});
 }
 
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "<no error>";
+}
+
 platform::DesignValue Text(std::string text) {
   platform::DesignValue value;
   value.kind = platform::DesignValue::Kind::Text;

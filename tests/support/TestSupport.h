@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,9 @@ void AddProduct(Sqlite& db, const std::string& number, const std::string& color,
 // Appends a sale; "<null>" stores null.
 void AddSale(Sqlite& db, const std::string& saleNo, const std::string& productNo,
              const std::string& productNum);
+
+// What `action` throws (the text of a std::exception), or "<no error>" when it throws nothing.
+std::string ErrorOf(const std::function<void()>& action);
 
 // Design values as the design reader hands them to a component's settings.
 platform::DesignValue Text(std::string text);

@@ -249,18 +249,8 @@ TEST_F(HugeValueTest, TheListsMeasureAndPaintOnlyWhatFits) {
 
 // --- Design settings ---
 
-platform::DesignValue Text(std::string text) {
-  platform::DesignValue value;
-  value.text = std::move(text);
-  return value;
-}
-
-platform::DesignValue Number(std::int64_t number) {
-  platform::DesignValue value;
-  value.kind = platform::DesignValue::Kind::Number;
-  value.number = number;
-  return value;
-}
+using testsupport::Number;
+using testsupport::Text;
 
 TEST(GridDesignTest, RefusesSettingsItDoesNotKnow) {
   platform::TComponent root(nullptr);
