@@ -30,13 +30,7 @@ std::string ReadEverything(const std::string& path, const std::vector<std::strin
   return "";
 }
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::FolderEntries;
 
 struct Damage {
   const char* name;

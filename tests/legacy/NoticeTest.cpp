@@ -15,14 +15,7 @@
 namespace legacytest {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "<no error>";
-}
+using testsupport::ErrorOf;
 
 // The application title for the test's scope.
 class ReportCaption {

@@ -17,10 +17,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "data/TADOQuery.h"
@@ -53,18 +51,8 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::FolderEntries;
+using testsupport::ReadFile;
 
 // Sends a key to the widget that has the focus (the grid or its cell editor).
 void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -76,7 +64,7 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 // What the child does: start the program's window over the file and try every kind of edit.
 void RunSession(const std::string& folder, const ReadOnlyCase& c) {
   const std::string path = folder + "/db2.mdb";
-  const std::string bytes = FileBytes(path);
+  const std::string bytes = ReadFile(path);
   ASSERT_FALSE(bytes.empty());
   ASSERT_FALSE(::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0)
       << "the session may write " << path << "; nothing would be tested";
@@ -141,8 +129,8 @@ void RunSession(const std::string& folder, const ReadOnlyCase& c) {
     EXPECT_EQ(window->ADOQuery2->FieldByName("sale_no")->AsString(), firstSale);
     EXPECT_TRUE(boxes.Take().empty());
   }
-  EXPECT_EQ(FileBytes(path), bytes) << "the file changed";
-  EXPECT_EQ(Entries(folder), std::vector<std::string>{"db2.mdb"});
+  EXPECT_EQ(ReadFile(path), bytes) << "the file changed";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"db2.mdb"});
 }
 
 // The arguments that run this test alone in a child, as the case needs.
@@ -196,7 +184,7 @@ TEST_P(ReadOnlyUserTest, IsAnnouncedOnceAndEveryEditIsRefusedWithTheReason) {
                                              fs::perms::group_write | fs::perms::others_write);
   }
   fs::permissions(folder, reachable);
-  const std::string before = mount ? "" : FileBytes(folder + "/db2.mdb");
+  const std::string before = mount ? "" : ReadFile(folder + "/db2.mdb");
 
   ::setenv(kSessionFolder, folder.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -215,8 +203,8 @@ TEST_P(ReadOnlyUserTest, IsAnnouncedOnceAndEveryEditIsRefusedWithTheReason) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
   if (!mount) {
-    EXPECT_EQ(FileBytes(folder + "/db2.mdb"), before);
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"db2.mdb"});
+    EXPECT_EQ(ReadFile(folder + "/db2.mdb"), before);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"db2.mdb"});
   }
   fs::permissions(folder, fs::perms::owner_all);
 }

@@ -48,6 +48,8 @@ class WorkingDirectory {
 // Replaces `path` with exactly `bytes`, and reads a whole file back.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The names of what `folder` holds, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 // What a program run by RunProgram did: its exit code (-1 when it did not exit by itself)
 // and what it wrote to the streams kept.

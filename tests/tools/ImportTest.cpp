@@ -3,7 +3,6 @@
 // program's engine reading (and writing) the copy; and the refusals that leave no file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "engine/Connection.h"
@@ -16,13 +15,7 @@ namespace {
 
 using Rows = std::vector<std::vector<engine::Value>>;
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::FolderEntries;
 
 // The AutoNumber that is its table's whole primary key: the copy's rowid, so rows come back in
 // its order.
