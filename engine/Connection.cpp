@@ -14,9 +14,10 @@ std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const Ope
   switch (probe.format) {
     case FileFormat::Sqlite:
       // A file that may not be written says so first: asking for reading only changes nothing.
-      return OpenSqliteFile(path, probe.readOnly == ReadOnlyCause::None && options.readOnly
-                                      ? ReadOnlyCause::Asked
-                                      : probe.readOnly);
+      return OpenSqliteFile(path, probe,
+                            probe.readOnly == ReadOnlyCause::None && options.readOnly
+                                ? ReadOnlyCause::Asked
+                                : probe.readOnly);
     case FileFormat::Jet:
     case FileFormat::Ace:
       return OpenAccessFile(path);

@@ -1,14 +1,13 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "Provider_p.h"
+#include "Sqlite_p.h"
 #include "engine/Value.h"
 
 namespace engine::detail {
@@ -25,40 +24,6 @@ constexpr std::size_t kAccessVersionAt = 0x14;
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string ReadHeader(const std::string& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) {
-    if (errno == EACCES || errno == EPERM)
-      throw Error("You do not have permission to read the file " + Quoted(path));
-    throw Error("Could not open the file " + Quoted(path) + " (" + std::strerror(errno) + ")");
-  }
-  std::array<char, 32> buffer{};
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw Error("Could not read the file " + Quoted(path) + " (" + std::strerror(errno) + ")");
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return std::string(buffer.data(), filled);
 }
 
 // The folder that holds `path`, "." for a bare file name.
@@ -86,10 +51,12 @@ FileProbe ProbeFile(const std::string& path) {
   if (!S_ISREG(status.st_mode)) throw Error(Quoted(path) + " is not a database file");
   if (status.st_size == 0) throw Error(Quoted(path) + " is an empty file, not a database file");
 
-  const std::string header = ReadHeader(path);
+  const std::string header = sqlite::ReadFileStart(path, 32);
   FileProbe probe;
   if (header.compare(0, kSqliteMagic.size(), kSqliteMagic) == 0) {
     probe.format = FileFormat::Sqlite;
+    // The file format's read and write versions: 2 in write-ahead-log mode.
+    probe.writeAheadLog = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
   } else if (header.size() > kAccessVersionAt &&
              header.compare(0, kAccessStart.size(), kAccessStart) == 0) {
     if (header.compare(kAccessMagicAt, kJetMagic.size(), kJetMagic) == 0)
@@ -98,13 +65,16 @@ FileProbe ProbeFile(const std::string& path) {
       probe.format = FileFormat::Ace;
     probe.accessVersion = static_cast<unsigned char>(header[kAccessVersionAt]);
   }
+  probe.readOnly = WriteBarNow(path);
+  return probe;
+}
+
+ReadOnlyCause WriteBarNow(const std::string& path) {
   // SQLite writes its journal beside the file, so writing needs the folder too.
-  const std::string folder = FolderOf(path);
   struct statvfs volume {};
   const bool readOnlyMount =
       ::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
-  probe.readOnly = WriteBar(readOnlyMount, AccessError(path), AccessError(folder));
-  return probe;
+  return WriteBar(readOnlyMount, AccessError(path), AccessError(FolderOf(path)));
 }
 
 ReadOnlyCause WriteBar(bool readOnlyMount, int fileAccessError, int folderAccessError) {

@@ -30,6 +30,7 @@ struct FileProbe {
   FileFormat format = FileFormat::Unknown;
   int accessVersion = -1;  // Jet and Ace: the version byte at 0x14 (0 Jet 3, 1 Jet 4, ...)
   ReadOnlyCause readOnly = ReadOnlyCause::None;  // what bars writing it, if anything
+  bool writeAheadLog = false;                    // SQLite: the header says write-ahead-log mode
 };
 
 // What bars writing a file, from what the system says: whether its file system is mounted
@@ -37,12 +38,17 @@ struct FileProbe {
 // granted). A file system mounted read-only comes first, as it bars both.
 ReadOnlyCause WriteBar(bool readOnlyMount, int fileAccessError, int folderAccessError);
 
+// What bars writing the file `path` as the system shows it now (WriteBar of what it answers).
+ReadOnlyCause WriteBarNow(const std::string& path);
+
 // "you do not have permission to write it" and the like, for the file `path` opened read-only
 // for `cause` (not None).
 std::string ReadOnlyBecause(ReadOnlyCause cause, const std::string& path);
 
-// Looks at the file before any database library touches it. Throws engine::Error naming the
-// file when it is missing, a folder, empty or unreadable.
+// Looks at the file: what it is and whether it may be written. Its first bytes are read
+// through SQLite (sqlite::ReadFileStart), never by a descriptor of this program's own, so a
+// probe while another connection has the file open keeps that connection's locks. Throws
+// engine::Error naming the file when it is missing, a folder, empty or unreadable.
 FileProbe ProbeFile(const std::string& path);
 
 // The opener behind "Microsoft.Jet.OLEDB.4.0".
@@ -50,7 +56,8 @@ std::unique_ptr<Connection> OpenJetDataSource(const std::string& path, const Ope
 
 // Opens a SQLite database file that ProbeFile recognised; read-only, saying why, unless `cause`
 // is None.
-std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause);
+std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, const FileProbe& probe,
+                                           ReadOnlyCause cause);
 
 // Opens a Microsoft Access file that ProbeFile recognised (Jet or Ace), always read-only.
 // Throws engine::Error for a version it cannot read and for a damaged file.

@@ -1,13 +1,17 @@
 #include "Sqlite_p.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <thread>
+
+#include "Provider_p.h"
 
 namespace engine::sqlite {
 namespace {
@@ -19,6 +23,12 @@ constexpr std::chrono::milliseconds kBusyStep{10};
 
 std::string Quoted(const std::string& path) {
   return "'" + path + "'";
+}
+
+// The name SQLite is given for `path`: a name starting with "file:" could be read as a URI
+// (with options such as mode=rwc); a path that starts with a folder never is.
+std::string OpenName(const std::string& path) {
+  return path.starts_with('/') ? path : "./" + path;
 }
 
 // "file:<path>?immutable=1", the path's bytes other than letters, digits and "/-._~" written
@@ -39,7 +49,80 @@ std::string AsItStandsUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
+// Device and inode of what `path` names now; false when nothing does.
+bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  device = status.st_dev;
+  inode = status.st_ino;
+  return true;
+}
+
+// A write refused for what bars writing the file now, in the words the user acts on; empty
+// when the failure `rc` (with the errno `systemError`) is not of that kind.
+std::string WriteRefusal(int rc, int systemError, const std::string& path) {
+  const int primary = rc & 0xff;
+  const bool systemRefused = systemError == EROFS || systemError == EACCES || systemError == EPERM;
+  if (primary != SQLITE_READONLY &&
+      !((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemRefused))
+    return {};
+  if (rc == SQLITE_READONLY_DBMOVED) return MovedText(path);
+  const std::string file = "The database file " + Quoted(path);
+  const detail::ReadOnlyCause bar = detail::WriteBarNow(path);
+  if (rc == SQLITE_READONLY_ROLLBACK)
+    return file + " cannot be saved to: a change another program left unfinished in its " +
+           "journal " + Quoted(path + "-journal") + " must first be rolled back, and " +
+           (bar == detail::ReadOnlyCause::None ? std::string("the file cannot be written")
+                                               : detail::ReadOnlyBecause(bar, path)) +
+           "; nothing was saved";
+  if (bar != detail::ReadOnlyCause::None)
+    return file + " cannot be saved to because " + detail::ReadOnlyBecause(bar, path) +
+           "; nothing was saved";
+  if (systemError == EROFS)
+    return file + " cannot be saved to because " +
+           detail::ReadOnlyBecause(detail::ReadOnlyCause::Mount, path) + "; nothing was saved";
+  if (rc == SQLITE_READONLY_DIRECTORY)
+    return file + " cannot be saved to because " +
+           detail::ReadOnlyBecause(detail::ReadOnlyCause::Folder, path) + "; nothing was saved";
+  if (rc == SQLITE_READONLY_CANTLOCK || rc == SQLITE_READONLY_CANTINIT ||
+      rc == SQLITE_READONLY_RECOVERY)
+    return file + " cannot be saved to because the shared-memory file of its write-ahead log, " +
+           Quoted(path + "-shm") + ", cannot be written; nothing was saved";
+  return {};
+}
+
 }  // namespace
+
+std::string MovedText(const std::string& path, std::string_view unsaved) {
+  return "The database file " + Quoted(path) +
+         " was moved, replaced or deleted while the program was running" + std::string(unsaved);
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t bytes) {
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(OpenName(path).c_str(), &opened,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> handle(opened, &sqlite3_close_v2);
+  if (rc != SQLITE_OK) {
+    const int error = opened ? sqlite3_system_errno(opened) : 0;
+    if (error == EACCES || error == EPERM)
+      throw Error("You do not have permission to read the file " + Quoted(path));
+    throw Error("Could not open the file " + Quoted(path) + " (" +
+                (error ? std::strerror(error) : sqlite3_errstr(rc)) + ")");
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(opened, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr)
+    throw Error("Could not open the file " + Quoted(path));
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+    throw Error("Could not read the file " + Quoted(path));
+  std::string start(std::min<std::size_t>(bytes, static_cast<std::size_t>(size)), '\0');
+  const int read = file->pMethods->xRead(file, start.data(), static_cast<int>(start.size()), 0);
+  if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)
+    throw Error("Could not read the file " + Quoted(path) + " (" + sqlite3_errstr(read) + ")");
+  return start;
+}
 
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
                             Purpose purpose, int systemError) {
@@ -100,13 +183,11 @@ Database::Database(const std::string& path, bool readOnly, bool asItStands)
   // not take its lock around every call: reading a column costs a third of what it would.
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                     SQLITE_OPEN_NOMUTEX | (asItStands ? SQLITE_OPEN_URI : 0);
-  // A name starting with "file:" could be read as a URI (with options such as mode=rwc); a
-  // path that starts with a folder never is.
-  const std::string relative = path.starts_with('/') ? path : "./" + path;
-  const std::string name = asItStands ? AsItStandsUri(relative) : relative;
+  const std::string name = asItStands ? AsItStandsUri(OpenName(path)) : OpenName(path);
   const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
   owner_.reset(handle);
   handle_ = handle;
+  identified_ = FileIdentity(path_, device_, inode_);
   if (rc != SQLITE_OK) {
     const std::string detail = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     throw Error(DescribeFailure(rc, detail, path_, Purpose::Open, sqlite3_system_errno(handle)));
@@ -118,7 +199,45 @@ Database::Database(const std::string& path, bool readOnly, bool asItStands)
   Execute("PRAGMA synchronous=EXTRA", Purpose::Open);
 }
 
-Database::~Database() = default;
+Database::~Database() {
+  // Closing the last connection to a file in write-ahead-log mode checkpoints the log and
+  // deletes it by its name, which, once the file has moved, may name another file's log.
+  if (!retired_ && HasMoved()) Retire();
+}
+
+bool Database::HasMoved() const {
+  if (moved_) return true;
+  int moved = 0;
+  if (sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+    moved_ = true;
+  // SQLite compares inodes only; a file on another device with the same inode is another file.
+  dev_t device{};
+  ino_t inode{};
+  if (identified_ && (!FileIdentity(path_, device, inode) || device != device_ || inode != inode_))
+    moved_ = true;
+  return moved_;
+}
+
+void Database::Retire() {
+  retired_ = true;
+  if (!readOnly_) {
+    // The log's committed saves belong to the file this database opened (through its
+    // descriptor, wherever it now is); copied there and emptied, the log under the old name
+    // holds nothing another file could take for its own. Readers of the old file may hold
+    // the log back: that is waited for briefly, then the log stays as it is.
+    const auto busy = busyTimeout_;
+    busyTimeout_ = std::chrono::milliseconds(200);
+    sqlite3_wal_checkpoint_v2(handle_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    busyTimeout_ = busy;
+  }
+  sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void Database::CheckInPlace(std::string_view unsaved) {
+  if (!HasMoved()) return;
+  if (!retired_) Retire();
+  throw Error(MovedText(path_, unsaved));
+}
 
 void Database::SetBusyTimeout(int milliseconds) {
   busyTimeout_ = std::chrono::milliseconds(std::max(milliseconds, 0));
@@ -159,8 +278,13 @@ void Database::Execute(const char* sql, Purpose purpose) {
 }
 
 void Database::Fail(int rc, Purpose purpose) const {
-  throw Error(
-      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, sqlite3_system_errno(handle_)));
+  const int systemError = sqlite3_system_errno(handle_);
+  if (purpose == Purpose::Write) {
+    if (HasMoved()) throw Error(MovedText(path_));
+    std::string refusal = WriteRefusal(rc, systemError, path_);
+    if (!refusal.empty()) throw Error(refusal);
+  }
+  throw Error(DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, systemError));
 }
 
 Statement::Statement(Database& database, const std::string& sql, Purpose purpose)
@@ -226,7 +350,9 @@ StatementUse::~StatementUse() {
   statement_.Reset();
 }
 
-WriteTransaction::WriteTransaction(Database& database) : database_(database) {
+WriteTransaction::WriteTransaction(Database& database, std::string_view unsaved)
+    : database_(database), unsaved_(unsaved) {
+  database_.CheckInPlace(unsaved_);
   database_.Execute("BEGIN IMMEDIATE", Purpose::Write);
 }
 
@@ -237,6 +363,10 @@ WriteTransaction::~WriteTransaction() {
 }
 
 void WriteTransaction::Commit() {
+  if (database_.HasMoved()) {
+    sqlite3_exec(database_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    database_.CheckInPlace(unsaved_);
+  }
   database_.Execute("COMMIT", Purpose::Write);
   committed_ = true;
 }

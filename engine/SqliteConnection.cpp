@@ -1,7 +1,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Command_p.h"
 #include "Provider_p.h"
@@ -44,13 +43,6 @@ class SqliteConnection : public Connection {
   ReadOnlyCause cause_;
 };
 
-// Whether the file's header says it is in write-ahead-log mode (its read and write versions).
-bool InWalMode(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  char header[20] = {};
-  return file.read(header, sizeof header) && (header[18] == 2 || header[19] == 2);
-}
-
 std::unique_ptr<Connection> Open(const std::string& path, ReadOnlyCause cause, bool asItStands) {
   auto database =
       std::make_shared<sqlite::Database>(path, cause != ReadOnlyCause::None, asItStands);
@@ -69,7 +61,8 @@ std::unique_ptr<Connection> Open(const std::string& path, ReadOnlyCause cause, b
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCause cause) {
+std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, const FileProbe& probe,
+                                           ReadOnlyCause cause) {
   try {
     return Open(path, cause, false);
   } catch (const Error&) {
@@ -78,7 +71,7 @@ std::unique_ptr<Connection> OpenSqliteFile(const std::string& path, ReadOnlyCaus
     // With no log left beside the file, everything committed is in the file itself: it is
     // read as it stands.
     const bool noFolderWrites = cause == ReadOnlyCause::Folder || cause == ReadOnlyCause::Mount;
-    if (!noFolderWrites || !InWalMode(path) || std::filesystem::exists(path + "-wal")) throw;
+    if (!noFolderWrites || !probe.writeAheadLog || std::filesystem::exists(path + "-wal")) throw;
     return Open(path, cause, true);
   }
 }

@@ -608,7 +608,7 @@ void SqliteRecordset::Delete(const Row& original) {
   static constexpr const char* kUndeleted = "; nothing was deleted";
   CheckWritable({}, kUndeleted);
   assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
-  sqlite::WriteTransaction transaction(*database_);
+  sqlite::WriteTransaction transaction(*database_, kUndeleted);
   CheckUnchanged(original, kUndeleted);
   {
     StatementUse use(database_->Prepare(sqlDelete_, Purpose::Write), Purpose::Write);

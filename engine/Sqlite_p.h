@@ -4,6 +4,8 @@
 // made from it are used by one thread at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,6 +27,20 @@ enum class Purpose { Open, Read, Write };
 // `systemError`, the errno of the failing file call or 0) on the file `path`.
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
                             Purpose purpose, int systemError = 0);
+
+// "The database file '<path>' was moved, replaced or deleted while the program was running;
+// nothing was saved" (or "deleted" for a deletion refused).
+std::string MovedText(const std::string& path, std::string_view unsaved = "; nothing was saved");
+
+// The first `bytes` bytes of the file `path` (fewer when it is shorter), read through a
+// read-only SQLite handle of its own, which takes no lock and reads no journal. The file is
+// never opened outside SQLite: on Linux closing any descriptor of a file drops every POSIX
+// lock the process holds on it, so a plain open and close of a file another connection of the
+// process has open would drop that connection's locks (and in write-ahead-log mode another
+// program would then delete the log it writes into). SQLite's own files keep a closed handle's
+// descriptor open while the process holds a lock on the file. Throws engine::Error naming the
+// file when it cannot be opened or read.
+std::string ReadFileStart(const std::string& path, std::size_t bytes);
 
 class Statement;
 
@@ -60,8 +76,22 @@ class Database {
   Statement& Prepare(const std::string& sql, Purpose purpose);
   // Runs statements that bind nothing and return no rows.
   void Execute(const char* sql, Purpose purpose);
-  // Throws engine::Error for the last failure `rc` on this database.
+  // Throws engine::Error for the last failure `rc` on this database. A failed write says its
+  // true reason as the system shows it now: the file moved, replaced or deleted; the file, its
+  // folder or its file system made read-only; a journal left behind that cannot be rolled
+  // back.
   [[noreturn]] void Fail(int rc, Purpose purpose) const;
+
+  // Whether the path no longer names the file this database opened: it was moved, replaced
+  // by another file, or deleted. Asked before every write: a save then would go into a file
+  // nobody opens by that name (or its log could later be replayed onto the file that took
+  // its place).
+  bool HasMoved() const;
+  // Throws the "moved, replaced or deleted" error (with `unsaved`) when HasMoved. The first
+  // time, in write-ahead-log mode, the log is first copied into the file this database
+  // opened and emptied, so no log of this file is left under the path for another file to
+  // take, and closing will not checkpoint or delete what the path names now.
+  void CheckInPlace(std::string_view unsaved);
 
  private:
   struct Closer {
@@ -71,9 +101,16 @@ class Database {
   sqlite3* handle_ = nullptr;
   // SQLite's busy handler: whether to try again after sleeping a step.
   static int Busy(void* database, int attempts);
+  // What a database whose file has moved does once: see CheckInPlace.
+  void Retire();
 
   std::string path_;
   bool readOnly_ = false;
+  mutable bool moved_ = false;  // HasMoved was found true once; it stays so
+  bool retired_ = false;        // Retire has run
+  bool identified_ = false;     // device_ and inode_ are what the path named at the open
+  dev_t device_{};
+  ino_t inode_{};
   std::string readOnlyReason_;
   std::chrono::milliseconds busyTimeout_{0};
   std::chrono::steady_clock::time_point busySince_;
@@ -127,14 +164,18 @@ class StatementUse {
 // failed save leaves the table as it was.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(Database& database);
+  // Refuses (with `unsaved`) before beginning when the file has moved (Database::HasMoved).
+  explicit WriteTransaction(Database& database, std::string_view unsaved = "; nothing was saved");
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
+  // Checks again that the file is in place, then commits: a file moved while the
+  // transaction was under way is refused and rolled back, not written.
   void Commit();
 
  private:
   Database& database_;
+  std::string unsaved_;
   bool committed_ = false;
 };
 
