@@ -69,12 +69,6 @@ std::string WriteRefusal(int rc, int systemError, const std::string& path) {
   if (rc == SQLITE_READONLY_DBMOVED) return MovedText(path);
   const std::string file = "The database file " + Quoted(path);
   const detail::ReadOnlyCause bar = detail::WriteBarNow(path);
-  if (rc == SQLITE_READONLY_ROLLBACK)
-    return file + " cannot be saved to: a change another program left unfinished in its " +
-           "journal " + Quoted(path + "-journal") + " must first be rolled back, and " +
-           (bar == detail::ReadOnlyCause::None ? std::string("the file cannot be written")
-                                               : detail::ReadOnlyBecause(bar, path)) +
-           "; nothing was saved";
   if (bar != detail::ReadOnlyCause::None)
     return file + " cannot be saved to because " + detail::ReadOnlyBecause(bar, path) +
            "; nothing was saved";
@@ -176,8 +170,12 @@ void Database::Closer::operator()(sqlite3* handle) const {
   sqlite3_close_v2(handle);
 }
 
-Database::Database(const std::string& path, bool readOnly, bool asItStands)
-    : path_(path), readOnly_(readOnly) {
+Database::Database(const std::string& path, bool readOnly, bool asItStands,
+                   const std::string& readOnlyBecause)
+    : path_(path), readOnly_(readOnly), readOnlyBecause_(readOnlyBecause) {
+  if (!readOnlyBecause_.empty())
+    readOnlyReason_ =
+        "The database file " + Quoted(path_) + " is open read-only because " + readOnlyBecause_;
   sqlite3* handle = nullptr;
   // A connection is used by one thread at a time (the program's one thread), so SQLite need
   // not take its lock around every call: reading a column costs a third of what it would.
@@ -279,6 +277,20 @@ void Database::Execute(const char* sql, Purpose purpose) {
 
 void Database::Fail(int rc, Purpose purpose) const {
   const int systemError = sqlite3_system_errno(handle_);
+  // A journal left by a save that never finished must be rolled back before the file can be
+  // read, and a connection that may not write cannot do it.
+  if (rc == SQLITE_READONLY_ROLLBACK) {
+    const detail::ReadOnlyCause bar = detail::WriteBarNow(path_);
+    const std::string because = !readOnlyBecause_.empty() ? readOnlyBecause_
+                                : bar != detail::ReadOnlyCause::None
+                                    ? detail::ReadOnlyBecause(bar, path_)
+                                    : std::string("it is open read-only");
+    throw Error("The database file " + Quoted(path_) +
+                " cannot be read: a change left unfinished in its journal " +
+                Quoted(path_ + "-journal") +
+                " must first be rolled back, which needs the file to be written, and " + because +
+                (purpose == Purpose::Write ? "; nothing was saved" : ""));
+  }
   if (purpose == Purpose::Write) {
     if (HasMoved()) throw Error(MovedText(path_));
     std::string refusal = WriteRefusal(rc, systemError, path_);

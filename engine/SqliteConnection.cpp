@@ -44,11 +44,9 @@ class SqliteConnection : public Connection {
 };
 
 std::unique_ptr<Connection> Open(const std::string& path, ReadOnlyCause cause, bool asItStands) {
-  auto database =
-      std::make_shared<sqlite::Database>(path, cause != ReadOnlyCause::None, asItStands);
-  if (cause != ReadOnlyCause::None)
-    database->SetReadOnlyReason("The database file '" + path + "' is open read-only because " +
-                                ReadOnlyBecause(cause, path));
+  auto database = std::make_shared<sqlite::Database>(
+      path, cause != ReadOnlyCause::None, asItStands,
+      cause != ReadOnlyCause::None ? ReadOnlyBecause(cause, path) : std::string());
   // Reading the schema makes SQLite check the header and the first page now, so a damaged
   // file fails here with a message naming it rather than at the first read.
   {

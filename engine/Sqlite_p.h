@@ -56,7 +56,10 @@ class Database {
   //
   // With `asItStands` (read-only only), SQLite reads the file without locking it and without
   // a write-ahead log beside it (the URI parameter immutable=1).
-  Database(const std::string& path, bool readOnly, bool asItStands = false);
+  // `readOnlyBecause` (read-only only) is why, as the clause that ends "is open read-only
+  // because ...".
+  Database(const std::string& path, bool readOnly, bool asItStands = false,
+           const std::string& readOnlyBecause = {});
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -66,7 +69,6 @@ class Database {
   bool IsReadOnly() const { return readOnly_; }
   // Why it is read-only, as a sentence naming the file; empty when it is not.
   const std::string& ReadOnlyReason() const { return readOnlyReason_; }
-  void SetReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
   void SetBusyTimeout(int milliseconds);
   void SetBusyWaitHook(std::function<void()> hook) { busyWaitHook_ = std::move(hook); }
 
@@ -112,6 +114,7 @@ class Database {
   dev_t device_{};
   ino_t inode_{};
   std::string readOnlyReason_;
+  std::string readOnlyBecause_;
   std::chrono::milliseconds busyTimeout_{0};
   std::chrono::steady_clock::time_point busySince_;
   std::function<void()> busyWaitHook_;
