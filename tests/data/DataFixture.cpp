@@ -27,6 +27,14 @@ constexpr const char* kStandardSales =
     " ('S-1', 'P-01', 2, 'H-1', 'first'), ('S-2', 'P-02', 1, 'H-2', NULL),"
     " ('S-3', 'X-99', 3, NULL, NULL), ('S-4', NULL, NULL, NULL, NULL);";
 
+// Runs `sql` on the file `path` in the sqlite3 shell, waiting up to ten seconds for a lock.
+void RunShell(const std::string& path, const std::string& sql) {
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram("sqlite3", {"-bail", "-cmd", ".timeout 10000", path, sql});
+  if (run.exitCode != 0)
+    throw std::runtime_error("sqlite3 " + path + " failed on " + sql + ": " + run.output);
+}
+
 }  // namespace
 
 void AddStandardProducts(Sqlite& db) {
@@ -47,8 +55,9 @@ std::string StandardDatabase(const TempDir& dir) {
 }
 
 Store::Store(StoreKind kind) : kind_(kind) {
-  if (kind == StoreKind::File) {
+  if (kind != StoreKind::Server) {
     path_ = StandardDatabase(dir_);
+    if (kind == StoreKind::WalFile) Sqlite(path_).Exec("PRAGMA journal_mode=WAL");
     return;
   }
   static int next = 0;
@@ -70,7 +79,7 @@ Store::~Store() {
 }
 
 std::string Store::ConnectionString() const {
-  if (kind_ == StoreKind::File) return ConnectionStringFor(path_);
+  if (kind_ != StoreKind::Server) return ConnectionStringFor(path_);
   return "Provider=PostgreSQL;Data Source=\"" + TestServer::Shared().Location(database_) + "\"";
 }
 
@@ -78,15 +87,27 @@ void Store::Exec(const std::string& sql) {
   if (server_)
     server_->Exec(sql);
   else
-    Sqlite(path_).Exec(sql);
+    RunShell(path_, sql);
 }
 
 std::vector<std::vector<std::string>> Store::Rows(const std::string& sql) {
   return server_ ? server_->Rows(sql) : Sqlite(path_).Rows(sql);
 }
 
+std::string StoreKindName(StoreKind kind) {
+  switch (kind) {
+    case StoreKind::File:
+      return "File";
+    case StoreKind::WalFile:
+      return "WalFile";
+    case StoreKind::Server:
+      break;
+  }
+  return "Server";
+}
+
 std::string StoreName(const testing::TestParamInfo<StoreKind>& info) {
-  return info.param == StoreKind::File ? "File" : "Server";
+  return StoreKindName(info.param);
 }
 
 CountingForm::CountingForm(const std::string& path, const std::string& table,

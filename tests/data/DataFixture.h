@@ -46,9 +46,17 @@ void AddStandardSales(Sqlite& db);
 // standard products and the standard sales.
 std::string StandardDatabase(const TempDir& dir);
 
-// The stores the data layer saves to: a SQLite database file, and a database on a PostgreSQL
-// server (the test server every test of the program shares).
-enum class StoreKind { File, Server };
+// The stores the data layer saves to: a SQLite database file in each of its journal modes
+// (rollback journal, write-ahead log), and a database on a PostgreSQL server (the test server
+// every test of the program shares).
+enum class StoreKind { File, WalFile, Server };
+// Every store, and the file stores only, for INSTANTIATE_TEST_SUITE_P.
+inline auto AllStores() {
+  return testing::Values(StoreKind::File, StoreKind::WalFile, StoreKind::Server);
+}
+inline auto FileStores() {
+  return testing::Values(StoreKind::File, StoreKind::WalFile);
+}
 
 // The standard database (the tables, the standard products and sales) in a store of its own,
 // removed afterwards. SQL given to Exec and Rows must read the same on both: quote "Sale110".
@@ -64,8 +72,10 @@ class Store {
   // The database file (the file store; empty for the server).
   const std::string& Path() const { return path_; }
   // The column that keeps the table's rows in the order they were added.
-  const char* RowOrder() const { return kind_ == StoreKind::File ? "rowid" : "sales_row_id"; }
-  // Another program's statements on the store.
+  const char* RowOrder() const { return kind_ == StoreKind::Server ? "sales_row_id" : "rowid"; }
+  // Another program's statements on the store, run by another program: on a file the sqlite3
+  // shell, a process of its own, so that its open and close meet the data layer's locks as
+  // any other program's would.
   void Exec(const std::string& sql);
   std::vector<std::vector<std::string>> Rows(const std::string& sql);
 
@@ -77,7 +87,8 @@ class Store {
   std::unique_ptr<testsupport::PgClient> server_;
 };
 
-// "File" or "Server", for the names of tests run on each store.
+// "File", "WalFile" or "Server", for the names of tests run on each store.
+std::string StoreKindName(StoreKind kind);
 std::string StoreName(const testing::TestParamInfo<StoreKind>& info);
 
 // The main window's data components (testsupport::SalesComponents) over a database file or a

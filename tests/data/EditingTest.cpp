@@ -58,12 +58,11 @@ class EditingTest : public EditingFixture, public testing::WithParamInterface<St
   EditingTest() : EditingFixture(GetParam()) {}
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, EditingTest, testing::Values(StoreKind::File, StoreKind::Server),
-                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, EditingTest, AllStores(), StoreName);
 
 // What only a SQLite file shows: its triggers count and refuse writes.
 class FileEditingTest : public EditingTest {};
-INSTANTIATE_TEST_SUITE_P(Stores, FileEditingTest, testing::Values(StoreKind::File), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, FileEditingTest, FileStores(), StoreName);
 
 TEST_P(EditingTest, EditBeginsEditingOnceAndTellsTheViews) {
   sales.Edit();
@@ -259,7 +258,7 @@ TEST_P(DeleteTest, DeletesTheTableRowOrDropsTheNewRow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteTest,
     testing::Combine(
-        testing::Values(StoreKind::File, StoreKind::Server),
+        AllStores(),
         testing::Values(DeleteCase{"Browsing", [](data::TADOQuery& q, SalesForm&) { q.Next(); },
                                    "S-3", Texts{"S-1", "S-3", "S-4"}},
                         DeleteCase{"Editing",
@@ -279,8 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                         DeleteCase{"LastRow", [](data::TADOQuery& q, SalesForm&) { q.Last(); },
                                    "S-3", Texts{"S-1", "S-2", "S-3"}})),
     [](const testing::TestParamInfo<std::tuple<StoreKind, DeleteCase>>& info) {
-      return std::string(std::get<1>(info.param).name) +
-             (std::get<0>(info.param) == StoreKind::File ? "File" : "Server");
+      return std::string(std::get<1>(info.param).name) + StoreKindName(std::get<0>(info.param));
     });
 
 TEST_P(EditingTest, DeletingOnAnEmptyTableFails) {

@@ -85,8 +85,7 @@ class ConflictTest : public SaveFailureTest, public testing::WithParamInterface<
  protected:
   ConflictTest() : SaveFailureTest(GetParam()) {}
 };
-INSTANTIATE_TEST_SUITE_P(Stores, ConflictTest, testing::Values(StoreKind::File, StoreKind::Server),
-                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, ConflictTest, AllStores(), StoreName);
 
 struct PostFailureCase {
   const char* name;
@@ -379,7 +378,7 @@ TEST_P(DeleteConflictTest, ShowsTheRowAsItIsNowSoThatDeletingAgainWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteConflictTest,
     testing::Combine(
-        testing::Values(StoreKind::File, StoreKind::Server),
+        AllStores(),
         testing::Values(
             DeleteConflictCase{"ChangedRow", false,
                                "UPDATE \"Sale110\" SET house_no = 'theirs' WHERE sale_no = 'S-2'",
@@ -395,8 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "; nothing was deleted. It is no longer shown",
                                Texts{"S-1", "S-3", "S-4"}, "S-3", "", "2"})),
     [](const testing::TestParamInfo<std::tuple<StoreKind, DeleteConflictCase>>& info) {
-      return std::string(std::get<1>(info.param).name) +
-             (std::get<0>(info.param) == StoreKind::File ? "File" : "Server");
+      return std::string(std::get<1>(info.param).name) + StoreKindName(std::get<0>(info.param));
     });
 
 // --- Cancel while the rows cannot be read again ---
