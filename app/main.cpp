@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "data/DatabaseLocation.h"
+#include "platform/Secrets.h"
 #include "platform/TApplication.h"
 
 int main(int argc, char* argv[]) {
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
       std::fputs(line.text.c_str(), stdout);
       return 0;
     case app::CommandLine::Answer::Wrong:
-      std::fputs(line.text.c_str(), stderr);
+      std::fputs(platform::WithoutSecrets(line.text).c_str(), stderr);
       return app::kWrongUsage;
   }
   if (const auto database = app::DatabaseChoice(line, app::Environment::OfProcess()))

@@ -10,8 +10,9 @@ set(rules
   "engine" "#include \"platform/[A-Za-z_]+\\.h\""
   "platform_core" "#include [\"<](Q[A-Za-z]*[\">]|engine/|data/|ui/|app/)"
 )
-# The engine may use the platform's Qt-free text module and nothing else of the platform.
-set(engine_platform_allowed "platform/Text.h")
+# The engine may use the platform's Qt-free text module and its password filter (which names
+# the server in messages), and nothing else of the platform.
+set(engine_platform_allowed "platform/Text.h" "platform/Secrets.h")
 
 set(faults "")
 list(LENGTH rules count)

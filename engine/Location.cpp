@@ -1,44 +1,56 @@
-#include <array>
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "engine/ConnectionString.h"
 
 namespace engine {
 namespace {
 
-// The keywords a key=value location may begin with (the client library's own).
-constexpr std::array<std::string_view, 14> kKeywords = {
-    "host",
-    "hostaddr",
-    "port",
-    "dbname",
-    "user",
-    "service",
-    "sslmode",
-    "options",
-    "passfile",
-    "sslcert",
-    "target_session_attrs",
-    "connect_timeout",
-    "sslrootcert",
-    "application_name",
-};
+// Whether `word` is a setting the server's client library reads (host, dbname, password,
+// sslmode, ...): its own list, so a location may begin with any of them.
+bool IsClientKeyword(std::string_view word) {
+  static const std::vector<std::string> keywords = [] {
+    std::vector<std::string> names;
+    PQconninfoOption* defaults = PQconndefaults();
+    for (const PQconninfoOption* o = defaults; o && o->keyword; ++o) names.emplace_back(o->keyword);
+    if (defaults) PQconninfoFree(defaults);
+    return names;
+  }();
+  return std::find(keywords.begin(), keywords.end(), word) != keywords.end();
+}
 
 bool BeginsWithKeyword(std::string_view location) {
-  std::size_t start = 0;
-  while (start < location.size() && location[start] == ' ') ++start;
-  std::size_t end = start;
+  std::size_t end = 0;
   while (end < location.size() &&
          (std::isalnum(static_cast<unsigned char>(location[end])) || location[end] == '_'))
     ++end;
   std::size_t equals = end;
   while (equals < location.size() && location[equals] == ' ') ++equals;
   if (equals >= location.size() || location[equals] != '=') return false;
-  const std::string_view word = location.substr(start, end - start);
-  for (std::string_view keyword : kKeywords) {
-    if (word == keyword) return true;
+  return IsClientKeyword(location.substr(0, end));
+}
+
+bool BeginsWithScheme(std::string_view location) {
+  for (std::string_view scheme :
+       {std::string_view("postgresql://"), std::string_view("postgres://")}) {
+    if (location.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), location.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      return true;
   }
   return false;
+}
+
+// `location` without the blanks around it, which a location pasted or quoted may carry.
+std::string_view Trimmed(std::string_view location) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!location.empty() && blank(location.front())) location.remove_prefix(1);
+  while (!location.empty() && blank(location.back())) location.remove_suffix(1);
+  return location;
 }
 
 // A connection string value in double quotes, inner quotes doubled.
@@ -53,13 +65,25 @@ std::string Quoted(std::string_view value) {
 
 }  // namespace
 
+std::string ServerLocation(std::string_view location) {
+  std::string server(Trimmed(location));
+  // The client library reads the scheme in small letters only.
+  if (BeginsWithScheme(server)) {
+    const std::size_t end = server.find("://");
+    for (std::size_t i = 0; i < end; ++i)
+      server[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(server[i])));
+  }
+  return server;
+}
+
 bool IsServerLocation(std::string_view location) {
-  return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0 ||
-         BeginsWithKeyword(location);
+  const std::string_view trimmed = Trimmed(location);
+  return BeginsWithScheme(trimmed) || BeginsWithKeyword(trimmed);
 }
 
 std::string ConnectionStringForLocation(std::string_view location) {
-  if (IsServerLocation(location)) return "Provider=PostgreSQL;Data Source=" + Quoted(location);
+  if (IsServerLocation(location))
+    return "Provider=PostgreSQL;Data Source=" + Quoted(ServerLocation(location));
   return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Quoted(location) +
          ";Persist Security Info=False";
 }

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/ConnectionString.h"
+#include "platform/Secrets.h"
+
 namespace engine::pg {
 namespace {
 
@@ -109,7 +112,14 @@ std::string DescribeLocation(const std::string& location) {
 bool HoldsPassword(const std::string& location) {
   Parsed parsed;
   Parse(location, parsed);
-  return parsed.options && parsed.Get("password");
+  if (!parsed.options) return false;
+  if (parsed.Get("password") || parsed.Get("sslpassword")) return true;
+  // The client library reads a dbname that is itself a location (a URI, or settings) as one.
+  const char* database = parsed.Get("dbname");
+  if (!database) return false;
+  const std::string inner(database);
+  return (inner.find('=') != std::string::npos || inner.find("://") != std::string::npos) &&
+         inner != location && HoldsPassword(inner);
 }
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -121,15 +131,15 @@ std::string QuoteIdentifier(std::string_view name) {
   return quoted + "\"";
 }
 
-Session::Session(std::string location) : location_(std::move(location)) {
-  name_ = DescribeLocation(location_);
+Session::Session(std::string location) : location_(ServerLocation(location)) {
+  name_ = platform::WithoutSecrets(DescribeLocation(location_));
   Parsed parsed;
   Parse(location_, parsed);
   if (!parsed.options)
     throw Error(
         "The database location given is neither a postgresql:// URI nor a list of "
         "key=value settings that the server's client library reads");
-  if (parsed.Get("password"))
+  if (HoldsPassword(location_))
     throw Error("The location of the " + name_ +
                 " holds a password; give the password through the password file (~/.pgpass), "
                 "a service file or PGPASSWORD instead, so that it never shows on a command line");
@@ -157,7 +167,8 @@ void Session::Connect() {
   if (PQstatus(connection_) != CONNECTION_OK)
     throw Error("The " + name_ + " cannot be reached: " + OneLine(PQerrorMessage(connection_)));
   // The server's own view of where it is, now that it answered.
-  name_ = NameOf(PQdb(connection_), PQhost(connection_), PQport(connection_));
+  name_ =
+      platform::WithoutSecrets(NameOf(PQdb(connection_), PQhost(connection_), PQport(connection_)));
   ApplySettings();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/MainThread.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
+#include "platform/Secrets.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Waiting.h"
 
@@ -288,7 +289,7 @@ void TApplication::FatalStartUpError(std::exception_ptr error) {
     }
   } else {
     // Past the final clean-up there is no window system left to show a box with.
-    std::fputs(text.c_str(), stderr);
+    std::fputs(WithoutSecrets(text).c_str(), stderr);
   }
   FinalCleanUp();
   std::exit(1);

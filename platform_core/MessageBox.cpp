@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Secrets.h"
+
 namespace platform {
 namespace {
 MessageBoxHandler& Handler() {
@@ -16,7 +18,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return previous;
 }
 
-MessageAnswer ShowMessageBox(const MessageBoxRequest& request) {
+MessageAnswer ShowMessageBox(const MessageBoxRequest& shown) {
+  // Every box passes here, whatever raised it: the one place that keeps passwords out of all.
+  MessageBoxRequest request = shown;
+  request.caption = WithoutSecrets(shown.caption);
+  request.text = WithoutSecrets(shown.text);
   if (Handler()) return Handler()(request);
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
   return MessageAnswer::Ok;

@@ -27,6 +27,7 @@
 
 #include "engine/ConnectionString.h"
 #include "engine/Value.h"
+#include "platform/Secrets.h"
 #include "tools/FileInProgress.h"
 #include "tools/LegacyImport.h"
 #include "tools/SalesData.h"
@@ -63,7 +64,8 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 the file could not be written, 2 wrong usage.\n";
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "salesdb: %s\nTry 'salesdb --help' for more information.\n", why.c_str());
+  std::fprintf(stderr, "salesdb: %s\nTry 'salesdb --help' for more information.\n",
+               platform::WithoutSecrets(why).c_str());
   return kUsage;
 }
 
@@ -210,7 +212,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu products, %zu sales\n", path.c_str(), counts.products, counts.sales);
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "salesdb: %s\n", error.what());
+    std::fprintf(stderr, "salesdb: %s\n", platform::WithoutSecrets(error.what()).c_str());
     return kFailed;
   }
 }

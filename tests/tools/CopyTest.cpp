@@ -83,5 +83,31 @@ TEST_F(CopyTest, CreateWritesTheDemoOnTheServer) {
   EXPECT_NE(password.output.find("holds a password"), std::string::npos) << password.output;
 }
 
+// However a location carries a password, salesdb refuses it before connecting and never
+// writes the password out, whether it reads the location as the source or the target.
+TEST_F(CopyTest, NoFormOfPasswordIsShown) {
+  const std::string socket = Server().SocketFolder().string();
+  const std::string locations[] = {
+      "PostgreSQL://postgres:hunter2@/shop?host=" + socket,
+      "  postgres://postgres:hunter2@/shop?host=" + socket,
+      "password=hunter2 host=" + socket + " dbname=shop",
+      "host=" + socket + " dbname=shop sslpassword=hunter2",
+      "dbname=postgresql://postgres:hunter2@/shop?host=" + socket,
+  };
+  const std::string file = dir.File("shop.mdb");
+  ASSERT_EQ(Salesdb({"create", file}).exitCode, 0);
+  for (const std::string& location : locations) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"create", location},
+          std::vector<std::string>{"copy", file, location},
+          std::vector<std::string>{"copy", location, dir.File("back.mdb")}}) {
+      const testsupport::ProgramRun run = Salesdb(command);
+      EXPECT_EQ(run.exitCode, 1) << command[0] << " " << location << ": " << run.output;
+      EXPECT_EQ(run.output.find("hunter2"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("holds a password"), std::string::npos) << run.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace servertest

@@ -35,9 +35,13 @@ class ConnectionString {
 // relative path is resolved against `workingDirectory`.
 std::string ResolveDataSource(std::string_view dataSource, std::string_view workingDirectory);
 
-// Whether `location` names a database server rather than a file: it begins with
-// postgresql:// or postgres://, or with a setting "keyword=" of the server's client library.
+// Whether `location` names a database server rather than a file: it begins (blanks around it
+// aside) with postgresql:// or postgres:// in any letter case, or with a setting "keyword="
+// that the server's client library reads (password= and sslpassword= among them).
 bool IsServerLocation(std::string_view location);
+// A server's location as the client library reads it: without the blanks around it, its
+// scheme in small letters.
+std::string ServerLocation(std::string_view location);
 
 // The connection string that opens `location` (a file path or a server location): the
 // PostgreSQL provider for a server, the file provider for a path.
