@@ -74,15 +74,16 @@ const std::string& NewServerTables::Name() const {
 bool NewServerTables::Exists(const std::string& table) {
   return session_
              ->Exec(
-                 "SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p', 'v') AND "
-                 "pg_table_is_visible(oid) AND lower(relname) = lower($1)",
-                 {Value(table)}, pg::Purpose::Read)
+                 "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                 "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname = $2 AND "
+                 "lower(c.relname) = lower($1)",
+                 {Value(table), Value(session_->Schema())}, pg::Purpose::Read)
              .Rows() > 0;
 }
 
 void NewServerTables::CreateTable(const std::string& table,
                                   const std::vector<std::pair<std::string, std::string>>& columns) {
-  std::string sql = "CREATE TABLE " + pg::QuoteIdentifier(table) + " (";
+  std::string sql = "CREATE TABLE " + session_->Qualified(table) + " (";
   for (const auto& [name, type] : columns) sql += pg::QuoteIdentifier(name) + " " + type + ", ";
   sql += pg::QuoteIdentifier(detail::kPgRowIdentity) +
          " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)";
@@ -124,7 +125,7 @@ void NewServerTables::Inserter::Flush() {
 
 NewServerTables::Inserter NewServerTables::PrepareInsert(const std::string& table,
                                                          const std::vector<std::string>& columns) {
-  std::string sql = "INSERT INTO " + pg::QuoteIdentifier(table) + " (";
+  std::string sql = "INSERT INTO " + session_->Qualified(table) + " (";
   for (std::size_t i = 0; i < columns.size(); ++i)
     sql += (i ? ", " : "") + pg::QuoteIdentifier(columns[i]);
   sql += ") VALUES";
@@ -139,7 +140,7 @@ void NewServerTables::Commit() {
 void NewServerTables::Drop(const std::vector<std::string>& tables) {
   std::string sql = "DROP TABLE IF EXISTS ";
   for (std::size_t i = 0; i < tables.size(); ++i)
-    sql += (i ? ", " : "") + pg::QuoteIdentifier(tables[i]);
+    sql += (i ? ", " : "") + session_->Qualified(tables[i]);
   session_->Exec(sql, {}, pg::Purpose::Write);
 }
 

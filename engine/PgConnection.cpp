@@ -42,9 +42,9 @@ std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOp
       "SELECT current_user, current_setting('transaction_read_only') = 'on', "
       "coalesce(bool_or(has_table_privilege(c.oid, 'INSERT') AND "
       "has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')), false) "
-      "FROM pg_class c WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) "
-      "AND c.relnamespace <> 'pg_catalog'::regnamespace",
-      {}, pg::Purpose::Read);
+      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.relkind IN ('r', 'p') AND n.nspname = $1",
+      {Value(session->Schema())}, pg::Purpose::Read);
   const std::string role(check.Text(0, 0));
   std::string because;
   if (check.Text(0, 1) == "t")

@@ -134,28 +134,41 @@ ColumnInfo PgColumn(std::string name, std::string serverType) {
 
 PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested,
                               const std::string& readOnlyBecause) {
+  // Only the session's schema is looked in, never the search path; and only a table that the
+  // database's owner or a superuser owns is used, so that a role allowed to create tables in
+  // that schema cannot put one there for the tills to show and write.
   const pg::Result found = session.Exec(
-      "SELECT c.oid, c.relname, quote_ident(n.nspname) || '.' || quote_ident(c.relname), "
+      "SELECT c.oid, c.relname, "
       "has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
       "has_table_privilege(c.oid, 'DELETE'), has_table_privilege(c.oid, 'SELECT'), "
-      "current_user, current_setting('transaction_read_only') = 'on' "
+      "current_user, current_setting('transaction_read_only') = 'on', "
+      "pg_get_userbyid(c.relowner), "
+      "c.relowner = (SELECT datdba FROM pg_database WHERE datname = current_database()) OR "
+      "(SELECT rolsuper FROM pg_roles WHERE oid = c.relowner) "
       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "WHERE c.relkind IN ('r', 'p', 'v') AND pg_table_is_visible(c.oid) "
+      "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname = $2 "
       "AND lower(c.relname) = lower($1) "
       "ORDER BY c.relname = $1 DESC, c.relkind, c.relname LIMIT 1",
-      {Value(requested)}, Purpose::Read);
+      {Value(requested), Value(session.Schema())}, Purpose::Read);
   if (found.Rows() == 0)
-    throw Error("The table '" + requested + "' does not exist in the " + session.Name());
+    throw Error("The table '" + requested + "' does not exist in the schema '" + session.Schema() +
+                "' of the " + session.Name());
   PgTableShape shape;
   const std::string oid(found.Text(0, 0));
   shape.name = std::string(found.Text(0, 1));
-  // quote_ident leaves plain lower-case names bare; the cursor quotes every name itself.
-  shape.qualified = std::string(found.Text(0, 2));
-  const bool mayWrite = found.Text(0, 3) == "t";
-  const bool mayRead = found.Text(0, 4) == "t";
-  const std::string role(found.Text(0, 5));
-  const bool readOnlySession = found.Text(0, 6) == "t";
+  shape.qualified = session.Qualified(shape.name);
+  const bool mayWrite = found.Text(0, 2) == "t";
+  const bool mayRead = found.Text(0, 3) == "t";
+  const std::string role(found.Text(0, 4));
+  const bool readOnlySession = found.Text(0, 5) == "t";
+  const std::string owner(found.Text(0, 6));
+  const bool trustedOwner = found.Text(0, 7) == "t";
   const std::string where = "The table '" + shape.name + "' of the " + session.Name();
+  if (!trustedOwner)
+    throw Error(where + " (schema '" + session.Schema() + "') belongs to the role '" + owner +
+                "', which neither owns the database nor is a superuser, so it may not be the "
+                "shop's table; it is not used. Have the database's owner create it, or change "
+                "its owner (ALTER TABLE ... OWNER TO)");
   if (!mayRead) throw Error(where + " may not be read by the role '" + role + "'");
   if (!readOnlyBecause.empty())
     shape.readOnlyReason = where + " is open read-only because " + readOnlyBecause;
@@ -183,7 +196,7 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
   if (!identified)
     throw Error(where + " cannot be opened: it has no column " + kPgRowIdentity +
                 " to keep its rows in a stable order. Add one with: ALTER TABLE " +
-                QuoteIdentifier(shape.name) + " ADD COLUMN " + kPgRowIdentity +
+                shape.qualified + " ADD COLUMN " + kPgRowIdentity +
                 " bigint GENERATED ALWAYS AS IDENTITY");
   return shape;
 }

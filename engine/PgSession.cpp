@@ -72,6 +72,96 @@ std::string NumberText(double value) {
   return std::string(buffer, end);
 }
 
+bool IsUri(std::string_view location) {
+  return location.starts_with("postgresql://") || location.starts_with("postgres://");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      decoded.push_back(static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2])));
+      i += 2;
+    } else {
+      decoded.push_back(text[i]);
+    }
+  }
+  return decoded;
+}
+
+constexpr std::string_view kSchemaKey = "sales_schema";
+
+// Takes the program's own setting sales_schema out of `location` and returns its value
+// (nothing when the location has none). In a URI it is a parameter of the query; in a
+// key=value list a setting, its value bare or in single quotes as the client library reads
+// them.
+std::optional<std::string> TakeSchemaSetting(std::string& location) {
+  if (IsUri(location)) {
+    const std::size_t query = location.find('?');
+    if (query == std::string::npos) return std::nullopt;
+    std::optional<std::string> schema;
+    std::string kept;
+    std::size_t start = query + 1;
+    while (start <= location.size()) {
+      std::size_t end = location.find('&', start);
+      if (end == std::string::npos) end = location.size();
+      const std::string_view parameter(location.data() + start, end - start);
+      if (parameter.starts_with(kSchemaKey) && parameter.size() > kSchemaKey.size() &&
+          parameter[kSchemaKey.size()] == '=') {
+        schema = PercentDecoded(parameter.substr(kSchemaKey.size() + 1));
+      } else if (!parameter.empty()) {
+        kept += (kept.empty() ? "" : "&") + std::string(parameter);
+      }
+      start = end + 1;
+    }
+    location = location.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+    return schema;
+  }
+  std::size_t i = 0;
+  while (i < location.size()) {
+    const bool wordStart = i == 0 || location[i - 1] == ' ';
+    if (!wordStart || location.compare(i, kSchemaKey.size(), kSchemaKey) != 0) {
+      // Skip a quoted value whole, so that text inside it is never taken for a setting.
+      if (location[i] == '\'') {
+        ++i;
+        while (i < location.size() && location[i] != '\'') i += location[i] == '\\' ? 2 : 1;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t j = i + kSchemaKey.size();
+    while (j < location.size() && location[j] == ' ') ++j;
+    if (j >= location.size() || location[j] != '=') {
+      ++i;
+      continue;
+    }
+    ++j;
+    while (j < location.size() && location[j] == ' ') ++j;
+    std::string value;
+    if (j < location.size() && location[j] == '\'') {
+      ++j;
+      while (j < location.size() && location[j] != '\'') {
+        if (location[j] == '\\' && j + 1 < location.size()) ++j;
+        value.push_back(location[j++]);
+      }
+      ++j;
+    } else {
+      while (j < location.size() && location[j] != ' ') value.push_back(location[j++]);
+    }
+    location.erase(i, std::min(j, location.size()) - i);
+    return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result::~Result() {
@@ -132,7 +222,12 @@ std::string QuoteIdentifier(std::string_view name) {
 }
 
 Session::Session(std::string location) : location_(ServerLocation(location)) {
+  const std::optional<std::string> schema = TakeSchemaSetting(location_);
+  schema_ = schema.value_or("public");
   name_ = platform::WithoutSecrets(DescribeLocation(location_));
+  if (schema_.empty())
+    throw Error("The location of the " + name_ + " names an empty schema (" +
+                std::string(kSchemaKey) + "=)");
   Parsed parsed;
   Parse(location_, parsed);
   if (!parsed.options)
@@ -151,6 +246,10 @@ Session::Session(std::string location) : location_(ServerLocation(location)) {
     connection_ = nullptr;
     throw;
   }
+}
+
+std::string Session::Qualified(std::string_view table) const {
+  return QuoteIdentifier(schema_) + "." + QuoteIdentifier(table);
 }
 
 Session::~Session() {

@@ -63,6 +63,14 @@ class Session {
 
   // "database 'shop' on server 'backoffice:5432'"
   const std::string& Name() const { return name_; }
+  // The one schema whose tables the program uses: "public", unless the location names another
+  // with the program's own setting sales_schema=NAME (in a key=value list, or in a URI's
+  // query), which is taken out of the location before the client library reads it. Tables
+  // are never looked for along the search path, where a schema another role made could come
+  // first.
+  const std::string& Schema() const { return schema_; }
+  // "schema"."table": a table of Schema() as every statement names it.
+  std::string Qualified(std::string_view table) const;
 
   // How long a statement waits for a row another till is saving (lock_timeout).
   void SetLockTimeout(int milliseconds);
@@ -81,6 +89,7 @@ class Session {
                                 std::string& failure, bool& lost);
 
   std::string location_;
+  std::string schema_;
   std::string name_;
   pg_conn* connection_ = nullptr;
   int lockTimeout_ = 5000;

@@ -222,14 +222,15 @@ TEST_F(ServerTest, OpenFailuresNameTheServerAndDatabase) {
 
   auto connection = Open();
   EXPECT_EQ(ErrorOf([&] { connection->Execute("Select * from nosuch"); }),
-            "The table 'nosuch' does not exist in the database '" + database_ + "' on server '" +
-                server + ":5432'");
+            "The table 'nosuch' does not exist in the schema 'public' of the database '" +
+                database_ + "' on server '" + server + ":5432'");
   admin->Exec("CREATE TABLE plain (a int)");
-  EXPECT_EQ(ErrorOf([&] { connection->Execute("Select * from plain"); }),
-            "The table 'plain' of the database '" + database_ + "' on server '" + server +
-                ":5432' cannot be opened: it has no column sales_row_id to keep its rows in a "
-                "stable order. Add one with: ALTER TABLE \"plain\" ADD COLUMN sales_row_id "
-                "bigint GENERATED ALWAYS AS IDENTITY");
+  EXPECT_EQ(
+      ErrorOf([&] { connection->Execute("Select * from plain"); }),
+      "The table 'plain' of the database '" + database_ + "' on server '" + server +
+          ":5432' cannot be opened: it has no column sales_row_id to keep its rows in a "
+          "stable order. Add one with: ALTER TABLE \"public\".\"plain\" ADD COLUMN sales_row_id "
+          "bigint GENERATED ALWAYS AS IDENTITY");
 }
 
 TEST_F(ServerTest, PasswordsComeOnlyThroughTheClientLibraryAndAreNeverShown) {
@@ -296,6 +297,85 @@ TEST_F(ServerTest, AServerRestartIsReportedAndTheSameSaveWorksAfterwards) {
   Server().Restart();
   EXPECT_EQ(SaleNumbers(sales->First(2)), (std::vector<std::string>{"S-1", "S-2"}));
   admin = std::make_unique<PgClient>(Location());
+}
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+// A role that may create schemas in the shop's database, or tables in its public schema,
+// plants a table where a till would find it first along the search path, or in the schema the
+// tills use: the till shows and writes only the shop's own table, or refuses to open the
+// planted one, saying why. The schema the location names (sales_schema=) is used instead of
+// public, and the client library never sees that setting.
+TEST_F(ServerTest, ATillUsesOnlyTheShopsOwnTablesInItsOneSchema) {
+  PgClient server(Server().Location("postgres"));
+  for (const char* role : {"till_plain", "mallory"}) {
+    try {
+      server.Exec(std::string("CREATE ROLE ") + role + " LOGIN");
+    } catch (const std::runtime_error&) {
+      // Roles belong to the whole server: an earlier test made it.
+    }
+  }
+  AddSales(2);
+  admin->Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON product100, \"Sale110\" TO till_plain");
+  admin->Exec("GRANT CREATE ON DATABASE " + database_ + " TO mallory");
+  admin->Exec("GRANT CREATE, USAGE ON SCHEMA public TO mallory");
+  // A schema named after the till's role comes first on the default search path.
+  PgClient planter(Location("mallory"));
+  planter.Exec("CREATE SCHEMA till_plain");
+  planter.Exec(
+      "CREATE TABLE till_plain.\"Sale110\" (sale_no varchar(14), product_no varchar(15), "
+      "product_num integer, house_no varchar(10), etc varchar(100), sales_row_id bigint "
+      "GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+  planter.Exec("INSERT INTO till_plain.\"Sale110\" (sale_no) VALUES ('PLANTED')");
+  planter.Exec("GRANT USAGE ON SCHEMA till_plain TO till_plain");
+  planter.Exec("GRANT ALL ON till_plain.\"Sale110\" TO till_plain");
+
+  auto till = Open("till_plain");
+  auto sales = till->Execute("Select * from Sale110");
+  const auto rows = sales->First(10);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(rows[0].values[0]), "S-1");
+  sales->Insert({{0, std::string("S-3")}});
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM public.\"Sale110\""),
+            std::vector<std::string>{"3"});
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM till_plain.\"Sale110\""),
+            std::vector<std::string>{"1"});
+
+  // A table in the tills' own schema that another role made is refused by name.
+  planter.Exec(
+      "CREATE TABLE public.planted (a int, sales_row_id bigint GENERATED ALWAYS AS "
+      "IDENTITY)");
+  EXPECT_EQ(ErrorOf([&] { till->Execute("Select * from planted"); }),
+            "The table 'planted' of the " + till->Path() +
+                " (schema 'public') belongs to the role 'mallory', which neither owns the "
+                "database nor is a superuser, so it may not be the shop's table; it is not used. "
+                "Have the database's owner create it, or change its owner (ALTER TABLE ... OWNER "
+                "TO)");
+
+  // The location names another schema: its tables are used, and only its tables.
+  admin->Exec("CREATE SCHEMA branch2");
+  admin->Exec(
+      "CREATE TABLE branch2.\"Sale110\" (sale_no varchar(14), product_no varchar(15), "
+      "product_num integer, house_no varchar(10), etc varchar(100), sales_row_id bigint "
+      "GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+  admin->Exec("INSERT INTO branch2.\"Sale110\" (sale_no) VALUES ('B-1')");
+  const std::string socket = Server().SocketFolder().string();
+  for (const std::string& location :
+       {"postgresql://postgres@/" + database_ + "?host=" + socket + "&sales_schema=branch2",
+        "postgresql://postgres@/" + database_ + "?sales_schema=branch2&host=" + socket,
+        "host=" + socket + " sales_schema = 'branch2' dbname=" + database_ + " user=postgres"}) {
+    auto branch = engine::Connection::Open(ServerConnectionString(location));
+    const auto branchRows = branch->Execute("Select * from Sale110")->First(10);
+    ASSERT_EQ(branchRows.size(), 1u) << location;
+    EXPECT_EQ(std::get<std::string>(branchRows[0].values[0]), "B-1");
+    EXPECT_EQ(
+        ErrorOf([&] { branch->Execute("Select * from product100"); }),
+        "The table 'product100' does not exist in the schema 'branch2' of the " + branch->Path());
+  }
 }
 
 }  // namespace

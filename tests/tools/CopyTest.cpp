@@ -83,6 +83,28 @@ TEST_F(CopyTest, CreateWritesTheDemoOnTheServer) {
   EXPECT_NE(password.output.find("holds a password"), std::string::npos) << password.output;
 }
 
+// salesdb creates, fills and finds its tables in the one schema the location names (public
+// unless sales_schema= names another), never along the search path.
+TEST_F(CopyTest, CopiesIntoTheSchemaTheLocationNames) {
+  const std::string original = dir.File("shop.mdb");
+  ASSERT_EQ(Salesdb({"create", original}).exitCode, 0);
+  admin->Exec("CREATE SCHEMA branch2");
+  const testsupport::ProgramRun there =
+      Salesdb({"copy", original, Location() + " sales_schema=branch2"});
+  ASSERT_EQ(there.exitCode, 0) << there.output;
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM branch2.\"Sale110\""),
+            std::vector<std::string>{"320"});
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND "
+                          "tablename IN ('product100', 'Sale110')"),
+            std::vector<std::string>{"0"});
+  const std::string back = dir.File("back.mdb");
+  const testsupport::ProgramRun returned =
+      Salesdb({"copy", Location() + " sales_schema=branch2", back});
+  ASSERT_EQ(returned.exitCode, 0) << returned.output;
+  EXPECT_NE(returned.output.find("Sale110: 320 rows copied and checked"), std::string::npos)
+      << returned.output;
+}
+
 // However a location carries a password, salesdb refuses it before connecting and never
 // writes the password out, whether it reads the location as the source or the target.
 TEST_F(CopyTest, NoFormOfPasswordIsShown) {
