@@ -15,6 +15,10 @@ class PgConnection : public Connection {
   void SetBusyTimeout(int milliseconds) override { session_->SetLockTimeout(milliseconds); }
   // The server waits for another till's row lock itself, without calling back.
   void SetBusyWaitHook(std::function<void()>) override {}
+  void SetServerWait(std::shared_ptr<ServerWait> wait) override {
+    session_->SetWait(std::move(wait));
+  }
+  void Interrupt() override { session_->Interrupt(); }
   std::string Notice() const override {
     if (because_.empty()) return {};
     return "The " + session_->Name() + " has been opened read-only because " + because_ +

@@ -1,9 +1,13 @@
 #include "PgSession_p.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <charconv>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "engine/ConnectionString.h"
 #include "platform/Secrets.h"
@@ -253,22 +257,144 @@ std::string Session::Qualified(std::string_view table) const {
 }
 
 Session::~Session() {
-  if (connection_) PQfinish(connection_);
+  Drop();
 }
 
 void Session::Connect() {
-  // The location comes last so that its own settings win over these.
-  const char* keywords[] = {"fallback_application_name", "connect_timeout", "dbname", nullptr};
-  const char* values[] = {"sales", "10", location_.c_str(), nullptr};
-  if (connection_) PQfinish(connection_);
-  connection_ = PQconnectdbParams(keywords, values, 1);
+  Drop();
+  {
+    // Start-up opens the connection, then each dataset opens it again: a server that has just
+    // not answered is not waited for again at once.
+    const std::lock_guard<std::mutex> hold(RecentTimeouts().lock);
+    const auto found = RecentTimeouts().at.find(location_);
+    if (found != RecentTimeouts().at.end() &&
+        std::chrono::steady_clock::now() - found->second < kTimeoutRemembered)
+      throw Error("The " + name_ + " did not answer within " +
+                  NumberText(static_cast<std::int64_t>(ConnectTimeout().count())) + " seconds");
+  }
+  // The location comes last so that its own settings win over these. Keepalives and the TCP
+  // user timeout make the system notice a peer that stopped answering while a statement runs.
+  const char* keywords[] = {
+      "fallback_application_name", "keepalives",       "keepalives_idle", "keepalives_interval",
+      "keepalives_count",          "tcp_user_timeout", "dbname",          nullptr};
+  const char* values[] = {"sales", "1", "10", "5", "3", "30000", location_.c_str(), nullptr};
+  connection_ = PQconnectStartParams(keywords, values, 1);
   if (!connection_) throw Error("The " + name_ + " cannot be reached: out of memory");
-  if (PQstatus(connection_) != CONNECTION_OK)
-    throw Error("The " + name_ + " cannot be reached: " + OneLine(PQerrorMessage(connection_)));
+  if (PQstatus(connection_) == CONNECTION_BAD) {
+    const std::string why = OneLine(PQerrorMessage(connection_));
+    Drop();
+    throw Error("The " + name_ + " cannot be reached: " + why);
+  }
+  const std::string what = "Connecting to the " + name_;
+  WaitScope scope(*this);
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  int socket = PQsocket(connection_);
+  auto deadline = std::chrono::steady_clock::now() + ConnectTimeout();
+  while (state != PGRES_POLLING_OK) {
+    if (state == PGRES_POLLING_FAILED) {
+      const std::string why = OneLine(PQerrorMessage(connection_));
+      Drop();
+      throw Error("The " + name_ + " cannot be reached: " + why);
+    }
+    // Each host of a location with several gets the whole time of its own.
+    if (PQsocket(connection_) != socket) {
+      socket = PQsocket(connection_);
+      deadline = std::chrono::steady_clock::now() + ConnectTimeout();
+    }
+    const Waited waited =
+        WaitForSocket(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline, what, scope);
+    if (waited == Waited::TimedOut) {
+      Drop();
+      {
+        const std::lock_guard<std::mutex> hold(RecentTimeouts().lock);
+        RecentTimeouts().at[location_] = std::chrono::steady_clock::now();
+      }
+      throw Error("The " + name_ + " did not answer within " +
+                  NumberText(static_cast<std::int64_t>(ConnectTimeout().count())) + " seconds");
+    }
+    if (waited != Waited::Ready) {
+      Drop();
+      throw Error(GivenUpText(waited, {}));
+    }
+    state = PQconnectPoll(connection_);
+  }
+  {
+    const std::lock_guard<std::mutex> hold(RecentTimeouts().lock);
+    RecentTimeouts().at.erase(location_);
+  }
   // The server's own view of where it is, now that it answered.
   name_ =
       platform::WithoutSecrets(NameOf(PQdb(connection_), PQhost(connection_), PQport(connection_)));
   ApplySettings();
+}
+
+std::chrono::seconds Session::ConnectTimeout() const {
+  Parsed parsed;
+  Parse(location_, parsed);
+  const char* given = parsed.options ? parsed.Get("connect_timeout") : nullptr;
+  int seconds = 0;
+  if (given) std::from_chars(given, given + std::char_traits<char>::length(given), seconds);
+  // The client library reads a timeout under 2 seconds as 2, and none as waiting for ever;
+  // the program always has a limit.
+  return std::chrono::seconds(seconds > 0 ? std::max(seconds, 2) : kConnectTimeoutSeconds);
+}
+
+void Session::Drop() {
+  if (connection_) PQfinish(connection_);
+  connection_ = nullptr;
+}
+
+void Session::Abandon() {
+  if (!connection_) return;
+  // The client library's cancel waits for the server without a limit, so it is sent from a
+  // thread of its own that nobody waits for; the connection is dropped at once.
+  if (PGcancel* cancel = PQgetCancel(connection_)) {
+    std::thread([cancel] {
+      char failure[256];
+      PQcancel(cancel, failure, sizeof failure);
+      PQfreeCancel(cancel);
+    }).detach();
+  }
+  Drop();
+}
+
+void Session::SetWait(std::shared_ptr<ServerWait> wait) {
+  wait_ = std::move(wait);
+}
+
+void Session::Interrupt() {
+  interrupted_ = true;
+}
+
+Session::Waited Session::WaitForSocket(int events, std::chrono::steady_clock::time_point deadline,
+                                       const std::string& what, WaitScope& scope) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (interrupted_) return Waited::Interrupted;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Waited::TimedOut;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    pollfd watched{PQsocket(connection_), static_cast<short>(events), 0};
+    const int ready = ::poll(
+        &watched, 1, static_cast<int>(std::min<std::int64_t>(left.count() + 1, kWaitStep.count())));
+    if (ready > 0) return Waited::Ready;
+    if (ready < 0 && errno != EINTR) return Waited::Ready;  // the next call meets the failure
+    if (wait_) {
+      scope.Began();
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      if (!wait_->Waiting(what, waited)) return Waited::Cancelled;
+    }
+  }
+}
+
+std::string Session::GivenUpText(Waited waited, const std::string& unsaved) const {
+  if (waited == Waited::Interrupted) return "The call to the " + name_ + " was interrupted";
+  return "The wait for the " + name_ + " was cancelled" + unsaved;
+}
+
+Session::WaitScope::~WaitScope() {
+  if (began_ && session_.wait_) session_.wait_->Over();
 }
 
 void Session::ApplySettings() {
@@ -276,16 +402,53 @@ void Session::ApplySettings() {
   bool lost = false;
   const std::string timeout = NumberText(static_cast<std::int64_t>(lockTimeout_)) + "ms";
   // Fractions and whole numbers come back exactly as stored; text is UTF-8.
-  if (!TryExec("SELECT set_config('lock_timeout', $1, false), "
-               "set_config('extra_float_digits', '3', false), "
-               "set_config('client_encoding', 'UTF8', false)",
-               {Value(timeout)}, failure, lost))
-    throw Error("The " + name_ + " refused the connection's settings: " + failure);
+  try {
+    if (TryExec("SELECT set_config('lock_timeout', $1, false), "
+                "set_config('extra_float_digits', '3', false), "
+                "set_config('client_encoding', 'UTF8', false)",
+                {Value(timeout)}, failure, lost))
+      return;
+  } catch (const Unanswered& unanswered) {
+    Abandon();
+    if (unanswered.waited == Waited::TimedOut)
+      throw Error("The " + name_ + " did not answer within " +
+                  NumberText(static_cast<std::int64_t>(kStatementTimeout.count())) + " seconds");
+    throw Error(GivenUpText(unanswered.waited, {}));
+  }
+  throw Error("The " + name_ + " refused the connection's settings: " + failure);
 }
 
 void Session::SetLockTimeout(int milliseconds) {
   lockTimeout_ = milliseconds;
   if (connection_ && PQstatus(connection_) == CONNECTION_OK) ApplySettings();
+}
+
+Session::Timeouts& Session::RecentTimeouts() {
+  static Timeouts timeouts;
+  return timeouts;
+}
+
+pg_result* Session::Run(const std::string& sql, std::size_t count, const char* const* values,
+                        const int* lengths, const int* formats) {
+  if (!PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(count), nullptr, values,
+                         lengths, formats, 0))
+    return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + kStatementTimeout;
+  const std::string what = "Waiting for the " + name_ + " to answer";
+  WaitScope scope(*this);
+  while (PQisBusy(connection_)) {
+    const Waited waited = WaitForSocket(POLLIN, deadline, what, scope);
+    if (waited != Waited::Ready) throw Unanswered{waited};
+    if (!PQconsumeInput(connection_)) break;
+  }
+  // One statement gives one result; the last one stands (an error, or the rows).
+  pg_result* kept = nullptr;
+  while (pg_result* next = PQgetResult(connection_)) {
+    if (kept) PQclear(kept);
+    kept = next;
+    if (PQstatus(connection_) != CONNECTION_OK) break;
+  }
+  return kept;
 }
 
 std::optional<Result> Session::TryExec(const std::string& sql, const std::vector<Value>& parameters,
@@ -311,8 +474,7 @@ std::optional<Result> Session::TryExec(const std::string& sql, const std::vector
     values[i] = texts[i].data();
     lengths[i] = static_cast<int>(texts[i].size());
   }
-  pg_result* raw = PQexecParams(connection_, sql.c_str(), static_cast<int>(parameters.size()),
-                                nullptr, values.data(), lengths.data(), formats.data(), 0);
+  pg_result* raw = Run(sql, parameters.size(), values.data(), lengths.data(), formats.data());
   Result result(raw);
   const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
@@ -330,33 +492,54 @@ std::optional<Result> Session::TryExec(const std::string& sql, const std::vector
 
 Result Session::Exec(const std::string& sql, const std::vector<Value>& parameters, Purpose purpose,
                      const std::string& unsaved) {
-  // A connection found broken before anything is sent is mended first: nothing was sent.
-  if (PQstatus(connection_) != CONNECTION_OK) {
-    PQreset(connection_);
-    if (PQstatus(connection_) != CONNECTION_OK)
-      throw Error("The " + name_ + " cannot be reached: " + OneLine(PQerrorMessage(connection_)) +
-                  unsaved);
-    ApplySettings();
-  }
-  std::string failure;
-  bool lost = false;
-  if (auto result = TryExec(sql, parameters, failure, lost)) return std::move(*result);
-  if (lost && purpose == Purpose::Read) {
-    PQreset(connection_);
-    if (PQstatus(connection_) == CONNECTION_OK) {
-      ApplySettings();
+  const std::string giveUp = purpose == Purpose::Write
+                                 ? "; the save may not have been made. Try again once the server "
+                                   "answers"
+                                 : "; try again once the server answers";
+  if (interrupted_) throw Error(GivenUpText(Waited::Interrupted, {}));
+  try {
+    // A connection found broken (or dropped) before anything is sent is mended first:
+    // nothing was sent.
+    if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
+      try {
+        Connect();
+      } catch (const Error& error) {
+        throw Error(error.what() + unsaved);
+      }
+    }
+    std::string failure;
+    bool lost = false;
+    if (auto result = TryExec(sql, parameters, failure, lost)) return std::move(*result);
+    if (lost && purpose == Purpose::Read) {
+      Drop();
+      Connect();
       failure.clear();
       lost = false;
       if (auto result = TryExec(sql, parameters, failure, lost)) return std::move(*result);
     }
+    if (lost) {
+      Drop();
+      throw Error("The connection to the " + name_ + " was lost (" + failure + ")" +
+                  (purpose == Purpose::Write
+                       ? "; the save may not have been made. Try again once the server is back"
+                       : std::string("; try again once the server is back")));
+    }
+    throw Error(failure + " (" + name_ + ")" + unsaved);
+  } catch (const Unanswered& unanswered) {
+    Abandon();
+    if (unanswered.waited == Waited::TimedOut)
+      throw Error("The " + name_ + " did not answer within " +
+                  NumberText(static_cast<std::int64_t>(kStatementTimeout.count())) + " seconds" +
+                  giveUp);
+    throw Error(GivenUpText(unanswered.waited, giveUp));
+  } catch (const Error&) {
+    throw;
+  } catch (...) {
+    // The wait's handler ended the call (the program is closing): nothing more is asked of
+    // the server on this connection.
+    Abandon();
+    throw;
   }
-  if (lost) {
-    throw Error("The connection to the " + name_ + " was lost (" + failure + ")" +
-                (purpose == Purpose::Write
-                     ? "; the save may not have been made. Try again once the server is back"
-                     : std::string("; try again once the server is back")));
-  }
-  throw Error(failure + " (" + name_ + ")" + unsaved);
 }
 
 }  // namespace engine::pg

@@ -8,12 +8,17 @@
 // by the call that met it; the next call connects again.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Value.h"
 
 struct pg_conn;
@@ -75,15 +80,67 @@ class Session {
   // How long a statement waits for a row another till is saving (lock_timeout).
   void SetLockTimeout(int milliseconds);
 
+  // Told about every wait for the server (engine::ServerWait); nothing when empty.
+  void SetWait(std::shared_ptr<ServerWait> wait);
+  // Makes the call under way, and every later one, fail soon; from any thread.
+  void Interrupt();
+
   // Runs `sql` with `parameters` bound ($1, $2, ...; text, bytes as binary), results as text.
   // A read that meets a connection the server dropped connects again and runs once more; a
   // save does not (it is not known whether it was made), it fails and the next call connects
-  // again. `unsaved` ends a failure's message ("; nothing was saved").
+  // again. `unsaved` ends a failure's message ("; nothing was saved"). Connecting waits at
+  // most the connect timeout, a statement 30 seconds: then the statement is cancelled (from a
+  // thread nobody waits for), the connection dropped, and the call fails with "... did not
+  // answer within N seconds"; the next call connects again.
   Result Exec(const std::string& sql, const std::vector<Value>& parameters, Purpose purpose,
               const std::string& unsaved = {});
 
  private:
+  // How a wait for the socket ended.
+  enum class Waited { Ready, TimedOut, Cancelled, Interrupted };
+  // Thrown inside a statement that is given up unanswered, caught by Exec.
+  struct Unanswered {
+    Waited waited;
+  };
+  // Tells the wait's handler that the wait is over, if it was told that one began.
+  class WaitScope {
+   public:
+    explicit WaitScope(Session& session) : session_(session) {}
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+    void Began() { began_ = true; }
+
+   private:
+    Session& session_;
+    bool began_ = false;
+  };
+  // Locations whose connection timed out lately, shared by every session of the process.
+  struct Timeouts {
+    std::mutex lock;
+    std::map<std::string, std::chrono::steady_clock::time_point> at;
+  };
+  static Timeouts& RecentTimeouts();
+  static constexpr int kConnectTimeoutSeconds = 15;
+  static constexpr std::chrono::seconds kStatementTimeout{30};
+  static constexpr std::chrono::milliseconds kWaitStep{10};
+  static constexpr std::chrono::seconds kTimeoutRemembered{5};
+
   void Connect();
+  std::chrono::seconds ConnectTimeout() const;
+  // Lets the connection go (nothing is sent but the client library's goodbye).
+  void Drop();
+  // Cancels the statement under way without waiting, and drops the connection.
+  void Abandon();
+  // Waits until the socket is ready for `events` (poll's), the deadline passes, the wait's
+  // handler gives up, or Interrupt was called; the handler may throw.
+  Waited WaitForSocket(int events, std::chrono::steady_clock::time_point deadline,
+                       const std::string& what, WaitScope& scope);
+  std::string GivenUpText(Waited waited, const std::string& unsaved) const;
+  // Sends one statement and waits for its result (nullptr: it could not be sent); throws
+  // Unanswered when it is given up.
+  pg_result* Run(const std::string& sql, std::size_t count, const char* const* values,
+                 const int* lengths, const int* formats);
   void ApplySettings();
   std::optional<Result> TryExec(const std::string& sql, const std::vector<Value>& parameters,
                                 std::string& failure, bool& lost);
@@ -93,6 +150,8 @@ class Session {
   std::string name_;
   pg_conn* connection_ = nullptr;
   int lockTimeout_ = 5000;
+  std::shared_ptr<ServerWait> wait_;
+  std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace engine::pg

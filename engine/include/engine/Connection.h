@@ -18,6 +18,7 @@
 // A connection, its result sets and their clones are used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,22 @@
 #include "Recordset.h"
 
 namespace engine {
+
+// What a call that waits for a database server tells the program, so that the window keeps
+// painting, says that it waits, and lets the user give the call up. Used by the thread that
+// makes the calls.
+class ServerWait {
+ public:
+  virtual ~ServerWait() = default;
+  // Called about every 10 ms while a call waits for the server: `what` says what it waits for
+  // ("Connecting to the database 'shop' on server 'backoffice:5432'"), `waited` how long it
+  // has. Returning false gives the call up; it then fails with "... was cancelled". It may
+  // throw, which ends the call at once with that exception (the program is closing); the
+  // connection is dropped either way and the next call connects again.
+  virtual bool Waiting(const std::string& what, std::chrono::milliseconds waited) = 0;
+  // The wait is over, however it ended.
+  virtual void Over() = 0;
+};
 
 class Connection {
  public:
@@ -49,6 +66,11 @@ class Connection {
   // keep its windows painted meanwhile. The waiting call is still under way: the hook must
   // not use this connection or anything opened from it.
   virtual void SetBusyWaitHook(std::function<void()> hook) = 0;
+  // Told about every wait for a database server (nothing: a file, which has no server). Every
+  // server call has a deadline whatever the hook answers: 15 seconds to connect (unless the
+  // location sets connect_timeout) and 30 for a statement; then the call fails with "... did
+  // not answer within N seconds".
+  virtual void SetServerWait(std::shared_ptr<ServerWait> wait) { (void)wait; }
 
   // What the user should be told once the connection is open, in plain words; empty when
   // nothing (a SQLite file that may be written). A legacy Access file says that it was opened
@@ -62,8 +84,8 @@ class Connection {
   virtual std::unique_ptr<Recordset> Execute(std::string_view commandText) = 0;
 
   // Asks the call under way on this connection in another thread to stop soon, failing with
-  // engine::Error; the only call that may come from another thread. Nothing for a provider
-  // whose calls cannot be stopped (they run to their end).
+  // engine::Error, and every later call on it; the only call that may come from another
+  // thread.
   virtual void Interrupt() {}
 };
 
