@@ -1,5 +1,7 @@
 #include "BackgroundCopy_p.h"
 
+#include "EngineCall_p.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -45,7 +47,11 @@ std::unique_ptr<BackgroundCopy> BackgroundCopy::Start(const std::string& connect
                                                       std::string sort,
                                                       std::function<void()> finished) {
   std::unique_ptr<BackgroundCopy> copy(new BackgroundCopy);
-  copy->connection_ = engine::Connection::Open(ReadOnlyConnectionString(connectionString));
+  // Opened on the main thread, which keeps painting while a server is connected to; the
+  // worker's own calls tell nobody (they have their deadline, and Interrupt ends them).
+  copy->connection_ = engine::Connection::Open(ReadOnlyConnectionString(connectionString), {},
+                                               MainThreadServerWait());
+  copy->connection_->SetServerWait(nullptr);
   copy->cursor_ = copy->connection_->Execute(commandText);
   std::vector<std::size_t> wanted;
   for (const std::string& name : columns) {

@@ -2,10 +2,13 @@
 // layer raises for it, EOleException carrying the engine's own description.
 #pragma once
 
+#include <memory>
 #include <utility>
 
+#include "engine/Connection.h"
 #include "engine/Value.h"
 #include "platform/Exceptions.h"
+#include "platform/Waiting.h"
 
 namespace data {
 
@@ -22,6 +25,21 @@ decltype(auto) CallEngine(Call&& call) {
   } catch (const engine::Error& error) {
     throw platform::EOleException(error.what());
   }
+}
+
+// The waits for a database server, handed to the program's one seam for them
+// (platform::WhileWaitingForServer), so that the window paints, says that it waits and can
+// give the wait up. Only for connections used by the main thread.
+class ServerWaitSeam : public engine::ServerWait {
+ public:
+  bool Waiting(const std::string& what, std::chrono::milliseconds waited) override {
+    return platform::WhileWaitingForServer(what, waited);
+  }
+  void Over() override { platform::ServerWaitOver(); }
+};
+
+inline std::shared_ptr<engine::ServerWait> MainThreadServerWait() {
+  return std::make_shared<ServerWaitSeam>();
 }
 
 }  // namespace data

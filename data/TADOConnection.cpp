@@ -58,7 +58,8 @@ void TADOConnection::SetConnected(bool connected) {
   if (connected == Connected()) return;
   if (connected) {
     std::string opened = WithChosenDatabase(connectionString_);
-    connection_ = CallEngine([&] { return engine::Connection::Open(opened); });
+    connection_ =
+        CallEngine([&] { return engine::Connection::Open(opened, {}, MainThreadServerWait()); });
     openedConnectionString_ = std::move(opened);
     // While another program's lock is waited for, the program keeps its windows painted.
     connection_->SetBusyWaitHook(platform::WhileWaiting);

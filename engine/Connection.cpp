@@ -54,7 +54,8 @@ bool AsksReadOnly(const ConnectionString& settings) {
 }  // namespace
 
 std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
-                                             std::string_view workingDirectory) {
+                                             std::string_view workingDirectory,
+                                             std::shared_ptr<ServerWait> wait) {
   const ConnectionString settings = ConnectionString::Parse(connectionString);
   const auto provider = settings.Get("Provider");
   if (!provider || provider->empty())
@@ -72,6 +73,7 @@ std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
     throw Error("The connection string names no data source (Data Source=...)");
   detail::OpenOptions options;
   options.readOnly = AsksReadOnly(settings);
+  options.wait = std::move(wait);
   if (!entry->fileSource) return entry->open(*dataSource, options);
   std::string directory(workingDirectory);
   if (directory.empty()) {

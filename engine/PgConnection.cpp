@@ -39,7 +39,7 @@ class PgConnection : public Connection {
 }  // namespace
 
 std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOptions& options) {
-  auto session = std::make_shared<pg::Session>(location);
+  auto session = std::make_shared<pg::Session>(location, options.wait);
   // A role that may change no table of the shop, or a server that accepts only reads, makes a
   // till that can only look: the user is told so once, as for a file that may only be read.
   const pg::Result check = session->Exec(

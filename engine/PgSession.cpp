@@ -122,11 +122,13 @@ std::optional<std::string> TakeSchemaSetting(std::string& location) {
           parameter[kSchemaKey.size()] == '=') {
         schema = PercentDecoded(parameter.substr(kSchemaKey.size() + 1));
       } else if (!parameter.empty()) {
-        kept += (kept.empty() ? "" : "&") + std::string(parameter);
+        if (!kept.empty()) kept.push_back('&');
+        kept.append(parameter);
       }
       start = end + 1;
     }
-    location = location.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+    location.resize(query);
+    if (!kept.empty()) location.append("?").append(kept);
     return schema;
   }
   std::size_t i = 0;
@@ -225,7 +227,8 @@ std::string QuoteIdentifier(std::string_view name) {
   return quoted + "\"";
 }
 
-Session::Session(std::string location) : location_(ServerLocation(location)) {
+Session::Session(std::string location, std::shared_ptr<ServerWait> wait)
+    : location_(ServerLocation(location)), wait_(std::move(wait)) {
   const std::optional<std::string> schema = TakeSchemaSetting(location_);
   schema_ = schema.value_or("public");
   name_ = platform::WithoutSecrets(DescribeLocation(location_));

@@ -61,7 +61,7 @@ class Session {
  public:
   // Connects to `location`. Throws engine::Error naming the server and database: an
   // unreachable server, a refused login, a missing database, a location holding a password.
-  explicit Session(std::string location);
+  explicit Session(std::string location, std::shared_ptr<ServerWait> wait = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -13,7 +13,8 @@
 namespace engine::detail {
 
 struct OpenOptions {
-  bool readOnly = false;  // asked for by the connection string ("Mode=Read")
+  bool readOnly = false;             // asked for by the connection string ("Mode=Read")
+  std::shared_ptr<ServerWait> wait;  // told about the waits for a server, from the connect on
 };
 
 // Jet: "Standard Jet DB" (Jet 3 and Jet 4 .mdb files); Ace: "Standard ACE DB" (Access 2007

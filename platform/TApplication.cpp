@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ServerWaitWindow_p.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/FatalError.h"
@@ -41,6 +42,7 @@ void PaintWhileWaiting() {
 namespace {
 
 WaitHandler previousWaitHandler;
+ServerWaitHandler previousServerWaitHandler;
 MainThreadPoster previousPoster;
 
 QtMessageHandler startingMessageHandler = nullptr;
@@ -172,6 +174,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   if (const QIcon icon = BuiltInIcon(); !icon.isNull()) QApplication::setWindowIcon(icon);
   previousMessageBoxHandler = SetMessageBoxHandler(ShowQtMessageBox);
   previousWaitHandler = SetWaitHandler(PaintWhileWaiting);
+  previousServerWaitHandler = SetServerWaitHandler(ServerWaitOnScreen());
   SetErrorReportCaption(title_);
   SetBeforeErrorReport([] {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
@@ -214,6 +217,7 @@ TApplication::~TApplication() {
   SetMainThreadPoster(std::move(previousPoster));
   SetMessageBoxHandler(std::move(previousMessageBoxHandler));
   SetWaitHandler(std::move(previousWaitHandler));
+  SetServerWaitHandler(std::move(previousServerWaitHandler));
   Application = nullptr;
 }
 

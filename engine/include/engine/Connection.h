@@ -51,8 +51,11 @@ class Connection {
   // Parses `connectionString` and opens the database it names. `workingDirectory` empty
   // means the process's current directory. Throws engine::Error: an unknown provider, a
   // missing data source, and every open failure above.
+  // `wait`, when given, is told about the waits of connecting to a server (and of every later
+  // call: SetServerWait).
   static std::unique_ptr<Connection> Open(std::string_view connectionString,
-                                          std::string_view workingDirectory = {});
+                                          std::string_view workingDirectory = {},
+                                          std::shared_ptr<ServerWait> wait = {});
 
   // The resolved path of the database file.
   virtual const std::string& Path() const = 0;
