@@ -24,8 +24,10 @@ int main(int argc, char* argv[]) {
       std::fputs(line.text.c_str(), stderr);
       return app::kWrongUsage;
   }
-  if (const auto database = app::DatabaseChoice(line, app::Environment::OfProcess()))
+  const app::Environment environment = app::Environment::OfProcess();
+  if (const auto database = app::DatabaseChoice(line, environment))
     data::UseDatabaseLocation(*database);
+  data::SetOpenFailureAdvice(app::FirstRunAdvice(line, environment));
   // The desktop entry and icon the window belongs to (Wayland finds the icon through it).
   QGuiApplication::setDesktopFileName(QStringLiteral(SALES_APP_ID));
 

@@ -8,6 +8,11 @@ std::optional<std::string>& Chosen() {
   return location;
 }
 
+std::string& Advice() {
+  static std::string advice;
+  return advice;
+}
+
 }  // namespace
 
 void UseDatabaseLocation(std::optional<std::string> location) {
@@ -16,6 +21,14 @@ void UseDatabaseLocation(std::optional<std::string> location) {
 
 const std::optional<std::string>& ChosenDatabaseLocation() {
   return Chosen();
+}
+
+void SetOpenFailureAdvice(std::string advice) {
+  Advice() = std::move(advice);
+}
+
+const std::string& OpenFailureAdvice() {
+  return Advice();
 }
 
 }  // namespace data

@@ -14,4 +14,11 @@ namespace data {
 void UseDatabaseLocation(std::optional<std::string> location);
 const std::optional<std::string>& ChosenDatabaseLocation();
 
+// What the connection's start-up report adds, after a blank line, to the engine's message when
+// the connection fails to open: the program's word on where it looked and how to put a
+// database there, which only the program knows. Empty (the default): nothing is added. The
+// datasets' reports of the same failure never add it.
+void SetOpenFailureAdvice(std::string advice);
+const std::string& OpenFailureAdvice();
+
 }  // namespace data

@@ -48,7 +48,9 @@ class TADOConnection : public platform::TComponent {
 
   // Design settings: Connected, ConnectionString, LoginPrompt, Mode, Provider.
   void SetSetting(std::string_view name, const platform::DesignValue& value) override;
-  void Loaded() override;  // opens when Connected was set; a failure goes to the error report
+  // Opens when Connected was set; a failure goes to the error report, with the program's
+  // OpenFailureAdvice (DatabaseLocation.h) after the engine's message.
+  void Loaded() override;
 
  private:
   void ShowNotice() const;
