@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The hardening Debian builds its packages with, as dpkg-buildflags gives it with
 # DEB_BUILD_MAINT_OPTIONS=hardening=+all on Debian 12: checked buffer functions, stack
 # protection, format strings checked, and relocations made read-only once all of them are bound

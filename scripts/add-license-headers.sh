@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Adds the licence header (an SPDX-FileCopyrightText and an SPDX-License-Identifier line, in the
 # file's own comment syntax) to each source of the tree that has none, and names each file it
 # changed. A file that has one already is left as it is, so it can be run again after any merge.

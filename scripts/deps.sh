@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages that building, running and testing need, when any is missing.
 #   scripts/deps.sh        everything (what ./test.sh needs)
 #   scripts/deps.sh run    only what building and running the program needs (./run.sh), and

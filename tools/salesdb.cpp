@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // salesdb: writes sales databases for the program and its benchmarks.
 //
 //   salesdb create PATH|URI                  the demo data set, in a new file or in new

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's command line: its options, Qt's options passed on, the answers that need no
 // window, and which database the program opens.
 #include "app/CommandLine.h"

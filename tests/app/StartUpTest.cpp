@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's life as the program lives it: creation from the design, the openings in
 // their order, the reports of a missing database, and the shut-down order.
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program in a real X server with a window manager and drives it as a person
 # would: start, look, close with Alt+F4; its icon; a missing database; the database chosen on
 # the command line, in the environment or in the shop folder; the first start from the menu

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a temporary prefix as a packager would, and checks what arrives: the
 # two programs, the menu entry, the icon at every size, the AppStream component and the manual
 # pages, each valid for the tools the desktop uses; both programs answer --help and --version

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package from the build folder (cpack -G DEB) and checks it: its Depends are
 # computed from the programs' libraries (Qt's widgets and SQLite among them), its fields are
 # filled, it holds the programs and the desktop files under /usr, its copyright and changelog

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Every text a user reads says the same about several tills: each one that speaks of them
 says they share one database on a PostgreSQL server and never a file on a network folder, and
 no sentence anywhere advises a shared file on a network folder or drive (the file can be

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's command line: its own options, Qt's options (left for the Qt application) and
 // the answers that need no window system: --help, --version and a wrong argument.
 //

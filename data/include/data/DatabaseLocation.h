@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the program's data lives when the user names it (sales --database, SALES_DATABASE): a
 // database file path, or a PostgreSQL server given as a connection URI
 // ("postgresql://till1@backoffice/shop") or a key=value string ("host=backoffice dbname=shop").
