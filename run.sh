@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what building and running need, builds only the program and salesdb (Release),
 # prepares demo/ with a demo database and starts the program there (it opens db2.mdb in its
 # working folder). Without a display it says how to give one and exits with 1.

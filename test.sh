@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, builds everything with the tests and benchmarks, and runs every test
 # headless; non-zero on any failure.
 set -euo pipefail

@@ -1,9 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/CommandLine.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <QCommandLineParser>
 
@@ -32,6 +37,9 @@ constexpr const char* kDescription =
     "--shop-folder (in this order) chooses another file. The shop folder is\n"
     "$XDG_DATA_HOME/" SALES_APP_ID " (~/.local/share/" SALES_APP_ID
     " by default).\n"
+    "Several tills share one database on a PostgreSQL server (--database\n"
+    "postgresql://till1@backoffice/shop), never a db2.mdb on a network folder or drive,\n"
+    "where the file can be damaged.\n"
     "Qt's own options (-platform NAME, -qwindowgeometry GEOMETRY, -qwindowstate\n"
     "maximized|minimized|normal, -iconic, -style NAME, ...) are passed on to Qt.";
 
@@ -52,6 +60,23 @@ std::optional<std::string> Variable(const char* name) {
   return std::string(value);
 }
 
+// `path` as the user types it into a shell: under the home folder as ~/..., and in single
+// quotes when it holds a character the shell would read otherwise (then in full, since ~ does
+// not expand inside quotes).
+std::string AsTyped(const std::string& path, const std::string& home) {
+  const bool plain = path.find_first_not_of(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                         "0123456789/._-+,:@") == std::string::npos;
+  if (!plain) {
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+  if (!home.empty() && home != "/" && path.rfind(home + "/", 0) == 0)
+    return "~" + path.substr(home.size());
+  return path;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments) {
@@ -61,7 +86,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
   const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
   const QCommandLineOption database(
-      "database", "Open the database file LOCATION instead of db2.mdb.", "LOCATION");
+      "database", "Open the database file or PostgreSQL server LOCATION instead of db2.mdb.",
+      "LOCATION");
   const QCommandLineOption shopFolder("shop-folder", "Open db2.mdb in the shop folder.");
   parser.addOptions({database, shopFolder, help, version});
   for (const char* name : kQtValueOptions) {
@@ -131,6 +157,24 @@ std::optional<std::string> DatabaseChoice(const CommandLine& line, const Environ
     return environment.salesDatabase;
   if (line.shopFolder) return ShopFolder(environment) + "/db2.mdb";
   return std::nullopt;
+}
+
+std::string FirstRunAdvice(const CommandLine& line, const Environment& environment) {
+  const std::string folder = ShopFolder(environment);
+  const std::string file = folder + "/db2.mdb";
+  if (!line.shopFolder || DatabaseChoice(line, environment) != file) return {};
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return {};
+  std::string advice =
+      "sales looked for the shop's database, db2.mdb, in the shop folder " + folder + ".\n";
+  advice += "To try the program on a demo database there, run:\n";
+  advice += "    mkdir -p " + AsTyped(folder, environment.home) + "\n";
+  advice += "    salesdb create " + AsTyped(file, environment.home) + "\n";
+  advice +=
+      "Or put the shop's database there as db2.mdb, or a symbolic link to it. Several tills "
+      "share one database on a PostgreSQL server, never a file on a network folder: start "
+      "sales with --database and the server (see sales --help).";
+  return advice;
 }
 
 }  // namespace app

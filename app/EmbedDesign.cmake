@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Turns a design text into a C++ source defining `const char* const <SYMBOL>`.
 file(READ "${INPUT}" text)
 set(delimiter "design_text")

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program entry: read the command line, initialise, create the main window, run, end.
 #include <cstdio>
 
@@ -25,8 +28,10 @@ int main(int argc, char* argv[]) {
       std::fputs(platform::WithoutSecrets(line.text).c_str(), stderr);
       return app::kWrongUsage;
   }
-  if (const auto database = app::DatabaseChoice(line, app::Environment::OfProcess()))
+  const app::Environment environment = app::Environment::OfProcess();
+  if (const auto database = app::DatabaseChoice(line, environment))
     data::UseDatabaseLocation(*database);
+  data::SetOpenFailureAdvice(app::FirstRunAdvice(line, environment));
   // The desktop entry and icon the window belongs to (Wayland finds the icon through it).
   QGuiApplication::setDesktopFileName(QStringLiteral(SALES_APP_ID));
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The benchmarks' database: 100,000 products and 1,000,000 sales, generated once into a
 // folder that is kept between runs (BENCH_DB_DIR, default /tmp/sales-bench).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Micro benchmarks of the data layer on the large database: opening and walking the product
 // dataset, opening the sales dataset, one lookup, a screen of sales rows, one post.
 #include <benchmark/benchmark.h>

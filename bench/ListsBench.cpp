@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lists_bench: the cell editor's drop-down lists on the large database (100,000 products), on
 // the real main window under QT_QPA_PLATFORM=offscreen. Each opening is timed from the key
 // that opens the list to the list painted, and includes closing it again with Esc.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the two start-up benchmarks (ours and the plain Qt view) time by, so that their figures
 // compare: one clock started first thing in main(), a milestone counted when the paint that
 // shows it has been done, and one line per milestone in the form bench/run.sh reads.

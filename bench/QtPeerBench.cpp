@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // qt_peer_bench: the yardstick for start-up: a plain Qt table view (QSqlQueryModel over
 // QTableView) over the same join the sales grid shows, timed as sales_startup_bench times the
 // real program. Run it in a folder holding db2.mdb under QT_QPA_PLATFORM=offscreen. Prints

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // sales_startup_bench: the real program's start-up, timed to the grid's first painted rows.
 // Run it in a folder holding db2.mdb (or with SALES_DATABASE naming a server) under
 // QT_QPA_PLATFORM=offscreen. Prints

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The grid's key figures with a screen reader's bus: runs lists_bench's grid_key benchmarks on
 # X (Xvfb), in a D-Bus session with the accessibility bus and a client listening to the events
 # a screen reader listens to, with Qt's own bridge on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).

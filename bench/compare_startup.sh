@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Start-up of the real window beside a plain Qt table view over the same join, on databases
 # already generated. Each folder holds a db2.mdb; the two programs run in turn (ours, the
 # peer, ours, ...) so that both see the same machine, and each figure is printed as

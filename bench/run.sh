@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs every benchmark on the large database (100,000 products, 1,000,000 sales; generated
 # once into BENCH_DB_DIR, default /tmp/sales-bench) from a Release build, and prints the
 # figures that docs/PERFORMANCE.md records. Usage: bench/run.sh [BUILD_DIR]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Fails when a source file includes a header its layer must not see: run by ctest as
 #   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.22)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The compiler options every target of ours shares, for the main build and the fuzz build:
 # C++20 without extensions, and sales_warnings(<target>) for warnings as errors.
 set(CMAKE_CXX_STANDARD 20)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A lookup dataset's copy of its table, read by a worker thread (private to data/).
 //
 // The read is begun on the main thread through a second, read-only connection (opened with the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "data/DatabaseLocation.h"
 
 namespace data {
@@ -8,6 +11,11 @@ std::optional<std::string>& Chosen() {
   return location;
 }
 
+std::string& Advice() {
+  static std::string advice;
+  return advice;
+}
+
 }  // namespace
 
 void UseDatabaseLocation(std::optional<std::string> location) {
@@ -16,6 +24,14 @@ void UseDatabaseLocation(std::optional<std::string> location) {
 
 const std::optional<std::string>& ChosenDatabaseLocation() {
   return Chosen();
+}
+
+void SetOpenFailureAdvice(std::string advice) {
+  Advice() = std::move(advice);
+}
+
+const std::string& OpenFailureAdvice() {
+  return Advice();
 }
 
 }  // namespace data

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Calls into the engine from the data layer: an engine failure becomes the error the data
 // layer raises for it, EOleException carrying the engine's own description.
 #pragma once

@@ -1,4 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "data/TADOConnection.h"
+
+#include <stdexcept>
 
 #include "EngineCall_p.h"
 #include "data/DatabaseLocation.h"
@@ -105,7 +110,14 @@ void TADOConnection::Loaded() {
   try {
     SetConnected(true);
   } catch (const std::exception& error) {
-    platform::ShowException(error);
+    const std::string& advice = OpenFailureAdvice();
+    if (advice.empty() || dynamic_cast<const platform::EAbort*>(&error)) {
+      platform::ShowException(error);
+      return;
+    }
+    // The engine's message as the report would show it alone, then the advice.
+    platform::ShowException(
+        std::runtime_error(platform::ReportText(error.what()) + "\n\n" + advice));
   }
 }
 

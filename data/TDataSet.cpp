@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The dataset core. The state machine and its invariants are listed in TDataSet.h; this file
 // adds how the held rows are kept:
 //

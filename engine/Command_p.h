@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command texts the engine runs (private to engine/). Only "Select * from <table>" is
 // supported; every provider reads it the same way.
 #pragma once

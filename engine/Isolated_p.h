@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Work that may crash or hang, run in a child process (private to engine/).
 //
 // The reader of old Access files goes through libmdb, which is not written for hostile input:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The read-only provider for legacy Microsoft Access files (Jet 3 and Jet 4).
 //
 // A result set reads its table once, whole, when the command runs: such files are small, and a

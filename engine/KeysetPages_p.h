@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The read-ahead a table cursor keeps while the user walks its rows (private to engine/).
 //
 // The cursor reads rows in keyset pages: after or before a bookmark, at most n rows, in

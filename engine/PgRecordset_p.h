@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The PostgreSQL provider's cursor over one table (private to engine/).
 //
 // Rows are identified by the table's hidden identity column, sales_row_id (bigint, generated

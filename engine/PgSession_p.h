@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One connection to a PostgreSQL server through libpq, and the translation of its failures
 // into engine::Error (private to engine/). A Session and everything made from it are used by
 // one thread at a time.

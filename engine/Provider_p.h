@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Providers and the database files they open (private to engine/).
 //
 // A provider name in the connection string selects an opener; the opener looks at the file

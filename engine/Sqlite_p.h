@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RAII wrappers over the SQLite C API and the translation of its failures into engine::Error
 // (private to engine/). Every handle is owned by exactly one object; a Database outlives the
 // statements it caches because it finalizes them before it closes. A Database and everything

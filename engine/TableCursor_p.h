@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the two table cursors, SqliteRecordset and PgRecordset, share (private to engine/):
 // how a stored value is decoded into a Value, how a prefix matches, the check that a save
 // writes no computed column, and the reports of bad stored values.

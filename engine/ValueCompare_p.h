@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Comparisons shared by the criterion evaluator and the sorted clone (private to engine/).
 #pragma once
 

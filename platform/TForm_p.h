@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Qt window behind a TForm: a top-level widget whose client area sits in a scroll area.
 // It reports a close request and its activation to the form and never closes by itself.
 #pragma once

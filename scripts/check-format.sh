@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Fails when a C++ source of the tree differs from the layout .clang-format gives it, and
 # names each such file; `clang-format -i <file>` lays one out.
 set -euo pipefail

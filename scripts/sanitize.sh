@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan and runs the
 # tests there; non-zero on any failure or sanitizer report.
 #   scripts/sanitize.sh        every target and every test

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // salesdb: writes sales databases for the program and its benchmarks.
 //
 //   salesdb create PATH|URI                  the demo data set, in a new file or in new
@@ -59,6 +62,9 @@ constexpr const char* kHelp =
     "  -h, --help      show this help and exit\n"
     "  -v, --version   show the version and exit\n"
     "\n"
+    "Several tills share one database on a PostgreSQL server (salesdb copy db2.mdb URI puts\n"
+    "a file's tables there), never a db2.mdb on a network folder or drive, where the file can\n"
+    "be damaged.\n"
     "An existing file is never overwritten. The file is written under a temporary name beside\n"
     "it and renamed into place when complete; an interrupted run leaves nothing behind.\n"
     "Exit status: 0 done, 1 the file could not be written, 2 wrong usage.\n";

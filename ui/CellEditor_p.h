@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The in-place editor: a frameless line edit laid over the current cell. It asks the grid
 // before every key (the grid's keys, the drop-down list's keys) and keeps room at its right
 // edge for the drop-down button of a cell that offers a list.

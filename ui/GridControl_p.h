@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The grid's working state and behaviour, behind TDBGrid's public face. GridView (the widget)
 // and CellEditor (the in-place editor) forward their events here; GridDataLink forwards the
 // dataset's notifications here.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the user's keys, clicks, drags and scroll-bar commands do to the grid and its dataset.
 #include <QAbstractSlider>
 #include <QApplication>

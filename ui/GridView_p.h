@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The grid's widget: a scroll area whose viewport is painted cell by cell from the dataset's
 // held records. It keeps no state of its own; every event goes to GridControl.
 #pragma once

@@ -1,8 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's command line: its options, Qt's options passed on, the answers that need no
 // window, and which database the program opens.
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "data/DatabaseLocation.h"
 #include "tests/support/MainWindow.h"
@@ -122,6 +127,81 @@ TEST(CommandLine, TheOptionWinsOverTheEnvironmentWhichWinsOverTheShopFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(app::DatabaseChoice(Read(c.arguments), c.environment), c.database);
   }
+}
+
+// The lines of the first-run advice that name the shop folder: where it looked, and the two
+// commands, as the user would type them into a shell.
+std::vector<std::string> NamedFolderLines(const std::string& advice) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = advice.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = advice.substr(start, end - start);
+    if (line.find("shop folder") != std::string::npos || line.rfind("    ", 0) == 0)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(CommandLine, TheFirstRunAdviceNamesTheShopFolderOnlyWhenItsDatabaseIsMissing) {
+  const struct {
+    const char* name;
+    std::vector<const char*> arguments;
+    app::Environment environment;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the shop folder in the home folder",
+       {"--shop-folder"},
+       {std::nullopt, std::nullopt, "/home/till"},
+       {"sales looked for the shop's database, db2.mdb, in the shop folder "
+        "/home/till/.local/share/org.shopsales.Sales.",
+        "    mkdir -p ~/.local/share/org.shopsales.Sales",
+        "    salesdb create ~/.local/share/org.shopsales.Sales/db2.mdb"}},
+      {"under XDG_DATA_HOME",
+       {"--shop-folder"},
+       {std::nullopt, "/data/till", "/home/till"},
+       {"sales looked for the shop's database, db2.mdb, in the shop folder "
+        "/data/till/org.shopsales.Sales.",
+        "    mkdir -p /data/till/org.shopsales.Sales",
+        "    salesdb create /data/till/org.shopsales.Sales/db2.mdb"}},
+      {"a folder the shell would split, quoted whole",
+       {"--shop-folder"},
+       {std::nullopt, std::nullopt, "/home/till's $HOME"},
+       {"sales looked for the shop's database, db2.mdb, in the shop folder "
+        "/home/till's $HOME/.local/share/org.shopsales.Sales.",
+        "    mkdir -p '/home/till'\\''s $HOME/.local/share/org.shopsales.Sales'",
+        "    salesdb create '/home/till'\\''s $HOME/.local/share/org.shopsales.Sales/db2.mdb'"}},
+      {"the working folder's db2.mdb", {}, {std::nullopt, std::nullopt, "/home/till"}, {}},
+      {"a file named by the option",
+       {"--shop-folder", "--database", "/srv/db2.mdb"},
+       {std::nullopt, std::nullopt, "/home/till"},
+       {}},
+      {"a server named by the variable",
+       {"--shop-folder"},
+       {"postgresql:///shop", std::nullopt, "/home/till"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string advice = app::FirstRunAdvice(Read(c.arguments), c.environment);
+    EXPECT_EQ(NamedFolderLines(advice), c.lines) << advice;
+    EXPECT_EQ(advice.empty(), c.lines.empty()) << advice;
+  }
+}
+
+// Something at the shop folder's db2.mdb (a damaged file, a link to a drive not mounted) is the
+// engine's to name: advice to make a database there would not help.
+TEST(CommandLine, TheFirstRunAdviceIsNotGivenWhenSomethingIsThere) {
+  testsupport::TempDir home;
+  const std::string folder = home.File(".local/share/org.shopsales.Sales");
+  std::filesystem::create_directories(folder);
+  const app::Environment environment{std::nullopt, std::nullopt, home.Path()};
+  const CommandLine line = Read({"--shop-folder"});
+  ASSERT_NE(app::FirstRunAdvice(line, environment), "");
+  std::filesystem::create_symlink(home.File("unmounted/db2.mdb"), folder + "/db2.mdb");
+  EXPECT_EQ(app::FirstRunAdvice(line, environment), "") << "a broken link";
+  std::filesystem::remove(folder + "/db2.mdb");
+  testsupport::WriteFile(folder + "/db2.mdb", "not a database");
+  EXPECT_EQ(app::FirstRunAdvice(line, environment), "") << "a damaged file";
 }
 
 // The chosen file replaces only the design's Data Source: the window started in a folder

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // FormCreate: the product-number column's pick list, one "number,colour,price" entry per
 // product in the order the product dataset delivers them.
 #include <gtest/gtest.h>

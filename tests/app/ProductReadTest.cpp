@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The product table read beside the first paint: the first rows' lookups are read on their
 // own, the whole table (the lookups' copy and the pick list) in the background, as the file
 // stood at the first lookup. What the user sees must not depend on which of them answered.

@@ -1,7 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's life as the program lives it: creation from the design, the openings in
 // their order, the reports of a missing database, and the shut-down order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/CommandLine.h"
+#include "data/DatabaseLocation.h"
 #include "tests/support/MainWindow.h"
 
 namespace apptest {
@@ -131,15 +138,19 @@ TEST(StartUp, ShutsDownInReverseCreationOrderClosingSalesProductsConnection) {
   EXPECT_EQ(trace.Only({"hide", "destroy window", "destroy", "close"}), expected);
 }
 
+// The three reports of a missing db2.mdb at `path`, in their order, as the engine words them.
+std::vector<std::string> MissingFileReports(const std::string& path) {
+  return {"Could not find file '" + path + "'", "Could not find file '" + path + "'",
+          "Could not find file '" + path + "'"};
+}
+
 TEST(StartUp, AMissingDatabaseGivesThreeReportsAndAnEmptyWindow) {
   TempDir dir;
   testsupport::BoxRecorder boxes;
   MainWindow window(dir.Path());
   ASSERT_EQ(boxes.Shown().size(), 3u) << "connection, product dataset, sales dataset";
-  for (const auto& box : boxes.Shown()) {
-    EXPECT_EQ(box.icon, platform::MessageIcon::Error);
-    EXPECT_NE(box.text.find("db2.mdb"), std::string::npos) << box.text;
-  }
+  for (const auto& box : boxes.Shown()) EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+  EXPECT_EQ(boxes.Texts(), MissingFileReports(dir.File("db2.mdb")));
   EXPECT_FALSE(window->ADOConnection1->Connected());
   EXPECT_FALSE(window->ADOQuery1->Active());
   EXPECT_FALSE(window->ADOQuery2->Active());
@@ -155,6 +166,41 @@ TEST(StartUp, ADatabaseFromAnotherDirectoryIsNotUsed) {
   MainWindow window(elsewhere.Path());
   EXPECT_EQ(boxes.Shown().size(), 3u);
   EXPECT_FALSE(window->ADOQuery2->Active());
+}
+
+// The first start from the menu: the connection's report says where the program looked and how
+// to put a database there; the datasets' reports of the same file stay the engine's.
+TEST(StartUp, AMissingShopFolderDatabaseIsReportedWithWhereToPutOne) {
+  TempDir home;
+  TempDir working;
+  const app::Environment environment{std::nullopt, std::nullopt, home.Path()};
+  const app::CommandLine line = app::ReadCommandLine({"sales", "--shop-folder"});
+  const std::string folder = home.File(".local/share/org.shopsales.Sales");
+  data::UseDatabaseLocation(app::DatabaseChoice(line, environment));
+  data::SetOpenFailureAdvice(app::FirstRunAdvice(line, environment));
+  std::vector<std::string> texts;
+  {
+    testsupport::BoxRecorder boxes;
+    MainWindow window(working.Path());
+    texts = boxes.Texts();
+    EXPECT_FALSE(window->ADOQuery2->Active());
+  }
+  data::UseDatabaseLocation(std::nullopt);
+  data::SetOpenFailureAdvice({});
+  std::vector<std::string> expected = MissingFileReports(folder + "/db2.mdb");
+  expected[0] +=
+      "\n\n"
+      "sales looked for the shop's database, db2.mdb, in the shop folder " +
+      folder +
+      ".\n"
+      "To try the program on a demo database there, run:\n"
+      "    mkdir -p ~/.local/share/org.shopsales.Sales\n"
+      "    salesdb create ~/.local/share/org.shopsales.Sales/db2.mdb\n"
+      "Or put the shop's database there as db2.mdb, or a symbolic link to it. Several tills "
+      "share one database on a PostgreSQL server, never a file on a network folder: start "
+      "sales with --database and the server (see sales --help).";
+  EXPECT_EQ(texts, expected);
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made in the shop folder";
 }
 
 }  // namespace

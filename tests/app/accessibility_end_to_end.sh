@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program under an X server with a D-Bus session and the accessibility bus, and
 # reads it as a screen reader does (screen_reader.py): the table, moving, editing, both lists,
 # the looked-up values and the delete confirmation; then checks what the file holds.

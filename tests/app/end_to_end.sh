@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program in a real X server with a window manager and drives it as a person
 # would: start, look, close with Alt+F4; its icon; a missing database; the database chosen on
-# the command line, in the environment or in the shop folder; SIGTERM; no display. Leaves a
-# screenshot of the window on the demo database in the build folder.
+# the command line, in the environment or in the shop folder; the first start from the menu
+# with no database in the shop folder, its reports read as a screen reader reads them (over
+# the accessibility bus); SIGTERM; no display. Leaves a screenshot of the window on the demo
+# database in the build folder.
 # Usage: end_to_end.sh SALES SALESDB BUILD_DIR
 set -euo pipefail
 if [ -z "${INNER:-}" ]; then
   export INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$@"
 fi
 sales=$(realpath "$1")
 salesdb=$(realpath "$2")
@@ -16,9 +21,11 @@ unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 openbox >/dev/null 2>&1 &
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 sleep 1
+here=$(dirname "$(realpath "$0")")
 # shellcheck source=x11_helpers.sh
-source "$(dirname "$(realpath "$0")")/x11_helpers.sh"
+source "$here/x11_helpers.sh"
 
 # Waits up to 20 s for a window named exactly $1 that the window manager manages (it has a
 # WM_STATE, shown or not) and prints its id.
@@ -173,6 +180,56 @@ for how in "--database=$work/demo/db2.mdb" "SALES_DATABASE=$work/demo/db2.mdb" \
   [ "$code" = 0 ] || fail "exit code $code with $how"
 done
 [ ! -e "$work/empty/db2.mdb" ] || fail "a database file was created in the working folder"
+
+echo "--- the first start from the menu, nothing in the shop folder: the connection's report says"
+echo "    where it looked and how to put a database there; the datasets' reports are the engine's"
+folder=$work/fresh/org.shopsales.Sales
+missing="Could not find file '$folder/db2.mdb'"
+first="$missing
+
+sales looked for the shop's database, db2.mdb, in the shop folder $folder.
+To try the program on a demo database there, run:
+    mkdir -p $folder
+    salesdb create $folder/db2.mdb
+Or put the shop's database there as db2.mdb, or a symbolic link to it. Several tills share one \
+database on a PostgreSQL server, never a file on a network folder: start sales with --database \
+and the server (see sales --help)."
+(cd "$work/empty" && XDG_DATA_HOME=$work/fresh QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  QT_ACCESSIBILITY=1 exec "$sales" --shop-folder) &
+pid=$!
+for expected in "$first" "$missing" "$missing"; do
+  box=$(wait_window sales) || fail "a start-up report did not appear"
+  # The box's text reaches the bus once the box is shown; read until it is there.
+  for _ in $(seq 1 40); do
+    shown=$(timeout 20 /usr/bin/python3 "$here/message_boxes.py")
+    [ -n "$shown" ] && break
+    sleep 0.25
+  done
+  [ "$shown" = "$expected" ] || fail "the report reads:
+$shown
+and not:
+$expected"
+  xdotool windowactivate --sync "$box" key Return
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^sales$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+done
+win=$(wait_window Form1) || fail "the window did not open after the reports"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code after the first start"
+[ ! -e "$work/fresh" ] || fail "something was made in the shop folder"
+echo "    the commands the report gives make a database the menu entry opens"
+mkdir -p "$folder"
+"$salesdb" create "$folder/db2.mdb" >/dev/null
+(cd "$work/empty" && XDG_DATA_HOME=$work/fresh exec "$sales" --shop-folder) &
+pid=$!
+win=$(wait_window Form1) || fail "the window did not appear on the shop folder's new database"
+[ -z "$(xdotool search --onlyvisible --name '^sales$' 2>/dev/null)" ] || fail "a report"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wait_exit $pid
+[ "$code" = 0 ] || fail "exit code $code on the shop folder's new database"
 
 echo "--- SIGTERM ends the program like a close"
 (cd "$work/demo" && exec "$sales") &

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program under an X server with a window manager while another program, the
 # sqlite3 shell, uses its db2.mdb, in both journal modes (rollback journal and write-ahead
 # log), and reads each message box as a screen reader does (over the accessibility bus):

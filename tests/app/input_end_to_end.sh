@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program in an X server without a window manager, as many shop tills run, and
 # types into it with xdotool as a person would:
 #  - after a message box, the keys typed next reach only the cell the user sees (and again

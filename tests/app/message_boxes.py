@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Prints the text of each message box the program "sales" has open, one box a line, read over
 # the accessibility bus as a screen reader reads it (its labels' names joined by blanks).
 import sys

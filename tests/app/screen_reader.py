@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads the running program through the accessibility bus as a screen reader does, and types
 into it with xdotool: the sales table's headers and cells, the focused cell after Down, the
 editor's text after F2, the highlighted entry of the pick list, the looked-up values after

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shell helpers the end-to-end tests source: failing with a message and waiting for a window
 # of the real program under X.
 

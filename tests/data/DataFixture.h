@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared pieces of the data layer's tests: SQLite files built by code in a temporary
 // directory, a second SQLite connection playing "another program", the main window's
 // connection, datasets and fields built in code, a link that records what the dataset tells

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editing cycle of the sales dataset: begin editing, insert, append, post, cancel,
 // delete, settling before a move, closing; what the views are told; what the store holds. The
 // cycle runs on each store: a SQLite file and a database server.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The held rows: the window of consecutive rows the views show, kept around the current row
 // as it moves through a table of 1,000 rows, read a few rows at a time and never whole.
 #include <gtest/gtest.h>

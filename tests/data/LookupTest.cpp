@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Lookup fields: the search criterion, when lookups are computed, what they find, and how
 // they stay out of the table.
 #include <gtest/gtest.h>

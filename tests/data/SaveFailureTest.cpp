@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saves that the database refuses, caused for real: another connection holding the write
 // lock, a CHECK constraint, a row another program changed or deleted since it was read. Each
 // failure keeps the row's state and values, and is followed by a post that succeeds or a

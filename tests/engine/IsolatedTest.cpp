@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Work run in a child process: its result comes back whole, its engine errors come back as
 // they were, and however else it ends (a crash, an exit, a hang) the caller gets a report and
 // goes on.

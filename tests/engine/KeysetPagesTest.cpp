@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The read-ahead both table cursors share: which pages it asks for and what it serves.
 #include <gtest/gtest.h>
 

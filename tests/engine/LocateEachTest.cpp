@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The batched searches the first screen's lookups use (LocateEach, one scan; LocateIndexed,
 // through an index) must find exactly the row Locate finds, whatever the letter case, the
 // spelling or the column's collation.

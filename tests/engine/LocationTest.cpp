@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The database a user names at start-up: a server location or a file path, and the
 // connection string each one opens.
 #include <gtest/gtest.h>

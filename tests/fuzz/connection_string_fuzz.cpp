@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The connection string: any text either parses or fails with engine::Error; a parsed
 // string finds, for every key it holds, the value of that key's first occurrence (the case
 // of ASCII letters ignored: keys are English words); any value resolves to a path without

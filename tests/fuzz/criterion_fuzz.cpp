@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search criterion: any text either parses or fails with engine::Error, and a parsed
 // criterion evaluates against stored values of every kind. And the round trip the lookups
 // rely on: the criterion built for any key text parses back to exactly that key, which

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The design reader: any text is read into harmless components or fails with the reader's
 // EReadError ("Design line <n>: <what>"), or with the error of a class whose factory fails,
 // passed on as it is; never with another error or a crash. Whatever was created is destroyed

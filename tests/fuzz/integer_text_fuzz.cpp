@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The integer field's text parser against a plain reference written from its contract, and
 // the round trip of every 32-bit integer through its decimal and hexadecimal texts.
 #include <cstdint>

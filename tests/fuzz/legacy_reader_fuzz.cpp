@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader of old Access files over any bytes: the file opens and every table reads whole,
 // or the reader throws engine::Error with a report naming the file or the table and row, never
 // anything else, and it never takes the caller down. libmdb, which does the reading, runs in a

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the fuzz targets with clang into build-fuzz and runs each for a bounded time
 # (FUZZ_SECONDS, 20 by default) from the committed seed corpus. Non-zero when a target finds
 # a crash, a leak, undefined behaviour or a broken property; the input that did it is left in

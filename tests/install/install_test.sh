@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a temporary prefix as a packager would, and checks what arrives: the
 # two programs, the menu entry, the icon at every size, the AppStream component and the manual
 # pages, each valid for the tools the desktop uses; both programs answer --help and --version
@@ -18,7 +21,8 @@ expected=(
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
-  usr/share/man/man1/sales.1 usr/share/man/man1/salesdb.1
+  usr/share/man/man1/sales.1.gz usr/share/man/man1/salesdb.1.gz
+  usr/share/doc/sales/copyright usr/share/doc/sales/changelog.gz
 )
 sizes=(16 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png"); done
@@ -43,19 +47,29 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "sales --shop-folder" ] || fail "the entry starts '$exec_line'"
 grep -qx "StartupWMClass=sales" "$entry" || fail "the entry does not name the window's class, sales"
 
-echo "--- the AppStream component: valid, launches the entry, its release is the version"
+echo "--- the AppStream component: valid, licensed, launches the entry, its release is the version"
 metainfo="$prefix/usr/share/metainfo/$id.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+appstreamcli validate --pedantic --no-net "$metainfo" >"$prefix/validate" 2>&1 \
+  || { cat "$prefix/validate"; fail "appstreamcli rejects the metainfo"; }
+# Every note counts but one: the id keeps its capital, since it is the desktop entry's name that
+# the window and the menu already use.
+! grep -E '^[EWIP]: ' "$prefix/validate" | grep -v ' cid-contains-uppercase-letter ' \
+  || fail "appstreamcli's notes above"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" \
+  || fail "the metainfo does not name the program's licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" \
+  || fail "the metainfo does not name its own licence"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
   || fail "the metainfo does not launch $id.desktop"
 grep -q "<screenshot type=\"default\">" "$metainfo" || fail "the metainfo has no screenshot"
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -1)
 
-echo "--- the manual pages: no warning from groff"
+echo "--- the manual pages: compressed, no warning from groff"
 for page in sales salesdb; do
-  warnings=$(groff -man -ww -z -Tutf8 "$prefix/usr/share/man/man1/$page.1" 2>&1)
+  zcat "$prefix/usr/share/man/man1/$page.1.gz" >"$prefix/$page.1"
+  warnings=$(groff -man -ww -z -Tutf8 "$prefix/$page.1" 2>&1)
   [ -z "$warnings" ] || fail "$page.1: $warnings"
-  grep -q "^\.TH ${page^^} 1 .*\"sales $release\"" "$prefix/usr/share/man/man1/$page.1" \
+  grep -q "^\.TH ${page^^} 1 .*\"sales $release\"" "$prefix/$page.1" \
     || fail "$page.1 does not name version $release"
 done
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Damaged and foreign Access files, made from a fixture's bytes in a temporary folder: each
 // gives a clear error naming the file, nothing crashes, and the import leaves nothing behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How stored Jet values become engine values, case by case, including the values no fixture
 // holds: dates before 1900, the extremes of Currency and Decimal, surrogate pairs.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared pieces of the legacy file tests: the real Access files in the shared fixtures, copies
 // and damaged copies of them in a temporary directory, running salesdb, and a reader of SQLite
 // files that uses the C API alone (independent of the engine under test).

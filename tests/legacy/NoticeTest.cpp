@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's side: a db2.mdb in the old format opens through the connection component, the
 // user is told once, in plain words, that it is read-only and how to convert it, the datasets
 // read its rows, and an edit is refused as on any read-only dataset.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The read-only provider over the real Jet 3 and Jet 4 files: the tables, columns and kinds it
 // lists, the rows it reads through the same cursor and clone as SQLite files, and the saves it
 // refuses.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program's life in a process of its own: the fatal start-up error, closing the
 // main window, a termination signal, the title taken from the program file.
 #include <csignal>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Small component classes that record what the design reader, the window and the
 // application do to them, in order, in one shared log.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A small program built like the real one, for the tests that need a process of their own.
 // Its first argument picks what it does:
 //   fatal     the main window's construction fails (fatal start-up box, exit code 1)

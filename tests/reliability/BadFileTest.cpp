@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bad database files met by the real main window at start-up: each gives its clear reports
 // through the error report, the window still opens and shows, and the program writes nothing
 // into the folder: the file keeps its bytes and its modification time, and no journal or

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Two copies of the program's data layer on one file: while one edits or deletes a sale, the
 // other changes or deletes that sale and saves first. The later save fails with a clear
 // message that says what to do and overwrites nothing; the user's values stay until

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A writer killed at random moments (SIGKILL: no clean-up of any kind) while it edits, inserts
 // and deletes sales through the data layer. After every kill the file must be sound and hold
 // exactly what the writer was told it saved: every acknowledged save, plus at most the one

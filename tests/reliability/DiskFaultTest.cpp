@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A full disk and I/O errors during saves, caused inside SQLite by a VFS that fails chosen file
 // calls (FaultVfs.h). A save that fails says so clearly, keeps the row editing with its values
 // and leaves the file as it was and sound; once the fault is gone the same post succeeds. A

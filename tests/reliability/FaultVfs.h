@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A SQLite VFS that passes every call to the platform's own VFS and makes chosen calls fail,
 // so that a full disk and I/O errors happen for real inside SQLite, under the engine, which
 // does not know. While an object exists it is the default VFS of the process: every

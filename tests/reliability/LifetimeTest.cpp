@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Components destroyed after a lookup field's LookupDataSet was cleared or pointed elsewhere
 // while its dataset was open (the setting is public and a view may change it). Found by the
 // sanitizer build: the product dataset kept the destroyed field among its lookup clients and

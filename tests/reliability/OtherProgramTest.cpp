@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Another program on the file the data layer has open, in both journal modes. The other
 // program is the sqlite3 shell, a process of its own: it opens and closes the file, saves a
 // sale and changes a row; or the file is moved, replaced or deleted under the open connection.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A db2.mdb that the person at the till may only read, met by the real main window: the
 // file's permissions forbid writing it, its folder's forbid the journal beside it, or it lies
 // on a file system mounted read-only. The program says so once at start-up, with the reason;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's data components (testsupport::SalesComponents) over one database file,
 // opened at once as the reliability tests and their writer program need them: a failure to
 // open is raised (EOleException or EDatabaseError with its message), not shown.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sales table of a database file as another program reads it, and the log lines of the
 // writer program (SalesWriter.cpp) that tell what it was told was saved.
 #pragma once

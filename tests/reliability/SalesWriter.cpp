@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // sales_writer: edits, inserts and deletes sales through the data layer, the way the grid does,
 // and reports every step on stdout at once (one line each, flushed), so that a test that kills
 // it at any moment knows which saves it had been told succeeded.

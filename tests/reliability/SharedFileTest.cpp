@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Several copies of the data layer, each in a process of its own, editing, inserting and
 // deleting in one file at once, while this test takes the write lock for longer than the
 // writers wait. Every save either succeeds or fails cleanly with a message (the writers check

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile and unusual values stored through the sales dataset and read back from the file
 // byte for byte: quotes, '#', '%', SQL, NUL characters, non-ASCII letters and long texts. A
 // wide string field keeps at most its Size in UTF-16 characters (a character outside the BMP

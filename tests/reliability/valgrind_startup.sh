@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program under valgrind on the offscreen platform over a demo database, lets it
 # start, open the database and settle in its message loop, then ends it with SIGTERM (which
 # closes the window as a person would). Passes when the program exits 0 and valgrind finds no

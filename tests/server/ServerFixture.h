@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared pieces of the server tests: a fresh database on the test server for each test, with
 // the sales tables, and the engine's connection string for it.
 #pragma once

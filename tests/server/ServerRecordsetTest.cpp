@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The server provider's reading and saving contract, against the real test server: rows in a
 // stable order read in pages, the whole-row check that refuses a stale save, one statement per
 // save, clear reports naming the server and database and never a password, the read-only

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Several tills saving to one server at once, each a process of its own: every save the server
 // acknowledged is found afterwards, no sale is overwritten (concurrent increments of one sale
 // add up exactly), and a till killed in the middle of a save leaves whole rows and no lock.

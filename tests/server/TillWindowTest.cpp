@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real main window started with a server location in place of db2.mdb (sales --database):
 // two tills on one server see each other's saves after their next read, a stale save is
 // refused with the message and nothing overwritten, and a till whose role may only read gets

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // till_writer: one till saving to the server, as a separate process for the several-tills
 // tests. It saves through the engine exactly as the program does and prints a line after each
 // save the server acknowledged.

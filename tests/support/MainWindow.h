@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real main window, TForm1, built from its design over the db2.mdb of a working directory,
 // as the program builds it at start-up (without showing it), and a log of the component
 // model's trace. The main window's tests, the grid's tests and the reliability tests share it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's data components built in code over one database, with its design's
 // settings given as the design reader gives them, in its design's order: the connection, the
 // product dataset with its ten fields, the sales dataset with its five data fields and two

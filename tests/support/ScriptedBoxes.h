@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A strict answerer for the message-box seam: records every box, answers from a queue of
 // expected boxes, fails the test on a box beyond them and, when it goes, on an expected box
 // that never came. (BoxRecorder, in TestSupport.h, answers Ok to any box and only records.)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one main of every test program. It runs the tests as the program runs: the thread joins
 // the component-object runtime before any database object exists and leaves it at the end,
 // and a program that shows windows has its application object first, on the offscreen

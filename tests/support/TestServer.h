@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A real PostgreSQL 15 server for the tests: a cluster made with initdb in a fresh temporary
 // folder, listening only on a unix socket in that folder, stopped and removed at the end. The
 // server refuses to run as root, so under root the folder belongs to nobody and every server

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Pieces every test folder shares: a temporary directory, whole files read and written, a
 // program run to its end, a direct SQLite connection that builds fixtures and reads files back
 // as another program would, the tables the main window binds, design values as the design

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // salesdb create URI and salesdb copy SOURCE TARGET against the test server: a shop's db2.mdb
 // moves to the server and back with every value equal and the row order kept; tables that
 // exist are never overwritten; a location holding a password is refused without showing it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // salesdb import: every fixture converted, then the copy read with SQLite's C API alone and
 // compared value by value with the original read through libmdb; the schema it was given; the
 // program's engine reading (and writing) the copy; and the refusals that leave no file.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a screen reader gets from the grid, its editor and both lists, read through Qt's
 // accessibility interfaces as the platform's bridge reads them, and the events it hears while
 // the grid is used with the keys.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The design settings of the grid, the connection, the query and the fields go through one
 // decoder: an enumeration or set member it does not know is "Invalid property value", and a
 // number is taken only when the setting can hold it, never cut down to fit.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The cell editor's drop-down lists: which cells offer which list, opening, closing and
 // applying by keys and by the mouse, the pick list and the lookup list with their keys and
 // type-ahead searches. Mouse events go through the windows, as a window system delivers them,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the grid shows: its columns bound to the sales fields, captions and widths, the rows it
 // holds, the indicator marks, the selection and the blank row of an empty or closed table.
 #include <QApplication>

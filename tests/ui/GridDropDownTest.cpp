@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The seam for the drop-down lists: what the grid tells a list and which keys it routes to it.
 // A scripted list stands in for the pick list and the lookup list.
 #include <QKeyEvent>

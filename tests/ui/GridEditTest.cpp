@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The cell editor: how it opens and closes, which keys may change a cell, when the cell is
 // written into its field, Esc once and twice, and what happens when a write or a save fails.
 #include <QApplication>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared pieces of the grid's tests: a sales database built by code in a temporary directory,
 // a direct SQLite connection that reads the file back as another program would, the main
 // window with its grid and data components, and helpers that drive the grid the way a person

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The mouse on the grid (clicks on cells and on the indicator column, double clicks, resizing
 // and moving columns by their titles) and the focus leaving the grid.
 #include <QImage>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Moving through the rows and columns with the keyboard and the vertical scroll bar, and the
 // rows the grid adds and removes: append past the last row, Insert, Ctrl+Delete.
 #include <QApplication>

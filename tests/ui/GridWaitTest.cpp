@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The grid while the program waits for another program's lock on the file: the window keeps
 // painting, and what the user types and presses meanwhile is applied after the wait, in its
 // order. The user's input reaches the program as the window system delivers it, queued

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's command line: its own options, Qt's options (left for the Qt application) and
 // the answers that need no window system: --help, --version and a wrong argument.
 //
@@ -51,5 +54,12 @@ std::string ShopFolder(const Environment& environment);
 // SALES_DATABASE when set and not empty, else with --shop-folder the shop folder's db2.mdb.
 // Nothing: db2.mdb in the working folder, as the main window's design names it.
 std::optional<std::string> DatabaseChoice(const CommandLine& line, const Environment& environment);
+
+// What the connection's report adds to the engine's message when the program opens the shop
+// folder's db2.mdb and nothing is there (the first start from the menu): where it looked, the
+// commands that make a demo database there, and the other ways to give it one. Empty when
+// another database was chosen, or something is at that name (a damaged file or a broken link
+// is the engine's to name). Looks at the file system, so it is asked before the connection.
+std::string FirstRunAdvice(const CommandLine& line, const Environment& environment);
 
 }  // namespace app

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window: the sales grid over the sales dataset, with the product dataset behind the
 // lookups and the product pick list. Everything it does comes from its design (Unit1.design)
 // and its one handler, FormCreate.

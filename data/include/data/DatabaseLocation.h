@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the program's data lives when the user names it (sales --database, SALES_DATABASE): a
 // database file path, or a PostgreSQL server given as a connection URI
 // ("postgresql://till1@backoffice/shop") or a key=value string ("host=backoffice dbname=shop").
@@ -13,5 +16,12 @@ namespace data {
 // each connection was given).
 void UseDatabaseLocation(std::optional<std::string> location);
 const std::optional<std::string>& ChosenDatabaseLocation();
+
+// What the connection's start-up report adds, after a blank line, to the engine's message when
+// the connection fails to open: the program's word on where it looked and how to put a
+// database there, which only the program knows. Empty (the default): nothing is added. The
+// datasets' reports of the same failure never add it.
+void SetOpenFailureAdvice(std::string advice);
+const std::string& OpenFailureAdvice();
 
 }  // namespace data

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How a lookup field searches its lookup dataset: the ordering of the search cursor and the
 // criterion text for one key. The criterion is parsed and evaluated by the engine, never
 // turned into SQL, so a key may hold any text.

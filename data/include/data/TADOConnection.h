@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The database connection component over the engine's Connection.
 #pragma once
 
@@ -48,7 +51,9 @@ class TADOConnection : public platform::TComponent {
 
   // Design settings: Connected, ConnectionString, LoginPrompt, Mode, Provider.
   void SetSetting(std::string_view name, const platform::DesignValue& value) override;
-  void Loaded() override;  // opens when Connected was set; a failure goes to the error report
+  // Opens when Connected was set; a failure goes to the error report, with the program's
+  // OpenFailureAdvice (DatabaseLocation.h) after the engine's message.
+  void Loaded() override;
 
  private:
   void ShowNotice() const;

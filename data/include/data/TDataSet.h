@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The dataset core: states, held rows, moves, the editing cycle and the notifications that
 // views receive through their data links.
 //

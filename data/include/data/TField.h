@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fields: the typed, named values of a dataset's current record.
 //
 // A field belongs to the main window (its owner) and is attached to its dataset when the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The data layer's names for what its users hand over and get back, so that a view (the grid,
 // its lists) names no engine type: a field's value and a row's bookmark.
 #pragma once

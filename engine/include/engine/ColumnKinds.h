@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The mapping from SQLite declared types to column kinds (docs/COLUMN_KINDS.md).
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Connections to a database named by a connection string.
 //
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.\db2.mdb;..." selects our provider (the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The connection string: "Key=Value;Key='Value';..." with keys compared without regard to
 // letter case and values optionally in single or double quotes.
 #pragma once

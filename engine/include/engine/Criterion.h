@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Search criteria of the form "(column op literal)", parsed and evaluated by the engine itself;
 // a criterion never becomes SQL text.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A legacy Microsoft Access database file (Jet 3 or Jet 4, "*.mdb"), read through libmdb.
 // Nothing here ever writes the file. The engine's read-only provider for such files and the
 // import that converts them to SQLite both read through this class, so they see the same

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the values stored in a legacy Microsoft Access file (Jet 3 or Jet 4, "*.mdb") become
 // engine values. Pure functions over the stored bytes, shared by the read-only provider for
 // such files and by the import that converts them, so both give a value the same form.

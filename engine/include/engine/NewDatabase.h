@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writing a new SQLite database file from scratch, for tools that create demo and benchmark
 // data. Not used by the program, which only opens existing files.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writing new tables on a PostgreSQL server, for the tools that copy a shop's database there.
 // The program itself only reads and saves rows of existing tables.
 //

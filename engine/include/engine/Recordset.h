@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A client-side static cursor over one table, read through the connection that opened it.
 //
 // Rows are identified by bookmarks (SQLite rowids) and come in bookmark order. The cursor

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Colours as a design writes them: a name (clBtnFace, clWindowText, clRed, ...) or a number
 // 0x00BBGGRR. The system colours follow the desktop's palette when they are shown.
 //

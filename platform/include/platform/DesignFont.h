@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A font as a design describes it (Font.Name, Font.Height, ...), and its Qt form. The face
 // may not exist here ("MS Sans Serif" on Linux); Qt's font matching then puts another in its
 // place, and the window's scaling adapts the layout to it.

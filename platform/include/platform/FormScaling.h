@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The arithmetic that adapts a design made at one screen resolution to the screen at hand.
 // Pure functions, so that every case can be checked without a screen.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The frame a window manager will put around a top-level window, asked of it before the
 // window is first shown, so that the window can be given the client size and place that make
 // its outer frame the designed one from the start.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application object: the program's frame from start to end.
 //
 // Usage (the program entry carries out exactly these steps):

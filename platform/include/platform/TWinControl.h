@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A component that is also a control on the main window: a Qt widget placed at design
 // bounds in its parent's client area, taking its font from the parent (ParentFont).
 #pragma once

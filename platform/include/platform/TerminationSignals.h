@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the main thread while the message loop
 // runs (a self-pipe watched by a QSocketNotifier), so that a request to end the program
 // from outside ends the loop like closing the main window. Outside the loop there is no

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Parses a design text (the format is described in DesignReader.h) into a tree, without
 // creating any component. A syntax error is an EReadError whose message begins with
 // "Design line <n>: "; any input gives either a tree or that error.

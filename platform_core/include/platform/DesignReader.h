@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reads a window's design: a readable text that lists the root's settings and then its
 // components, each with its settings and nested components, in creation order.
 //

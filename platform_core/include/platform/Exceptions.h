@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's error classes. Every failure is an exception that carries the exact text the
 // user reads; ClassName() is the name shown by the fatal start-up box.
 #pragma once

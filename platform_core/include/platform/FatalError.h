@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fatal start-up box: shown when an error escapes the creation of the main window,
 // captioned "Application Error", with no owner window, an error icon and one OK button.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Checked invariants. A component with a state machine (the dataset, the grid and its lists)
 // lists its invariants at the top of its header and describes the first one that does not hold
 // with CheckInvariants(), which returns an empty text when all hold; tests may call it in any

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one seam through which another thread hands work to the program's main thread, where
 // everything the user sees happens. The application installs a poster that runs the work once
 // the event being handled is done (never inside a wait for another program's lock, where only

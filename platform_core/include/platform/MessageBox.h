@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one seam every message box passes through. The program installs a handler that shows
 // a QMessageBox; tests install a scripted answerer that records each box.
 #pragma once

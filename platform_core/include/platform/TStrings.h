@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // An ordered list of 8-bit (UTF-8) text entries; a column's PickList is one. Each entry may
 // keep a value beside its text: what choosing the entry stands for (a product's number beside
 // "number,colour,price"), never read back out of the text.

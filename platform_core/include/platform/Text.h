@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's one text module: every conversion between UTF-8 and UTF-16 and every
 // comparison of texts without regard to letter case goes through here, whichever layer makes
 // it (engine, data, ui, platform), so that a key typed into a list, a name in the design and a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one seam through which a wait for another program (its lock on the database file) keeps
 // the program responsive. The application installs a handler that repaints the windows and
 // holds all input back until the wait is over (PaintWhileWaiting, TApplication.h); tests

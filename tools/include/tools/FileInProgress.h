@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A new file written under a temporary name beside its target and given the target's name only
 // once it is complete, so that the target's name never stands for half a file. An unfinished
 // file is removed with its SQLite journal: on an error, and, once

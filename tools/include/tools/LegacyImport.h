@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Converting a legacy Microsoft Access file (Jet 3 or Jet 4) into a SQLite database file the
 // program reads and writes (docs/LEGACY_FILES.md has the type mapping).
 //

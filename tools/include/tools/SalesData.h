@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sales database's schema and the data sets the tools write: a small hand-made demo and a
 // generated one of any size for benchmarks. Both write a new file and never overwrite one.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Moving a shop's database between a file and a PostgreSQL server: salesdb copy SOURCE TARGET
 // and salesdb create URI. Each side is a db2.mdb path (SQLite, or a legacy Access file as the
 // source) or a server location (engine::IsServerLocation).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What assistive technology (a screen reader, a magnifier) sees of the grid, its cell editor
 // and the drop-down lists. Qt asks the factory installed here for an accessible interface the
 // first time something asks for one, which happens only while assistive technology listens;

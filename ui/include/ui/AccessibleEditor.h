@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The cell editor as assistive technology sees it: an editable single-line text, the child of
 // the grid's current cell while it is open. Its name is the column's title and its description
 // the row's (see AccessibleGrid.h); its text, caret and selection are the line edit's.

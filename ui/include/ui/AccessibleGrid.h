@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The grid as assistive technology sees it: a table whose rows are the rows the grid shows
 // (the held records, or the one blank row), with a column-header cell per column.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pick list and the lookup list as assistive technology sees them: a list whose items are
 // the entries in view (the rows that show an entry), each named by its whole text, however
 // narrow the list. The highlighted entry is the selected one and, since the list never takes

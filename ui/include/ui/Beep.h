@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one seam for the warning sound the grid makes when it refuses a typed character. The
 // program sounds QApplication::beep(); tests install a counter.
 #pragma once

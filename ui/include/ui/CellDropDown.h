@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The seam between the grid's cell editor and a drop-down list (the pick list or the lookup
 // list). The grid owns at most one CellDropDown (TDBGrid::SetDropDown) and calls it as below;
 // without one, no cell offers a list and the editor shows no button.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CellLists: the grid's drop-down lists. It decides, each time the cell editor opens, which
 // list the cell offers, and opens, closes and applies the pick list (PickListPopup) or the
 // lookup list (LookupListPopup). TDBGrid installs one by default.

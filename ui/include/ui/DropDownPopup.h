@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // DropDownPopup: what the pick list and the lookup list share as windows. A frameless Qt::Popup
 // top-level widget, custom painted: a 2-pixel frame around rows of text as high as a line of
 // the editor's font, the highlighted row in the selection colours, and an optional vertical

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // LookupListPopup: the drop-down list of a lookup field's lookup dataset (the products), from
 // which the sale's key value is chosen.
 //

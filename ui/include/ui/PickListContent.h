@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // PickListContent: the pick list's copy of a column's PickList, with what an opening needs to
 // be instant however long the list is.
 //

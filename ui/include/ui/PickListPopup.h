@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // PickListPopup: the drop-down list of a column's fixed text entries (its PickList).
 //
 // It shows a PickListContent, painting only the rows in view, so an opening costs the same for

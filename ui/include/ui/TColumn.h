@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The grid's columns: what each shows (a field, found by name), how wide it is, its title and
 // its pick list; and the collection that keeps them in the order the user sees.
 //

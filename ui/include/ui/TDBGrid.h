@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TDBGrid: the data-aware grid. It shows the records of the dataset behind its DataSource, one
 // row per record and one column per TColumn, and lets the user move through them, edit cells
 // in an in-place editor, insert, append and delete rows. It is a control of the main window

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TypeAhead: the search text of an open drop-down list. Typed characters are added to it, up to
 // kMaxLength characters (further ones are ignored); a character typed more than kRestartMs
 // milliseconds after the previous one starts a new search; Backspace empties it.
