@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's handler of waits for a database server (platform::ServerWaitHandler): the
 // windows keep painting; after about a second the busy cursor and a small window say what the
 // program waits for, with Cancel; every other key and click is held back and handed on, in its

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program under an X server with a window manager against a real PostgreSQL
 # server that this script starts, and stops the server's processes (SIGSTOP) as a frozen host
 # or a network that drops every packet would:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Passwords never reach the user's eyes: every form a database location can carry one in,
 // with the text around it kept as it was; and every message box passes through it.
 #include <gtest/gtest.h>

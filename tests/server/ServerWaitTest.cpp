@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A server that stops answering (its processes stopped with SIGSTOP, as a frozen host or a
 // network that drops every packet looks to a till) never holds a till for longer than the
 // call's deadline: the call fails with a message that says so, the wait is told to the

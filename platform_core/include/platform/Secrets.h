@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Passwords taken out of a text before anyone sees it.
 //
 // A database location may carry a password however it is written: in a URI's user part in
