@@ -73,7 +73,7 @@ std::string AsTyped(const std::string& path, const std::string& home) {
     return quoted + "'";
   }
   if (!home.empty() && home != "/" && path.rfind(home + "/", 0) == 0)
-    return "~" + path.substr(home.size());
+    return std::string("~").append(path, home.size());
   return path;
 }
 
