@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "GridControl_p.h"
+#include "LaterReport_p.h"
 
 namespace ui {
 
@@ -90,6 +91,10 @@ void CellEditor::CheckChange(const Shown& before) {
 bool CellEditor::event(QEvent* event) {
   std::optional<GridControl::InputScope> input;
   if (IsInput(*event)) input.emplace(control_);
+  if (IsInput(*event) && IsReportPending()) {
+    event->accept();
+    return true;
+  }
   if (IsInput(*event) && !(control_.EditorOpen() && isVisible())) {
     if (event->type() == QEvent::KeyPress) control_.StrayKey(*static_cast<QKeyEvent*>(event));
     event->accept();

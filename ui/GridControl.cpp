@@ -8,6 +8,7 @@
 
 #include "CellEditor_p.h"
 #include "GridView_p.h"
+#include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TField.h"
 #include "platform/Invariants.h"
@@ -487,6 +488,9 @@ bool GridControl::AcceptCharacters(const QKeyEvent& event) {
 }
 
 bool GridControl::AcceptChange() {
+  // The change was made while a refusal waits or is on screen: the check is not run again
+  // for it (LaterReport_p.h).
+  if (IsReportPending()) return false;
   bool accepted = false;
   // Beginning to edit tells the grid the row changed; the editor keeps the text the user
   // just gave it.

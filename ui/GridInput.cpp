@@ -7,15 +7,13 @@
 #include "CellEditor_p.h"
 #include "GridControl_p.h"
 #include "GridView_p.h"
+#include "LaterReport_p.h"
 #include "QtText_p.h"
-#include "platform/ErrorReport.h"
 #include "platform/MessageBox.h"
 
 namespace ui {
 bool GridControl::Run(const std::function<void()>& action) {
-  if (platform::ReportErrors(action)) return true;
-  ReturnToCell();
-  return false;
+  return ReportLater(*view, action, [this] { ReturnToCell(); });
 }
 
 // A dataset that cannot be modified is not left out here: adding to it is refused with the
@@ -32,7 +30,7 @@ bool GridControl::UntouchedNewRow() const {
 
 void GridControl::KeyPress(QKeyEvent& event) {
   const InputScope input(*this);
-  if (!Active()) return;
+  if (!Active() || IsReportPending()) return;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
   const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -310,7 +308,7 @@ void GridControl::ClickIndicator(int row) {
 
 void GridControl::MousePress(QMouseEvent& event) {
   const InputScope input(*this);
-  if (event.button() != Qt::LeftButton) return;
+  if (event.button() != Qt::LeftButton || IsReportPending()) return;
   if (!HasFocus()) view->setFocus(Qt::MouseFocusReason);
   const QPoint point = event.position().toPoint();
   const GridHit hit = HitTest(point);
@@ -390,7 +388,7 @@ void GridControl::MouseRelease(QMouseEvent&) {
 
 void GridControl::Wheel(int steps) {
   const InputScope input(*this);
-  if (Active() && steps != 0) Run([&] { MoveRows(-steps); });
+  if (Active() && steps != 0 && !IsReportPending()) Run([&] { MoveRows(-steps); });
 }
 
 // --- Focus ---
@@ -411,7 +409,7 @@ void GridControl::LeaveGrid() {
     CloseEditor();
     return;
   }
-  try {
+  const bool left = ReportLater(*view, [this] {
     if (grid.Options().Has(TDBGridOption::dgCancelOnExit) && UntouchedNewRow()) {
       CloseEditor();
       DataSet()->Cancel();
@@ -419,13 +417,13 @@ void GridControl::LeaveGrid() {
       WriteCell();
       CloseEditor();
     }
-  } catch (const std::exception& error) {
-    if (editorOpen_) {
-      editor->setFocus(Qt::OtherFocusReason);
-    } else {
-      view->setFocus(Qt::OtherFocusReason);
-    }
-    platform::ShowException(error);
+  });
+  if (left) return;
+  // The focus goes back before the report, so that the box gives it back there.
+  if (editorOpen_) {
+    editor->setFocus(Qt::OtherFocusReason);
+  } else {
+    view->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -434,6 +432,10 @@ void GridControl::LeaveGrid() {
 void GridControl::ScrollAction(int action) {
   const InputScope input(*this);
   if (!Active()) return;
+  if (IsReportPending()) {
+    UpdateScrollBars();
+    return;
+  }
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
       Run([&] { MoveToRow(0, -1); });
@@ -469,6 +471,10 @@ void GridControl::ScrollAction(int action) {
 void GridControl::ScrollReleased(int position) {
   const InputScope input(*this);
   if (!Active()) return;
+  if (IsReportPending()) {
+    UpdateScrollBars();
+    return;
+  }
   data::TDataSet& dataSet = *DataSet();
   Run([&] {
     const bool first = dataSet.IsSequenced() ? position <= 1 : position == 0;

@@ -138,6 +138,7 @@ void SalesWindow::Show() {
 }
 
 void GridTest::TearDown() {
+  Settle();
   for (const platform::MessageBoxRequest& box : boxes.Take())
     ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
   // Whatever the test did, the grid, its lists and both datasets end in a sound state.
@@ -158,6 +159,7 @@ void GridTest::Key(int key, Qt::KeyboardModifiers modifiers) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr) << "no widget has the focus";
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  Settle();
 }
 
 void GridTest::Type(const std::string& text) {
@@ -165,12 +167,14 @@ void GridTest::Type(const std::string& text) {
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << "no widget has the focus";
     QTest::keyClick(target, c);
+    Settle();
   }
 }
 
 void GridTest::Click(int row, int col) {
   QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier,
                     Grid().CellRect(row, col).center());
+  Settle();
 }
 
 void GridTest::DoubleClick(int row, int col) {
@@ -179,6 +183,12 @@ void GridTest::DoubleClick(int row, int col) {
   QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
   QTest::mouseDClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
   QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  Settle();
+}
+
+void GridTest::Settle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 }
 
 std::vector<std::string> GridTest::Shown(int col) const {
