@@ -357,8 +357,8 @@ void GridControl::OpenEditor(bool selectAll) {
   }
   const data::TField* field = SelectedColumn()->Field();
   editor->setFont(view->font());
-  editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
-                                                                           : CellEditor::kNoLimit);
+  editor->SetLimit(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
+                                                                       : CellEditor::kNoLimit);
   editor->Load(EditorTextFromField());
   cellChanged_ = false;
   ShowEditor();
@@ -424,7 +424,7 @@ QString GridControl::EditorTextFromField() const {
   if (!field || HeldRows() == 0) return {};
   // A stored value may be far longer than the field's size; the editor holds only what its
   // limit lets it, so only that much is read.
-  const int limit = editor->maxLength();
+  const int limit = editor->Limit();
   return ToQStringWithin(field->TextStart(static_cast<std::size_t>(limit)), limit);
 }
 
