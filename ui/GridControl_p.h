@@ -7,8 +7,9 @@
 //   mark:    clear --CanEditModify--> set --WriteCell / ReloadEditor / row or field notice--> clear
 //   drag:    none --press on a title border--> resize --release--> none
 //            none --press on a title--> move pending --pointer moves--> move --release--> none
-// Actions started by the user run inside Run(), which hands any error to the error report;
-// the dataset's notifications and UpdateData() let errors go back to the dataset's caller.
+// Actions started by the user run inside Run(), which hands any error to the error report for
+// after the handler (LaterReport_p.h); the dataset's notifications and UpdateData() let errors
+// go back to the dataset's caller.
 #pragma once
 
 #include <QPoint>
@@ -132,7 +133,8 @@ class GridControl {
   void WriteCell();
   bool CanEditModify();
   // CanEditModify for a change the user made to the editor's text, which stays as it is
-  // while editing begins; an error of beginning to edit is reported.
+  // while editing begins; an error of beginning to edit is reported after the event. While a
+  // report waits or is on screen the check is not run and the change is refused.
   bool AcceptChange();
   void DropDownButtonPressed();
   // Called by the editor for every key; true when the grid (or a list) took it.
@@ -185,7 +187,8 @@ class GridControl {
   Identity CurrentIdentity() const;
   // The current cell's edit text as the editor holds it: at most its length limit.
   QString EditorTextFromField() const;
-  // Runs a user action; an error goes to the error report. Returns false after an error.
+  // Runs a user action; an error goes to the error report once the event has been handled,
+  // then the focus returns to the cell (ReturnToCell). Returns false after an error.
   bool Run(const std::function<void()>& action);
   // Opens the editor on the current cell with the text it holds.
   void ShowEditor();
