@@ -401,13 +401,18 @@ void GridControl::ReloadEditor() {
   editor->SelectWhole();
 }
 
-void GridControl::ReturnToCell() {
+void GridControl::ReopenRefusedCell() {
   if (!view || destroying_ || !Active() || !view->isVisible()) return;
   // Text the field refused stays in the editor, open on its cell, for the user to correct.
   if (cellChanged_ && !editorOpen_ && SelectedColumn()) {
     ShowEditor();
     editor->end(false);
   }
+}
+
+void GridControl::ReturnToCell() {
+  if (!view || destroying_ || !Active() || !view->isVisible()) return;
+  ReopenRefusedCell();
   QWidget* target = editorOpen_ ? static_cast<QWidget*>(editor) : view;
   if (!target->isActiveWindow()) target->activateWindow();
   target->setFocus(Qt::OtherFocusReason);

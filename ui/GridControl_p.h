@@ -121,9 +121,11 @@ class GridControl {
   void CloseEditor();
   // Shows the field's edit text again and clears the mark.
   void ReloadEditor();
-  // After an action that met an error (and its message box): the editor is open again on a
-  // cell whose text the field refused, and the focus is back on the editor or the grid, in
-  // an active window.
+  // After an action that met an error, at once: the editor is open again on a cell whose text
+  // the field refused.
+  void ReopenRefusedCell();
+  // After that error's message box: as ReopenRefusedCell, and the focus is back on the editor
+  // or the grid, in an active window.
   void ReturnToCell();
   // A key that reached the editor while it is closed or hidden belongs to the grid.
   void StrayKey(QKeyEvent& event);
@@ -187,8 +189,9 @@ class GridControl {
   Identity CurrentIdentity() const;
   // The current cell's edit text as the editor holds it: at most its length limit.
   QString EditorTextFromField() const;
-  // Runs a user action; an error goes to the error report once the event has been handled,
-  // then the focus returns to the cell (ReturnToCell). Returns false after an error.
+  // Runs a user action; after an error the refused cell opens again (ReopenRefusedCell), the
+  // error goes to the error report once the event has been handled, and then the focus
+  // returns to the cell (ReturnToCell). Returns false after an error.
   bool Run(const std::function<void()>& action);
   // Opens the editor on the current cell with the text it holds.
   void ShowEditor();

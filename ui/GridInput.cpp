@@ -13,7 +13,9 @@
 
 namespace ui {
 bool GridControl::Run(const std::function<void()>& action) {
-  return ReportLater(*view, action, [this] { ReturnToCell(); });
+  if (ReportLater(*view, action, [this] { ReturnToCell(); })) return true;
+  ReopenRefusedCell();
+  return false;
 }
 
 // A dataset that cannot be modified is not left out here: adding to it is refused with the
