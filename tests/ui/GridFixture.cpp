@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPaintEngine>
 #include <QTest>
 #include <atomic>
@@ -135,6 +138,24 @@ void SalesWindow::Show() {
   QApplication::setActiveWindow(Window());
   EXPECT_TRUE(QTest::qWaitForWindowActive(Window()));
   DBGrid1->Widget()->setFocus();
+}
+
+void Drop(QLineEdit& editor, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const QPoint at(1, editor.height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &drop);
+}
+
+void Compose(QLineEdit& editor, const QString& committed) {
+  QInputMethodEvent event;
+  event.setCommitString(committed);
+  QCoreApplication::sendEvent(&editor, &event);
 }
 
 void GridTest::TearDown() {

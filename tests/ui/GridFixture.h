@@ -47,6 +47,11 @@ std::string SalesDatabase(const TempDir& dir, int sales = 4);
 // (a run of text each): what the text layout had to shape.
 std::vector<QString> PaintedTexts(QWidget& widget);
 
+// Drops `text` on the left edge of `editor`, as a drag from another program ends there.
+void Drop(QLineEdit& editor, const QString& text);
+// Commits `committed` into `editor` through the input method.
+void Compose(QLineEdit& editor, const QString& committed);
+
 // Counts the grid's warning sounds.
 class BeepCounter {
  public:
