@@ -82,7 +82,7 @@ void GridControl::KeyPress(QKeyEvent& event) {
       Run([&] { Enter(); });
       return;
     case Qt::Key_F2:
-      OpenEditor(false);
+      Run([&] { OpenEditor(false); });
       return;
     case Qt::Key_Escape:
       Run([&] { Escape(); });
@@ -97,8 +97,8 @@ void GridControl::KeyPress(QKeyEvent& event) {
       break;
   }
   if (!TypesText(event, kGridCommands) && event.key() != Qt::Key_Backspace) return;
-  OpenEditor(true);
-  if (editorOpen_) QCoreApplication::sendEvent(editor, &event);
+  // Opening the editor reads the cell's value, which can fail like any read.
+  if (Run([&] { OpenEditor(true); }) && editorOpen_) QCoreApplication::sendEvent(editor, &event);
 }
 
 bool GridControl::EditorKey(QKeyEvent& event) {
