@@ -8,9 +8,13 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "GridControl_p.h"
+#include "LaterReport_p.h"
+#include "ui/Beep.h"
 
 namespace ui {
 
@@ -24,6 +28,18 @@ CellEditor::CellEditor(GridControl& control, QWidget* parent)
   // when it is made; one the check refuses is put back once the line edit has finished it.
   connect(this, &QLineEdit::textEdited, this, [this] {
     if (eventDepth_ > 0 || text() == approved_) return;
+    if (text().size() > limit_) {
+      // Cut once the line edit has finished the change, then checked.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            const Shown before{approved_, static_cast<int>(approved_.size())};
+            if (text().size() > limit_) FitToLimit(before);
+            if (text() != approved_) CheckChange(before);
+          },
+          Qt::QueuedConnection);
+      return;
+    }
     if (control_.CellChanged() || control_.AcceptChange()) {
       approved_ = text();
       return;
@@ -42,6 +58,11 @@ CellEditor::CellEditor(GridControl& control, QWidget* parent)
 void CellEditor::Load(const QString& text) {
   approved_ = text;
   setText(text);
+}
+
+void CellEditor::SetLimit(int units) {
+  limit_ = units;
+  setMaxLength(std::numeric_limits<int>::max());
 }
 
 void CellEditor::SelectWhole() {
@@ -80,7 +101,49 @@ void CellEditor::CheckChange(const Shown& before) {
     return;
   }
   setText(approved_);
-  if (before.text != approved_) return;
+  if (before.text == approved_) PutBack(before);
+}
+
+void CellEditor::FitToLimit(const Shown& before) {
+  const QString now = text();
+  const QStringView was(approved_);
+  // The inserted text ends at the caret, or at the end of a selection left on it; what follows
+  // it was there before. Failing that, it is what differs between the two texts.
+  const qsizetype end = hasSelectedText() ? selectionEnd() : cursorPosition();
+  qsizetype after = now.size() - end;
+  if (after > was.size() || QStringView(now).right(after) != was.right(after)) {
+    after = 0;
+    while (after < now.size() && after < was.size() &&
+           now[now.size() - 1 - after] == was[was.size() - 1 - after])
+      ++after;
+  }
+  qsizetype start = 0;
+  while (start < now.size() - after && start < was.size() - after && now[start] == was[start])
+    ++start;
+  // Neither end of the inserted text falls inside a character.
+  if (start > 0 && now[start - 1].isHighSurrogate()) --start;
+  if (after > 0 && now[now.size() - after].isLowSurrogate()) --after;
+  const qsizetype fixed = start + after;
+  QString fitted;
+  qsizetype keep = std::max<qsizetype>(0, limit_ - fixed);
+  if (fixed <= limit_) {
+    if (keep > 0 && now[start + keep - 1].isHighSurrogate()) --keep;
+    fitted = now.left(start + keep) + now.right(after);
+  } else {
+    fitted = now.left(limit_);
+    if (!fitted.isEmpty() && fitted.back().isHighSurrogate()) fitted.chop(1);
+    start = fitted.size();
+  }
+  Beep();
+  setText(fitted);
+  if (fitted == approved_) {
+    if (before.text == approved_) PutBack(before);
+    return;
+  }
+  setCursorPosition(static_cast<int>(std::min(start + keep, fitted.size())));
+}
+
+void CellEditor::PutBack(const Shown& before) {
   if (before.selectionLength > 0 && before.cursor == before.selectionStart) {
     setSelection(before.selectionStart + before.selectionLength, -before.selectionLength);
   } else if (before.selectionLength > 0) {
@@ -93,6 +156,10 @@ void CellEditor::CheckChange(const Shown& before) {
 bool CellEditor::event(QEvent* event) {
   std::optional<GridControl::InputScope> input;
   if (IsInput(*event)) input.emplace(control_);
+  if (IsInput(*event) && IsReportPending()) {
+    event->accept();
+    return true;
+  }
   if (IsInput(*event) && !(control_.EditorOpen() && isVisible())) {
     if (event->type() == QEvent::KeyPress) control_.StrayKey(*static_cast<QKeyEvent*>(event));
     event->accept();
@@ -117,6 +184,7 @@ bool CellEditor::event(QEvent* event) {
   ++eventDepth_;
   const bool handled = QLineEdit::event(event);
   --eventDepth_;
+  if (text().size() > limit_) FitToLimit(before);
   if (text() != approved_) CheckChange(before);
   return handled;
 }

@@ -25,10 +25,15 @@ class GridControl;
 
 class CellEditor : public QLineEdit {
  public:
-  // QLineEdit's own limit, which stands for no limit.
+  // The limit that stands for none (QLineEdit's default).
   static constexpr int kNoLimit = 32767;
 
   CellEditor(GridControl& control, QWidget* parent);
+
+  // The most UTF-16 code units a change may bring the text to (kNoLimit: Qt's default). Load
+  // takes a text within it.
+  void SetLimit(int units);
+  int Limit() const { return limit_; }
 
   // Shows the cell's text: the text later changes are checked against.
   void Load(const QString& text);
@@ -58,11 +63,18 @@ class CellEditor : public QLineEdit {
   Shown Current() const;
   // Keeps or puts back a text an event changed from `before`.
   void CheckChange(const Shown& before);
+  // Shows `before` again, with its caret and selection.
+  void PutBack(const Shown& before);
+  // Cuts a text that a change made longer than the limit: of the text inserted into the last
+  // approved one, only the whole characters that fit stay. Beeps. `before` is what the event
+  // found, shown again when nothing fits.
+  void FitToLimit(const Shown& before);
   // Whether `event` is input that an open, shown editor takes.
   static bool IsInput(const QEvent& event);
 
   GridControl& control_;
   QString approved_;
+  int limit_ = kNoLimit;
   int eventDepth_ = 0;  // events of this editor being handled
   bool button_ = false;
   bool buttonDown_ = false;

@@ -9,10 +9,10 @@
 #include <QMouseEvent>
 #include <cassert>
 
+#include "LaterReport_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
-#include "platform/ErrorReport.h"
 #include "platform/Text.h"
 #include "ui/LookupListPopup.h"
 #include "ui/PickListPopup.h"
@@ -95,7 +95,7 @@ bool CellLists::Key(QKeyEvent& event) {
   const bool altArrow = alt && (key == Qt::Key_Up || key == Qt::Key_Down);
   if (!open_) {
     if (!altArrow || offered_ == ListKind::None) return false;
-    platform::ReportErrors([this] { Open(); });
+    ReportLater(*grid_.InplaceEditor(), [this] { Open(); });
     return true;
   }
   if (altArrow) {
@@ -111,7 +111,7 @@ bool CellLists::Key(QKeyEvent& event) {
     return true;
   }
   if (PickListPopup* list = OpenPickList()) list->Key(event);
-  if (LookupListPopup* list = OpenLookupList()) platform::ReportErrors([&] { list->Key(event); });
+  if (LookupListPopup* list = OpenLookupList()) ReportLater(*list, [&] { list->Key(event); });
   return true;
 }
 
@@ -156,12 +156,12 @@ bool CellLists::CloseUp(bool apply) {
     if (!pickList_) return true;
     const int highlighted = pickList_->Highlighted();
     pickList_->Close();
-    return !apply || platform::ReportErrors([&] { ApplyPickList(highlighted); });
+    return !apply || ReportLater(*pickList_, [&] { ApplyPickList(highlighted); });
   }
   if (!lookupList_) return true;
   lookupList_->Close();
   lookupList_->Disconnect();
-  return !apply || platform::ReportErrors([&] { ApplyLookupList(*lookupList_); });
+  return !apply || ReportLater(*lookupList_, [&] { ApplyLookupList(*lookupList_); });
 }
 
 void CellLists::ApplyPickList(int highlighted) {

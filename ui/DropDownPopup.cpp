@@ -15,7 +15,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "platform/ErrorReport.h"
+#include "LaterReport_p.h"
 #include "ui/AccessibleLists.h"
 
 namespace ui {
@@ -130,7 +130,7 @@ void DropDownPopup::paintEvent(QPaintEvent*) {
 
 void DropDownPopup::HighlightAt(QPoint point) {
   const int row = RowAt(point);
-  if (row >= 0) platform::ReportErrors([&] { PressRow(row); });
+  if (row >= 0) ReportLater(*this, [&] { PressRow(row); });
 }
 
 void DropDownPopup::mousePressEvent(QMouseEvent* event) {
@@ -169,7 +169,7 @@ void DropDownPopup::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DropDownPopup::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
-  if (steps != 0) platform::ReportErrors([&] { WheelLines(-steps); });
+  if (steps != 0) ReportLater(*this, [&] { WheelLines(-steps); });
 }
 
 void DropDownPopup::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "CellEditor_p.h"
 #include "GridView_p.h"
+#include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TField.h"
 #include "platform/Invariants.h"
@@ -359,8 +360,8 @@ void GridControl::OpenEditor(bool selectAll) {
   }
   const data::TField* field = SelectedColumn()->Field();
   editor->setFont(view->font());
-  editor->setMaxLength(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
-                                                                           : CellEditor::kNoLimit);
+  editor->SetLimit(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
+                                                                       : CellEditor::kNoLimit);
   editor->Load(EditorTextFromField());
   cellChanged_ = false;
   ShowEditor();
@@ -403,13 +404,18 @@ void GridControl::ReloadEditor() {
   editor->SelectWhole();
 }
 
-void GridControl::ReturnToCell() {
+void GridControl::ReopenRefusedCell() {
   if (!view || destroying_ || !Active() || !view->isVisible()) return;
   // Text the field refused stays in the editor, open on its cell, for the user to correct.
   if (cellChanged_ && !editorOpen_ && SelectedColumn()) {
     ShowEditor();
     editor->end(false);
   }
+}
+
+void GridControl::ReturnToCell() {
+  if (!view || destroying_ || !Active() || !view->isVisible()) return;
+  ReopenRefusedCell();
   QWidget* target = editorOpen_ ? static_cast<QWidget*>(editor) : view;
   if (!target->isActiveWindow()) target->activateWindow();
   target->setFocus(Qt::OtherFocusReason);
@@ -426,7 +432,7 @@ QString GridControl::EditorTextFromField() const {
   if (!field || HeldRows() == 0) return {};
   // A stored value may be far longer than the field's size; the editor holds only what its
   // limit lets it, so only that much is read.
-  const int limit = editor->maxLength();
+  const int limit = editor->Limit();
   return ToQStringWithin(field->TextStart(static_cast<std::size_t>(limit)), limit);
 }
 
@@ -490,6 +496,9 @@ bool GridControl::AcceptCharacters(const QKeyEvent& event) {
 }
 
 bool GridControl::AcceptChange() {
+  // The change was made while a refusal waits or is on screen: the check is not run again
+  // for it (LaterReport_p.h).
+  if (IsReportPending()) return false;
   bool accepted = false;
   // Beginning to edit tells the grid the row changed; the editor keeps the text the user
   // just gave it.

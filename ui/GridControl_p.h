@@ -10,8 +10,9 @@
 //   mark:    clear --CanEditModify--> set --WriteCell / ReloadEditor / row or field notice--> clear
 //   drag:    none --press on a title border--> resize --release--> none
 //            none --press on a title--> move pending --pointer moves--> move --release--> none
-// Actions started by the user run inside Run(), which hands any error to the error report;
-// the dataset's notifications and UpdateData() let errors go back to the dataset's caller.
+// Actions started by the user run inside Run(), which hands any error to the error report for
+// after the handler (LaterReport_p.h); the dataset's notifications and UpdateData() let errors
+// go back to the dataset's caller.
 #pragma once
 
 #include <QPoint>
@@ -123,9 +124,11 @@ class GridControl {
   void CloseEditor();
   // Shows the field's edit text again and clears the mark.
   void ReloadEditor();
-  // After an action that met an error (and its message box): the editor is open again on a
-  // cell whose text the field refused, and the focus is back on the editor or the grid, in
-  // an active window.
+  // After an action that met an error, at once: the editor is open again on a cell whose text
+  // the field refused.
+  void ReopenRefusedCell();
+  // After that error's message box: as ReopenRefusedCell, and the focus is back on the editor
+  // or the grid, in an active window.
   void ReturnToCell();
   // A key that reached the editor while it is closed or hidden belongs to the grid.
   void StrayKey(QKeyEvent& event);
@@ -135,7 +138,8 @@ class GridControl {
   void WriteCell();
   bool CanEditModify();
   // CanEditModify for a change the user made to the editor's text, which stays as it is
-  // while editing begins; an error of beginning to edit is reported.
+  // while editing begins; an error of beginning to edit is reported after the event. While a
+  // report waits or is on screen the check is not run and the change is refused.
   bool AcceptChange();
   void DropDownButtonPressed();
   // Called by the editor for every key; true when the grid (or a list) took it.
@@ -188,7 +192,9 @@ class GridControl {
   Identity CurrentIdentity() const;
   // The current cell's edit text as the editor holds it: at most its length limit.
   QString EditorTextFromField() const;
-  // Runs a user action; an error goes to the error report. Returns false after an error.
+  // Runs a user action; after an error the refused cell opens again (ReopenRefusedCell), the
+  // error goes to the error report once the event has been handled, and then the focus
+  // returns to the cell (ReturnToCell). Returns false after an error.
   bool Run(const std::function<void()>& action);
   // Opens the editor on the current cell with the text it holds.
   void ShowEditor();

@@ -10,14 +10,14 @@
 #include "CellEditor_p.h"
 #include "GridControl_p.h"
 #include "GridView_p.h"
+#include "LaterReport_p.h"
 #include "QtText_p.h"
-#include "platform/ErrorReport.h"
 #include "platform/MessageBox.h"
 
 namespace ui {
 bool GridControl::Run(const std::function<void()>& action) {
-  if (platform::ReportErrors(action)) return true;
-  ReturnToCell();
+  if (ReportLater(*view, action, [this] { ReturnToCell(); })) return true;
+  ReopenRefusedCell();
   return false;
 }
 
@@ -35,7 +35,7 @@ bool GridControl::UntouchedNewRow() const {
 
 void GridControl::KeyPress(QKeyEvent& event) {
   const InputScope input(*this);
-  if (!Active()) return;
+  if (!Active() || IsReportPending()) return;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
   const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -85,7 +85,7 @@ void GridControl::KeyPress(QKeyEvent& event) {
       Run([&] { Enter(); });
       return;
     case Qt::Key_F2:
-      OpenEditor(false);
+      Run([&] { OpenEditor(false); });
       return;
     case Qt::Key_Escape:
       Run([&] { Escape(); });
@@ -100,8 +100,8 @@ void GridControl::KeyPress(QKeyEvent& event) {
       break;
   }
   if (!TypesText(event, kGridCommands) && event.key() != Qt::Key_Backspace) return;
-  OpenEditor(true);
-  if (editorOpen_) QCoreApplication::sendEvent(editor, &event);
+  // Opening the editor reads the cell's value, which can fail like any read.
+  if (Run([&] { OpenEditor(true); }) && editorOpen_) QCoreApplication::sendEvent(editor, &event);
 }
 
 bool GridControl::EditorKey(QKeyEvent& event) {
@@ -313,7 +313,7 @@ void GridControl::ClickIndicator(int row) {
 
 void GridControl::MousePress(QMouseEvent& event) {
   const InputScope input(*this);
-  if (event.button() != Qt::LeftButton) return;
+  if (event.button() != Qt::LeftButton || IsReportPending()) return;
   if (!HasFocus()) view->setFocus(Qt::MouseFocusReason);
   const QPoint point = event.position().toPoint();
   const GridHit hit = HitTest(point);
@@ -393,7 +393,7 @@ void GridControl::MouseRelease(QMouseEvent&) {
 
 void GridControl::Wheel(int steps) {
   const InputScope input(*this);
-  if (Active() && steps != 0) Run([&] { MoveRows(-steps); });
+  if (Active() && steps != 0 && !IsReportPending()) Run([&] { MoveRows(-steps); });
 }
 
 // --- Focus ---
@@ -414,7 +414,7 @@ void GridControl::LeaveGrid() {
     CloseEditor();
     return;
   }
-  try {
+  const bool left = ReportLater(*view, [this] {
     if (grid.Options().Has(TDBGridOption::dgCancelOnExit) && UntouchedNewRow()) {
       CloseEditor();
       DataSet()->Cancel();
@@ -422,13 +422,13 @@ void GridControl::LeaveGrid() {
       WriteCell();
       CloseEditor();
     }
-  } catch (const std::exception& error) {
-    if (editorOpen_) {
-      editor->setFocus(Qt::OtherFocusReason);
-    } else {
-      view->setFocus(Qt::OtherFocusReason);
-    }
-    platform::ShowException(error);
+  });
+  if (left) return;
+  // The focus goes back before the report, so that the box gives it back there.
+  if (editorOpen_) {
+    editor->setFocus(Qt::OtherFocusReason);
+  } else {
+    view->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -437,6 +437,10 @@ void GridControl::LeaveGrid() {
 void GridControl::ScrollAction(int action) {
   const InputScope input(*this);
   if (!Active()) return;
+  if (IsReportPending()) {
+    UpdateScrollBars();
+    return;
+  }
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
       Run([&] { MoveToRow(0, -1); });
@@ -472,6 +476,10 @@ void GridControl::ScrollAction(int action) {
 void GridControl::ScrollReleased(int position) {
   const InputScope input(*this);
   if (!Active()) return;
+  if (IsReportPending()) {
+    UpdateScrollBars();
+    return;
+  }
   data::TDataSet& dataSet = *DataSet();
   Run([&] {
     const bool first = dataSet.IsSequenced() ? position <= 1 : position == 0;

@@ -7,11 +7,11 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
-#include "platform/ErrorReport.h"
 #include "ui/Accessible.h"
 
 namespace ui {
@@ -55,9 +55,9 @@ LookupListPopup::LookupListPopup(QLineEdit& editor, Hooks hooks)
   bar->setSingleStep(1);
   bar->setPageStep(1);
   connect(bar, &QAbstractSlider::actionTriggered, this,
-          [this](int action) { platform::ReportErrors([&] { ScrollAction(action); }); });
+          [this](int action) { ReportLater(*this, [&] { ScrollAction(action); }); });
   connect(bar, &QAbstractSlider::sliderReleased, this,
-          [this, bar] { platform::ReportErrors([&] { ScrollReleased(bar->sliderPosition()); }); });
+          [this, bar] { ReportLater(*this, [&] { ScrollReleased(bar->sliderPosition()); }); });
 }
 
 LookupListPopup::~LookupListPopup() {

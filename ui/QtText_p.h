@@ -53,10 +53,12 @@ inline QString ToQStringWithin(std::string_view text, int units) {
 inline constexpr Qt::KeyboardModifiers kGridCommands = Qt::ControlModifier | Qt::MetaModifier;
 inline constexpr Qt::KeyboardModifiers kListCommands = kGridCommands | Qt::AltModifier;
 
-// Whether `event` types text: it carries a printable character and none of `commands`.
+// Whether `event` types text: it carries a printable character (one outside the Basic
+// Multilingual Plane too) and none of `commands`.
 inline bool TypesText(const QKeyEvent& event, Qt::KeyboardModifiers commands) {
   const QString text = event.text();
-  return !text.isEmpty() && text.at(0).isPrint() && !(event.modifiers() & commands);
+  return !text.isEmpty() && QChar::isPrint(text.toUcs4().front()) &&
+         !(event.modifiers() & commands);
 }
 
 }  // namespace ui

@@ -224,7 +224,7 @@ std::string TDBGrid::EditorText() const {
   return d_->EditorOpen() ? FromQString(d_->editor->text()) : std::string();
 }
 int TDBGrid::EditorMaxLength() const {
-  const int length = d_->editor->maxLength();
+  const int length = d_->editor->Limit();
   return length == CellEditor::kNoLimit ? 0 : length;
 }
 bool TDBGrid::CellChanged() const {

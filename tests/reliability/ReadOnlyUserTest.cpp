@@ -57,11 +57,14 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
 using testsupport::FolderEntries;
 using testsupport::ReadFile;
 
-// Sends a key to the widget that has the focus (the grid or its cell editor).
+// Sends a key to the widget that has the focus (the grid or its cell editor), then lets the
+// event loop run what the key left for after its handler (a refusal's report).
 void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr) << "no widget has the focus";
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 }
 
 // What the child does: start the program's window over the file and try every kind of edit.

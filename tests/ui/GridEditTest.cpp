@@ -9,7 +9,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -196,24 +195,6 @@ void FromContextMenu(QLineEdit& editor, const char* action) {
   editor.setFocus(Qt::PopupFocusReason);
 }
 
-void Drop(QLineEdit& editor, const QString& text) {
-  QMimeData data;
-  data.setText(text);
-  const QPoint at(1, editor.height() / 2);
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&editor, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&editor, &move);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&editor, &drop);
-}
-
-void Compose(QLineEdit& editor, const QString& committed) {
-  QInputMethodEvent event;
-  event.setCommitString(committed);
-  QCoreApplication::sendEvent(&editor, &event);
-}
-
 class GridTextChangeTest : public GridEditTest,
                            public ::testing::WithParamInterface<TextChangeCase> {
  protected:
@@ -382,6 +363,72 @@ TEST_F(GridEditTest, TheProductNumberEditorTakesAtMostFifteenCharacters) {
   EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
             std::vector<std::string>{"ABCDEFGHIJKLMNO"});
 }
+
+// The product-number cell holds 15 UTF-16 code units, as its field keeps them: a character
+// outside the Basic Multilingual Plane (a surrogate pair) takes two. Whatever brings it (a key,
+// a paste, a drop, an input method), a character that does not fit whole is left out with the
+// beep, and the file never holds half of one.
+struct UnitLimitCase {
+  const char* name;
+  int filled;  // code units typed before the change
+  std::function<void(QLineEdit& editor, const QString& text)> change;
+  QString brought;  // what the change brings
+  QString kept;     // what of it the cell keeps
+  int beeps;
+};
+// A case shows by its name in test output.
+void PrintTo(const UnitLimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void TypeText(QLineEdit& editor, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(&editor, &press);
+}
+
+void Paste(QLineEdit& editor, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  KeyTo(editor, Qt::Key_V, Qt::ControlModifier);
+}
+
+const QString kSmile = QString::fromUcs4(U"\U0001F600");
+const QString kExtensionB = QString::fromUcs4(U"\U00020000");
+
+class GridUnitLimitTest : public GridEditTest,
+                          public ::testing::WithParamInterface<UnitLimitCase> {};
+
+TEST_P(GridUnitLimitTest, KeepsOnlyWholeCharactersThatFit) {
+  const UnitLimitCase& c = GetParam();
+  Open();
+  Type(std::string(static_cast<std::size_t>(c.filled), 'A'));
+  ASSERT_EQ(Grid().EditorText(), std::string(static_cast<std::size_t>(c.filled), 'A'));
+  c.change(Editor(), c.brought);
+  Settle();
+  const QString shown = QString(c.filled, u'A') + c.kept;
+  EXPECT_EQ(Editor().text(), shown);
+  EXPECT_EQ(Editor().cursorPosition(), shown.size());
+  EXPECT_EQ(beeps.count, c.beeps);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(File("SELECT product_no FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{shown.toStdString()});
+  EXPECT_EQ(File("SELECT hex(product_no) FROM Sale110 WHERE sale_no = 'S-1'"),
+            std::vector<std::string>{shown.toUtf8().toHex().toUpper().toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GridUnitLimitTest,
+    ::testing::Values(
+        UnitLimitCase{"TypedPairOpensTheEditor", 0, TypeText, kSmile, kSmile, 0},
+        UnitLimitCase{"TypedPairWithOneUnitLeft", 14, TypeText, kSmile, "", 1},
+        UnitLimitCase{"TypedPairWithTwoUnitsLeft", 13, TypeText, kSmile, kSmile, 0},
+        UnitLimitCase{"TypedLetterWithNoRoomLeft", 15, TypeText, "B", "", 1},
+        UnitLimitCase{"PastedPairWithOneUnitLeft", 14, Paste, kExtensionB, "", 1},
+        UnitLimitCase{"PastedTextCutBeforeAPair", 13, Paste, "B" + kSmile + "C", "B", 1},
+        UnitLimitCase{"PastedTextThatFits", 10, Paste, "B" + kSmile + "C", "B" + kSmile + "C", 0},
+        UnitLimitCase{"DroppedPairWithOneUnitLeft", 14, Drop, kSmile, "", 1},
+        UnitLimitCase{"ComposedPairWithOneUnitLeft", 14, Compose, kExtensionB, "", 1},
+        UnitLimitCase{"ComposedTextCutBeforeAPair", 12, Compose, "BC" + kExtensionB, "BC", 1}),
+    [](const ::testing::TestParamInfo<UnitLimitCase>& info) { return info.param.name; });
 
 // --- Writing the cell ---
 

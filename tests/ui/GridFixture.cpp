@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPaintEngine>
 #include <QTest>
 #include <atomic>
@@ -140,7 +143,26 @@ void SalesWindow::Show() {
   DBGrid1->Widget()->setFocus();
 }
 
+void Drop(QLineEdit& editor, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const QPoint at(1, editor.height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&editor, &drop);
+}
+
+void Compose(QLineEdit& editor, const QString& committed) {
+  QInputMethodEvent event;
+  event.setCommitString(committed);
+  QCoreApplication::sendEvent(&editor, &event);
+}
+
 void GridTest::TearDown() {
+  Settle();
   for (const platform::MessageBoxRequest& box : boxes.Take())
     ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
   // Whatever the test did, the grid, its lists and both datasets end in a sound state.
@@ -161,6 +183,7 @@ void GridTest::Key(int key, Qt::KeyboardModifiers modifiers) {
   QWidget* target = QApplication::focusWidget();
   ASSERT_NE(target, nullptr) << "no widget has the focus";
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  Settle();
 }
 
 void GridTest::Type(const std::string& text) {
@@ -168,12 +191,14 @@ void GridTest::Type(const std::string& text) {
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << "no widget has the focus";
     QTest::keyClick(target, c);
+    Settle();
   }
 }
 
 void GridTest::Click(int row, int col) {
   QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier,
                     Grid().CellRect(row, col).center());
+  Settle();
 }
 
 void GridTest::DoubleClick(int row, int col) {
@@ -182,6 +207,12 @@ void GridTest::DoubleClick(int row, int col) {
   QTest::mouseClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
   QTest::mouseDClick(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
   QTest::mouseRelease(Grid().Viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  Settle();
+}
+
+void GridTest::Settle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 }
 
 std::vector<std::string> GridTest::Shown(int col) const {

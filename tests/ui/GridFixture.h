@@ -50,6 +50,11 @@ std::string SalesDatabase(const TempDir& dir, int sales = 4);
 // (a run of text each): what the text layout had to shape.
 std::vector<QString> PaintedTexts(QWidget& widget);
 
+// Drops `text` on the left edge of `editor`, as a drag from another program ends there.
+void Drop(QLineEdit& editor, const QString& text);
+// Commits `committed` into `editor` through the input method.
+void Compose(QLineEdit& editor, const QString& committed);
+
 // Counts the grid's warning sounds.
 class BeepCounter {
  public:
@@ -102,12 +107,16 @@ class GridTest : public ::testing::Test {
   ui::TDBGrid& Grid() const { return *form->DBGrid1; }
   data::TDataSet& Sales() const { return *form->ADOQuery2; }
 
-  // Sends a key to the focused widget (the grid or its editor).
+  // Sends a key to the focused widget (the grid or its editor), then lets the event loop run
+  // what the key's handler left for after it (an error report) as a person's loop would.
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  // Types text, one character at a time, into the focused widget.
+  // Types text, one character at a time, into the focused widget, each as Key does.
   void Type(const std::string& text);
+  // Clicks a cell, and lets the event loop run as Key does.
   void Click(int row, int col);
   void DoubleClick(int row, int col);
+  // Handles what waits in the event loop: posted events and due timers.
+  static void Settle();
 
   // The text of `col` on every row the grid shows.
   std::vector<std::string> Shown(int col) const;

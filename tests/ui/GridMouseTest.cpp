@@ -409,6 +409,9 @@ TEST_F(GridMouseTest, AFailedWriteOnLeavingPutsTheFocusBackThenReports) {
   Type("-");
   form->other->setFocus();
   EXPECT_TRUE(GridHasFocus());
+  EXPECT_TRUE(boxes.Shown().empty()) << "the report comes after the focus change is handled";
+  Settle();
+  EXPECT_TRUE(GridHasFocus());
   EXPECT_EQ(boxes.TakeTexts(),
             std::vector<std::string>{"'-' is not a valid integer value for field 'product_num'"});
   EXPECT_TRUE(Grid().EditorMode());

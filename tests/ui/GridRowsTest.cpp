@@ -424,6 +424,7 @@ TEST_F(GridRowsTest, AScrollThatCannotSaveTheRowIsReportedAndStays) {
   Key(Qt::Key_End);
   Type("-1");
   Grid().VerticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  Settle();
   EXPECT_EQ(boxes.TakeTexts().size(), 1u);
   EXPECT_EQ(CurrentSale(), "S-1");
   EXPECT_TRUE(Editing());

@@ -29,8 +29,9 @@
 // cell's text highlighted. The lookup list disconnects from the lookup dataset, then sets the key
 // field to the highlighted key (TField::SetValue) when the key field can be changed and the sales
 // dataset is editing or begins editing; the dataset then looks up the row's values again. An error
-// while opening or applying goes to the error report (platform::ShowException); the list is closed
-// by then and the row keeps its state, and an Enter that met such an error goes no further.
+// while opening or applying goes to the error report (platform::ShowException), shown once the
+// event being handled has been handled; the list is closed by then and the row keeps its state,
+// and an Enter that met such an error goes no further.
 #pragma once
 
 #include <QPointer>
@@ -82,7 +83,7 @@ class CellLists : public CellDropDown {
   // Opens the offered list. Raises what opening the lookup list raises (it is closed then).
   void Open();
   // Closes the open list, applying its choice when `apply`; an error while applying goes to
-  // the error report. Returns false after such an error.
+  // the error report after the event. Returns false after such an error.
   bool CloseUp(bool apply);
   void ApplyPickList(int highlighted);
   void ApplyLookupList(const LookupListPopup& list);

@@ -35,7 +35,10 @@
 //     the dataset saves a changed row when the user leaves it.
 //  5. An error raised by the dataset during an action of the user (writing a cell, saving,
 //     cancelling, inserting, appending, deleting) ends that action and goes to the error report
-//     (platform::ShowException); the dataset keeps the row in its editing or inserting state.
+//     (platform::ShowException) once the user's key, click or focus change has been handled,
+//     never from inside its handler; the dataset keeps the row in its editing or inserting
+//     state. While a report waits or is on screen the grid takes no input and runs no edit
+//     check, so one change gives one report.
 //  6. While the dataset is not open the grid ignores its keys.
 //
 // CheckInvariants() checks what the grid's state shows of these (platform/Invariants.h): the
