@@ -879,6 +879,43 @@ TEST_F(DropDownTest, LookupListFirstMoveFromAMissingProductHighlightsTheFirstPro
   EXPECT_EQ(CurrentProduct(), "P-01");
 }
 
+// Products that share a number are stepped through one by one, by either key.
+class LookupListEqualNumbersTest : public DropDownTest,
+                                   public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(LookupListEqualNumbersTest, StepsFromTheHighlightedProductNotTheFirstWithItsNumber) {
+  OpenWith({{"P-01", "red", "1"},
+            {"P-02", "blue", "2"},
+            {"P-02", "green", "3"},
+            {"P-02", "grey", "4"},
+            {"P-03", "white", "5"}},
+           {"P-01"});
+  Edit(2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  const Qt::Key forward = GetParam();
+  const Qt::Key back = forward == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Left;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 4; ++i) {
+    Press(forward);
+    shown.push_back(HighlightedKey() + " " + std::to_string(Lookup()->HighlightedRow()) + " " +
+                    Lookup()->RowText(Lookup()->HighlightedRow()).toStdString());
+  }
+  Press(back);
+  shown.push_back(HighlightedKey() + " " + std::to_string(Lookup()->HighlightedRow()));
+  EXPECT_EQ(shown, (std::vector<std::string>{"P-02 1 blue", "P-02 2 green", "P-02 3 grey",
+                                             "P-03 4 white", "P-02 3"}));
+  for (int row = 0; row < Lookup()->RecordCount(); ++row)
+    EXPECT_EQ(Lookup()->IsRowHighlighted(row), row == 3) << "row " << row;
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Value("product_no"), "P-02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LookupListEqualNumbersTest,
+                         ::testing::Values(Qt::Key_Down, Qt::Key_Right), [](const auto& info) {
+                           return std::string(info.param == Qt::Key_Down ? "Down" : "Right");
+                         });
+
 std::vector<Product> ManyProducts(int count) {
   std::vector<Product> products;
   for (int i = 1; i <= count; ++i) {
