@@ -196,6 +196,7 @@ void TDataSet::DoClose() {
   background_.reset();
   backgroundColumns_.clear();
   backgroundAdopted_ = false;
+  servingCopy_ = false;
   searchClone_.reset();
   searchColumns_.clear();
   earlyAnswers_.clear();
@@ -1312,6 +1313,7 @@ engine::Clone& TDataSet::SearchCopy() {
       searchColumns_.clear();
       for (std::size_t i = 0; i < cursor_->Columns().size(); ++i)
         searchColumns_.push_back(static_cast<int>(i));
+      ServeFromCopy();
     }
   }
   if (answeredEarly_) {
@@ -1338,6 +1340,37 @@ void TDataSet::AdoptBackground() {
   searchColumns_.assign(cursor_->Columns().size(), -1);
   for (std::size_t i = 0; i < backgroundColumns_.size(); ++i)
     searchColumns_[backgroundColumns_[i]] = result.columns[i];
+  ServeFromCopy();
+}
+
+void TDataSet::ReadFromSearchCopy() {
+  const OperationScope scope(*this);
+  if (!Active() || servingCopy_ || state_ != TDataSetState::dsBrowse) return;
+  try {
+    SearchCopy();
+  } catch (const std::exception&) {
+    // No copy: the rows stay the file's, as the lookups' are.
+    PassOnValueReports();
+    return;
+  }
+  ServeFromCopy();
+}
+
+void TDataSet::ServeFromCopy() {
+  if (servingCopy_ || !searchClone_ || state_ != TDataSetState::dsBrowse) return;
+  PassOnValueReports();
+  cursor_ = searchClone_->OpenCursor(cursor_->TableName(), cursor_->Columns(), searchColumns_);
+  servingCopy_ = true;
+  const std::optional<TBookmark> current = Bookmark();
+  if (current) {
+    ReadAgainAround(*current);
+  } else {
+    ReplaceHeld(cursor_->First(static_cast<std::size_t>(BufferCount())), 0);
+    bof_ = true;
+  }
+  readPending_ = false;
+  if (held_.empty()) bof_ = eof_ = true;
+  NotifyDataSetChanged();
 }
 
 void TDataSet::BackgroundFinished(unsigned generation) {

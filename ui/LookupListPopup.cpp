@@ -78,6 +78,8 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   try {
     link_->SetBufferCount(rows_);
     link_->SetDataSource(source_.get());
+    // The list shows the products the lookups find, never the file's newer state.
+    dataSet.ReadFromSearchCopy();
     if (dataSet.Active()) {
       const bool found = !data::IsNull(key_) && dataSet.Locate(keyField, key_, false);
       if (found)

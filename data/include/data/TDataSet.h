@@ -199,6 +199,15 @@ class TDataSet : public platform::TComponent {
   // whole table.
   void PrepareLookups(const std::string& keyField, const std::vector<Variant>& keys);
 
+  // Makes this (lookup) dataset read its rows from the copy its lookups search, waiting for the
+  // background read if it is under way, for as long as it stays open: a view of its rows (the
+  // lookup list) then shows exactly the products the lookups find, whatever another program
+  // writes to the table meanwhile. The copy is also taken up so as soon as it is complete.
+  // Fields the copy leaves out then read as null, and the rows cannot be changed. Does nothing
+  // while editing or inserting, or when no copy can be had (the read failed: the rows are then
+  // read from the file, as the lookups are).
+  void ReadFromSearchCopy();
+
   // --- Reading in the background ---
   // Adds to `list` what a walk from the current row to the end would: one call of
   // `makeEntries` per row, with the texts (AsString) of `fieldNames`; the dataset is left at
@@ -335,6 +344,8 @@ class TDataSet : public platform::TComponent {
   void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
   // After the copy came in: the rows the lookup clients show are computed from it.
   void RecalcClientLookups();
+  // While browsing: the cursor becomes one over searchClone_ (ReadFromSearchCopy).
+  void ServeFromCopy();
   void RecalcLookups();
   void QueueOnce(std::string report);
 
@@ -359,6 +370,7 @@ class TDataSet : public platform::TComponent {
   std::unique_ptr<BackgroundCopy> background_;
   std::vector<std::size_t> backgroundColumns_;
   bool backgroundAdopted_ = false;
+  bool servingCopy_ = false;  // cursor_ reads searchClone_'s rows
   unsigned generation_ = 0;
   // Lookups readied by PrepareLookups while no copy is in hand, by key column and criterion.
   std::map<std::string, std::optional<engine::Row>> earlyAnswers_;

@@ -188,6 +188,13 @@ class Clone {
   // folding keeps the number of characters, and a character takes at most four bytes). None
   // when the column holds numbers, which a numeric text of any length may equal.
   virtual std::optional<std::size_t> LongestEqualText(std::size_t column) const = 0;
+  // A read-only cursor over the clone's rows in bookmark order, whatever the clone's ordering,
+  // sharing them: for as long as it lives it reads the state of the table the clone holds,
+  // never the file. Its columns are `columns` (of the table `table`); `sources` gives, per
+  // column, the clone's column it reads, or -1 for a column the clone leaves out, which reads
+  // as null. It reports not updatable, and every save through it is refused.
+  virtual std::unique_ptr<Recordset> OpenCursor(std::string table, std::vector<ColumnInfo> columns,
+                                                std::vector<int> sources) const = 0;
 };
 
 inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(

@@ -3,7 +3,9 @@
 //
 // While open it is connected to the lookup dataset through its own data source and data link,
 // whose buffer count is the list's row count, so the dataset holds exactly the window of
-// records the list shows and nothing more. It holds the highlighted key (a value that may be
+// records the list shows and nothing more. Opening first makes the dataset read the copy its
+// lookups search (TDataSet::ReadFromSearchCopy), so the list offers exactly the products the
+// grid's lookups find. It holds the highlighted key (a value that may be
 // null) apart from the dataset's position: the scroll bar moves the window without changing
 // it, and the keys move both.
 //
