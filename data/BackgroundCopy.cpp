@@ -127,7 +127,10 @@ void BackgroundCopy::Run(std::function<void()> finished) {
 }
 
 void BackgroundCopy::Read(Result& result) {
-  std::unique_ptr<engine::Clone> copy = read_->Finish();
+  // A read cancelled between two of its short reads ends there, as one interrupted would.
+  std::unique_ptr<engine::Clone> copy = read_->Finish([this] {
+    if (cancelled_) throw engine::Error("The read of the products was cancelled");
+  });
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)
     result.columns.push_back(ColumnNamed(copy->Columns(), name));

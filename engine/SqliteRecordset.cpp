@@ -830,31 +830,100 @@ std::vector<std::optional<std::optional<Row>>> SqliteRecordset::LocateIndexed(
 
 namespace {
 
-// The statement's first step is taken when the copy begins: from then on it reads one state of
-// the file (its read transaction holds it), and Finish steps through the rest.
+// The copy is read in keyset pages of rowids, each page its own statement and so its own read
+// transaction: in rollback-journal mode a read transaction keeps every other connection from
+// committing, and one over the whole table would hold a save up for as long as the table takes
+// to read. Pages read under one data_version (no other connection committed in between) are
+// one state of the file. When another connection committed meanwhile, which may have been a
+// save to another table, the table is read once more and compared with the copy, row by row:
+// a row that held the same value at its two reads held it in between, so a copy that every
+// row matches is the table as it stood once the first read had ended. A difference means the
+// table itself changed, and the read starts over.
 class SqliteCopyRead : public Recordset::CopyRead {
  public:
   template <typename Bad>
   SqliteCopyRead(sqlite::Database& database, TableShape part, Bad bad)
-      : part_(std::move(part)),
-        use_(database.Prepare(SelectList(part_) + " ORDER BY " + part_.rowid, Purpose::Read),
-             Purpose::Read),
-        bad_(std::move(bad)) {
-    more_ = use_->Step();
+      : database_(database), part_(std::move(part)), bad_(std::move(bad)) {
+    const std::string select = SelectList(part_);
+    sqlFirst_ = select + " ORDER BY " + part_.rowid + " LIMIT ?2";
+    sqlNext_ = select + " WHERE " + part_.rowid + " > ?1 ORDER BY " + part_.rowid + " LIMIT ?2";
   }
 
-  std::unique_ptr<Clone> Finish() override {
-    auto rows = std::make_shared<RowStore>(part_.columns.size());
-    for (; more_; more_ = use_->Step()) DecodeRowInto(use_->Handle(), part_, *rows, bad_);
-    std::vector<ColumnInfo> columns = part_.columns;
-    return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+  std::unique_ptr<Clone> Finish(const std::function<void()>& betweenPages) override {
+    for (;;) {
+      auto rows = std::make_shared<RowStore>(part_.columns.size());
+      std::int64_t version = DataVersion();
+      ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
+        DecodeRowInto(statement, part_, *rows, bad_);
+        return true;
+      });
+      bool consistent = DataVersion() == version;
+      if (!consistent) {
+        std::size_t row = 0;
+        bool same = true;
+        ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
+          same = row < rows->RowCount() && SameRow(statement, *rows, row);
+          ++row;
+          return same;
+        });
+        consistent = same && row == rows->RowCount();
+      }
+      if (consistent) {
+        std::vector<ColumnInfo> columns = part_.columns;
+        return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+      }
+      ++restarts_;
+    }
   }
+
+  std::size_t Restarts() const override { return restarts_; }
 
  private:
+  // Rows a page holds: few enough that a page is read in a few milliseconds.
+  static constexpr std::size_t kPageRows = 2048;
+
+  std::int64_t DataVersion() {
+    StatementUse use(database_.Prepare("PRAGMA data_version", Purpose::Read), Purpose::Read);
+    return use->Step() ? sqlite3_column_int64(use->Handle(), 0) : 0;
+  }
+
+  // Hands every row of the table, page by page, to `take` until it returns false.
+  template <typename Take>
+  void ReadPages(const std::function<void()>& betweenPages, Take take) {
+    std::optional<Bookmark> last;
+    for (;;) {
+      std::size_t read = 0;
+      {
+        StatementUse use(database_.Prepare(last ? sqlNext_ : sqlFirst_, Purpose::Read),
+                         Purpose::Read);
+        if (last) use->BindInt64(1, *last);
+        use->BindInt64(2, static_cast<std::int64_t>(kPageRows));
+        while (use->Step()) {
+          ++read;
+          last = sqlite3_column_int64(use->Handle(), 0);
+          if (!take(use->Handle())) return;
+        }
+      }
+      if (read < kPageRows) return;
+      if (betweenPages) betweenPages();
+    }
+  }
+
+  // Whether the current row is row `row` of `rows`, value for value as stored.
+  bool SameRow(sqlite3_stmt* statement, const RowStore& rows, std::size_t row) const {
+    if (sqlite3_column_int64(statement, 0) != rows.BookmarkAt(row)) return false;
+    const Row read = DecodeRow(statement, part_, [](std::size_t, Bookmark, const std::string&) {});
+    const Row held = rows.RowAt(row);
+    for (std::size_t i = 0; i < part_.columns.size(); ++i)
+      if (!(StoredValueOf(read, i) == StoredValueOf(held, i))) return false;
+    return true;
+  }
+
+  sqlite::Database& database_;
   TableShape part_;
-  StatementUse use_;
   std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
-  bool more_ = false;
+  std::string sqlFirst_, sqlNext_;
+  std::size_t restarts_ = 0;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,17 +140,24 @@ class Recordset {
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
   // A read-only copy of every row holding only `columns` (indexes into Columns(), in that
-  // order; the copy's Columns() name them), read as one state of the file and not shared with
-  // this cursor. A provider that cannot leave columns out copies them all: look the columns
-  // up by name. Values that do not fit are reported as reads report them. The read begins
-  // here: once BeginCopy returns, the state of the file the copy holds is fixed, whatever is
-  // written meanwhile, and CopyRead::Finish reads the rest, on another thread if need be
-  // (this cursor and its connection then used by that thread alone). A provider that cannot
-  // begin a read apart reads the whole copy in Finish.
+  // order; the copy's Columns() name them), not shared with this cursor. A provider that
+  // cannot leave columns out copies them all: look the columns up by name. Values that do not
+  // fit are reported as reads report them, each once however often the table is read.
+  // CopyRead::Finish reads it, on another thread if need be (this cursor and its connection
+  // then used by that thread alone). The copy is one state of the table, as it stood at one
+  // moment between BeginCopy and the end of Finish, however the table is written meanwhile.
+  // The SQLite provider reads it in short read transactions, so that the read never holds up
+  // another connection's commit for longer than one of them takes (a few milliseconds), and
+  // starts over when the table itself changed between them, never for a commit to another
+  // table.
   class CopyRead {
    public:
     virtual ~CopyRead() = default;
-    virtual std::unique_ptr<Clone> Finish() = 0;
+    // Reads the copy; `betweenPages` (when set) is called between two of the short reads, on
+    // the thread that calls Finish, and may end the read by throwing.
+    virtual std::unique_ptr<Clone> Finish(const std::function<void()>& betweenPages) = 0;
+    // How often the read started over because the table changed while it was read.
+    virtual std::size_t Restarts() const { return 0; }
   };
   virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 
@@ -202,7 +210,9 @@ inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(
   class WholeCopy : public CopyRead {
    public:
     explicit WholeCopy(Recordset& cursor) : cursor_(cursor) {}
-    std::unique_ptr<Clone> Finish() override { return cursor_.OpenClone(); }
+    std::unique_ptr<Clone> Finish(const std::function<void()>& /*betweenPages*/) override {
+      return cursor_.OpenClone();
+    }
 
    private:
     Recordset& cursor_;
