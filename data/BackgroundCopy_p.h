@@ -47,7 +47,8 @@ class BackgroundCopy {
 
   // Opens the second connection, runs `commandText` there and begins the copy of `columns`
   // (the table's, by name); throws engine::Error when any of it fails. Then the worker reads
-  // on and calls `finished` (on the worker) once the result is complete.
+  // on and calls `finished` (on the worker) once the result is complete, just before Done and
+  // Wait give it.
   static std::unique_ptr<BackgroundCopy> Start(const std::string& connectionString,
                                                const std::string& commandText,
                                                std::vector<std::string> columns, std::string sort,
