@@ -159,8 +159,10 @@ void Database::Execute(const char* sql, Purpose purpose) {
 }
 
 void Database::Fail(int rc, Purpose purpose) const {
-  throw Error(
-      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, sqlite3_system_errno(handle_)));
+  std::string message =
+      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, sqlite3_system_errno(handle_));
+  if ((rc & 0xff) == SQLITE_CORRUPT) throw DamagedError(std::move(message));
+  throw Error(std::move(message));
 }
 
 Statement::Statement(Database& database, const std::string& sql, Purpose purpose)

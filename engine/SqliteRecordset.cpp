@@ -411,7 +411,7 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
     std::optional<Bookmark> match;
     std::size_t read = 0;
     Bookmark last = from;
-    {
+    try {
       StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
       use->BindInt64(1, from);
       use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
@@ -426,6 +426,12 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
           break;
         }
       }
+    } catch (const sqlite::DamagedError&) {
+      // The rows of a damaged page cannot be read; the scan goes on past them.
+      const std::optional<Bookmark> next = ReadableFrom(read > 0 ? last + 1 : from);
+      if (!next) return std::nullopt;
+      from = *next;
+      continue;
     }
     // A match deleted since the scan read it is passed over.
     if (match) {
@@ -436,6 +442,45 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
     if (last == std::numeric_limits<Bookmark>::max()) return std::nullopt;
     from = last + 1;
   }
+}
+
+std::optional<Bookmark> SqliteRecordset::ReadableFrom(Bookmark failing) {
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + " FROM " + QuoteIdentifier(shape_.name) + " WHERE " +
+                          id + " >= ?1 ORDER BY " + id + " LIMIT 1";
+  const auto readable = [&](Bookmark from) {
+    try {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindInt64(1, from);
+      use->Step();
+      return true;
+    } catch (const sqlite::DamagedError&) {
+      return false;
+    }
+  };
+  // A search for a rowid on the damaged page reads that page and fails; one past its last
+  // rowid reads the next page. Steps of doubling length find a rowid past it, halving finds
+  // the first.
+  Bookmark unreadable = failing;
+  std::optional<Bookmark> past;
+  for (Bookmark step = 1; step > 0; step *= 2) {
+    if (failing > std::numeric_limits<Bookmark>::max() - step) break;
+    if (readable(failing + step)) {
+      past = failing + step;
+      break;
+    }
+    unreadable = failing + step;
+    if (step > std::numeric_limits<Bookmark>::max() / 2) break;
+  }
+  if (!past) return std::nullopt;
+  while (*past - unreadable > 1) {
+    const Bookmark middle = unreadable + (*past - unreadable) / 2;
+    if (readable(middle))
+      past = middle;
+    else
+      unreadable = middle;
+  }
+  return past;
 }
 
 std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
@@ -672,7 +717,7 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
   while (open > 0) {
     std::size_t read = 0;
     Bookmark last = from;
-    {
+    try {
       StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
       use->BindInt64(1, from);
       use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
@@ -697,6 +742,12 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
         for (std::size_t i : others)
           if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
       }
+    } catch (const sqlite::DamagedError&) {
+      // The rows of a damaged page cannot be read; the scan goes on past them.
+      const std::optional<Bookmark> next = ReadableFrom(read > 0 ? last + 1 : from);
+      if (!next) break;
+      from = *next;
+      continue;
     }
     if (open == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max()) break;
     from = last + 1;
@@ -800,30 +851,36 @@ std::vector<std::optional<std::optional<Row>>> SqliteRecordset::LocateIndexed(
     if (!key) continue;
     const std::optional<std::vector<std::string>> spellings = Spellings(*key, kMostSpellings);
     if (!spellings) continue;
-    // The first row in bookmark order holding any spelling; the column's collation may find
-    // more than that spelling, so each row found is compared as Locate compares.
-    std::optional<Bookmark> first;
-    for (const std::string& spelling : *spellings) {
-      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
-      use->BindText(1, spelling);
-      while (use->Step()) {
-        const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
-        if (first && *first < bookmark) break;
-        ValueSink sink;
-        const std::string what = Decode(use->Handle(), 1, info, sink);
-        if (!what.empty()) ReportBadValue(column, bookmark, what);
-        if (Matches(sink.value, CompareOp::Equal, values[i])) {
-          first = bookmark;
-          break;
+    // A key whose index entry or row lies on a damaged page is left to the search, which steps
+    // over the page.
+    try {
+      // The first row in bookmark order holding any spelling; the column's collation may find
+      // more than that spelling, so each row found is compared as Locate compares.
+      std::optional<Bookmark> first;
+      for (const std::string& spelling : *spellings) {
+        StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+        use->BindText(1, spelling);
+        while (use->Step()) {
+          const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
+          if (first && *first < bookmark) break;
+          ValueSink sink;
+          const std::string what = Decode(use->Handle(), 1, info, sink);
+          if (!what.empty()) ReportBadValue(column, bookmark, what);
+          if (Matches(sink.value, CompareOp::Equal, values[i])) {
+            first = bookmark;
+            break;
+          }
         }
       }
+      if (!first) {
+        answers[i] = std::optional<Row>();
+        continue;
+      }
+      // A row deleted since is left to the search.
+      if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
+    } catch (const sqlite::DamagedError&) {
+      answers[i].reset();
     }
-    if (!first) {
-      answers[i] = std::optional<Row>();
-      continue;
-    }
-    // A row deleted since is left to the search.
-    if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
   }
   return answers;
 }

@@ -26,6 +26,13 @@ enum class Purpose { Open, Read, Write };
 std::string DescribeFailure(int rc, std::string_view detail, const std::string& path,
                             Purpose purpose, int systemError = 0);
 
+// A failure because a page of the file is damaged (SQLITE_CORRUPT): the reads that can, step
+// over it.
+class DamagedError : public Error {
+ public:
+  using Error::Error;
+};
+
 class Statement;
 
 class Database {
@@ -60,7 +67,8 @@ class Database {
   Statement& Prepare(const std::string& sql, Purpose purpose);
   // Runs statements that bind nothing and return no rows.
   void Execute(const char* sql, Purpose purpose);
-  // Throws engine::Error for the last failure `rc` on this database.
+  // Throws engine::Error for the last failure `rc` on this database (DamagedError for a
+  // damaged page).
   [[noreturn]] void Fail(int rc, Purpose purpose) const;
 
  private:

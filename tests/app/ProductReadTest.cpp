@@ -248,6 +248,87 @@ TEST(ProductRead, ADamagedProductRowIsReportedOnce) {
   EXPECT_EQ(reports.size(), 2u);
 }
 
+// One leaf page of the product table is overwritten with garbage: the background read fails
+// and is reported once; the lookups then read each key on their own (through the index, or a
+// scan that steps over the page), so only the products on that page show blank, on every
+// screen, and nothing is reported again.
+class ProductReadDamaged : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ProductReadDamaged, OnlyTheProductsOnTheDamagedPageAreBlank) {
+  TempDir dir;
+  constexpr int kProducts = 6000;
+  constexpr int kSales = 120;
+  const std::string path = dir.File("db2.mdb");
+  int page = 0;
+  int pageSize = 0;
+  {
+    Sqlite db(path);
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, kProducts);
+    if (GetParam().indexed) db.Exec("CREATE INDEX product_no_index ON product100(product_no)");
+    // Sales of every 50th product, from the table's start to its end.
+    for (int i = 0; i < kSales; ++i)
+      testsupport::AddSale(db, "S-" + std::to_string(i), Number(1 + i * 50), "1");
+    // A leaf page in the middle of the table.
+    const std::vector<std::string> leaves = db.Column(
+        "SELECT pageno FROM dbstat WHERE name = 'product100' AND pagetype = 'leaf' "
+        "ORDER BY path");
+    ASSERT_GT(leaves.size(), 10u);
+    page = std::stoi(leaves[leaves.size() / 2]);
+    pageSize = std::stoi(db.Column("PRAGMA page_size").front());
+  }
+  {
+    std::string bytes = testsupport::ReadFile(path);
+    const auto at = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(pageSize); ++i)
+      bytes[at + i] = static_cast<char>(0xA5 ^ (i * 7));
+    testsupport::WriteFile(path, bytes);
+  }
+  // Which products another program can still read, one by one: the rest lie on the page.
+  std::vector<std::string> expected;
+  int damaged = 0;
+  {
+    Sqlite db(path);
+    for (int i = 0; i < kSales; ++i) {
+      const int n = 1 + i * 50;
+      try {
+        db.Column("SELECT suggest_price FROM product100 WHERE rowid = " + std::to_string(n));
+        expected.push_back(std::to_string(n));
+      } catch (const std::exception&) {
+        expected.push_back("");
+        ++damaged;
+      }
+    }
+  }
+  ASSERT_GT(damaged, 0) << "the page holds sold products";
+  ASSERT_LT(damaged, kSales / 2);
+
+  const PostedToTheMainThread posted;
+  testsupport::BoxRecorder boxes;
+  platform::TakeQueuedReports();
+  MainWindow window(dir.Path());
+  WaitForTheProducts(*window);
+  RunPostedWork();
+  std::vector<std::string> shown;
+  data::TADOQuery& sales = *window->ADOQuery2;
+  for (int pass = 0; pass < 2; ++pass) {
+    shown.clear();
+    for (sales.First(); !sales.Eof(); sales.Next())
+      shown.push_back(window->ADOQuery2suggest_price->AsString());
+    EXPECT_EQ(shown, expected) << "pass " << pass;
+    sales.Last();
+    EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), expected.back());
+  }
+  const std::vector<std::string> reports = platform::TakeQueuedReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports.front().find("is damaged"), std::string::npos) << reports.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProductReadDamaged,
+                         testing::Values(LookupCase{"WithoutIndex", false},
+                                         LookupCase{"WithIndex", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Closing the window while the worker still reads a large table: the read is stopped, its
 // connection closed, nothing leaks (the sanitizer build checks), and the file is free.
 TEST(ProductRead, ClosingTheWindowWhileTheProductsAreReadIsClean) {

@@ -332,8 +332,13 @@ class TDataSet : public platform::TComponent {
   void CalcLookups(HeldRow& row, bool notify);
   void SetCurrent(std::size_t index);
 
-  // The copy the lookups search: the background read's (waited for), else one made now.
+  // The copy the lookups search: the background read's (waited for), else one made now. Fails
+  // once a copy could not be made (copyFailed_).
   engine::Clone& SearchCopy();
+  // The row a lookup of `criterion` in the key column finds, read from the file on its own:
+  // through an index of the column where one answers, else by a scan that steps over damaged
+  // pages.
+  std::optional<engine::Row> ReadOnItsOwn(std::size_t keyColumn, const std::string& criterion);
   // Takes the background read's result once it is complete: the copy, the reports, the
   // failure. `generation` names the read, so that a result of an earlier opening is ignored.
   void AdoptBackground();
@@ -371,8 +376,12 @@ class TDataSet : public platform::TComponent {
   std::vector<std::size_t> backgroundColumns_;
   bool backgroundAdopted_ = false;
   bool servingCopy_ = false;  // cursor_ reads searchClone_'s rows
+  // The copy could not be made (a damaged page, ...): reported once, and the lookups read each
+  // key on its own into earlyAnswers_, kept while the dataset is open.
+  bool copyFailed_ = false;
   unsigned generation_ = 0;
-  // Lookups readied by PrepareLookups while no copy is in hand, by key column and criterion.
+  // Lookups readied by PrepareLookups while no copy is in hand (or read on their own once the
+  // copy failed), by key column and criterion.
   std::map<std::string, std::optional<engine::Row>> earlyAnswers_;
   bool answeredEarly_ = false;  // a lookup was answered from them
   // Reports passed on while open: one passed on by the cursor and the background read alike
