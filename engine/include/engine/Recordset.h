@@ -96,7 +96,8 @@ class Recordset {
   virtual std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) = 0;
   // The first row whose column equals `value` as Matches (Criterion.h) compares: text
   // without regard to case, a number equal to a numeric text; nothing if none (always for a
-  // null `value`).
+  // null `value`). The searches of LocatePrefix, Locate and LocateEach step over a damaged
+  // page of the table: the rows on it are the only ones they miss.
   virtual std::optional<Row> Locate(std::size_t column, const Value& value) = 0;
   // For each of `values`, the row Locate(column, value) finds. A cursor that reads the file
   // does it in one pass over the table that stops once every value has found its row.
@@ -109,8 +110,8 @@ class Recordset {
   }
   // For each of `values`, the row Locate(column, value) finds, when an index of the table
   // tells it in a few page reads; nothing for a value the index cannot answer for (no index
-  // on the column, a key it cannot spell in every letter case, ...), which Locate or
-  // LocateEach must then search.
+  // on the column, a key it cannot spell in every letter case, an entry or a row on a damaged
+  // page, ...), which Locate or LocateEach must then search.
   virtual std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t /*column*/, const std::vector<Value>& values) {
     return std::vector<std::optional<std::optional<Row>>>(values.size());
