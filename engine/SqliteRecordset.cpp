@@ -461,16 +461,16 @@ std::optional<Bookmark> SqliteRecordset::ReadableFrom(Bookmark failing) {
   // A search for a rowid on the damaged page reads that page and fails; one past its last
   // rowid reads the next page. Steps of doubling length find a rowid past it, halving finds
   // the first.
+  constexpr Bookmark kLargestStep = std::numeric_limits<Bookmark>::max() / 4;
   Bookmark unreadable = failing;
   std::optional<Bookmark> past;
-  for (Bookmark step = 1; step > 0; step *= 2) {
-    if (failing > std::numeric_limits<Bookmark>::max() - step) break;
-    if (readable(failing + step)) {
-      past = failing + step;
+  for (Bookmark step = 1; unreadable <= std::numeric_limits<Bookmark>::max() - step;) {
+    if (readable(unreadable + step)) {
+      past = unreadable + step;
       break;
     }
-    unreadable = failing + step;
-    if (step > std::numeric_limits<Bookmark>::max() / 2) break;
+    unreadable += step;
+    if (step <= kLargestStep / 2) step *= 2;
   }
   if (!past) return std::nullopt;
   while (*past - unreadable > 1) {
