@@ -188,15 +188,18 @@ class TDataSet : public platform::TComponent {
   // --- Lookups ---
   // Searches this (lookup) dataset for the first row, in `keyField` order, whose key equals
   // `key` and returns the value of `resultField` there; null when none, when the dataset is
-  // closed, or on any failure. Never moves this dataset's position.
+  // closed, or on any failure. Never moves this dataset's position. The search is made in the
+  // copy of the table (one state of it for as long as the dataset is open); when that copy
+  // cannot be made (a damaged page), the failure is reported once and each key is read from
+  // the file on its own, stepping over what cannot be read, and its answer kept.
   Variant LookupValue(const std::string& keyField, const Variant& key,
                       const std::string& resultField);
   // Readies the lookups of `keys` (the keys of the rows a view is about to show) before the
   // whole table is in hand: read through an index of the key column, a few page reads each,
   // or, for the first rows shown, by one scan that stops once every key has found its row.
   // Once the whole table is in hand (see FillInBackground) the lookups search it, and the
-  // rows shown are computed again from it. Never fails: a lookup not readied searches the
-  // whole table.
+  // rows shown are computed again from it (the views repaint those that differ). Never fails:
+  // a lookup not readied searches the whole table.
   void PrepareLookups(const std::string& keyField, const std::vector<Variant>& keys);
 
   // Makes this (lookup) dataset read its rows from the copy its lookups search, waiting for the
