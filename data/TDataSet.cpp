@@ -1327,7 +1327,7 @@ std::optional<engine::Row> TDataSet::ReadOnItsOwn(std::size_t keyColumn,
 engine::Clone& TDataSet::SearchCopy() {
   if (!searchClone_) {
     AdoptBackground();
-    if (copyFailed_) DatabaseError("The product table could not be read whole");
+    if (copyFailed_) DatabaseError("The copy of the table for the lookups could not be read");
     if (!searchClone_) {
       try {
         searchClone_ = CallEngine([&] { return cursor_->OpenClone(); });
