@@ -23,6 +23,9 @@ done
 echo "== data layer"
 "$build/bench/data_bench" --benchmark_min_time=0.5
 
+echo "== a save of a sale beside the product read, both journal modes"
+"$build/bench/copy_beside_saves_bench" "$BENCH_DB_DIR/db2.mdb"
+
 echo "== drop-down lists (real window, offscreen)"
 "$build/bench/lists_bench" --benchmark_min_time=0.5
 

@@ -126,17 +126,22 @@ void BackgroundCopy::Run(std::function<void()> finished) {
   read_.reset();
   cursor_.reset();
   connection_.reset();
+  // Told before the result is given, so that whoever waits for the result finds the news of it
+  // already handed on (its work runs after the wait, never lost to it).
+  if (!cancelled_ && finished) finished();
   {
     const std::lock_guard<std::mutex> hold(lock_);
     result_ = std::move(result);
     done_ = true;
   }
   doneSignal_.notify_all();
-  if (!cancelled_ && finished) finished();
 }
 
 void BackgroundCopy::Read(Result& result) {
-  std::unique_ptr<engine::Clone> copy = read_->Finish();
+  // A read cancelled between two of its short reads ends there, as one interrupted would.
+  std::unique_ptr<engine::Clone> copy = read_->Finish([this] {
+    if (cancelled_) throw engine::Error("The read of the products was cancelled");
+  });
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)
     result.columns.push_back(ColumnNamed(copy->Columns(), name));

@@ -4,12 +4,12 @@
 // A lookup dataset's copy of its table, read by a worker thread (private to data/).
 //
 // The read is begun on the main thread through a second, read-only connection (opened with the
-// dataset's connection string, so it works for every provider): once Start returns, the state
-// of the file the copy holds is fixed, whatever another program writes meanwhile. The worker
-// reads the rest, then makes list entries (the pick list's) from the same rows, one per row
-// from a given row on, when they were asked for in time, and sorts the copy in the lookups'
-// ordering, so that the main thread only takes the finished result. The worker touches
-// nothing of the program but its own connection and its result.
+// dataset's connection string, so it works for every provider); the worker reads the copy (one
+// state of the table, as it stood at one moment of the read, whatever another program writes
+// meanwhile: Recordset::BeginCopy), then makes list entries (the pick list's) from the same
+// rows, one per row from a given row on, when they were asked for in time, and sorts the copy
+// in the lookups' ordering, so that the main thread only takes the finished result. The worker
+// touches nothing of the program but its own connection and its result.
 #pragma once
 
 #include <atomic>
@@ -50,7 +50,8 @@ class BackgroundCopy {
 
   // Opens the second connection, runs `commandText` there and begins the copy of `columns`
   // (the table's, by name); throws engine::Error when any of it fails. Then the worker reads
-  // on and calls `finished` (on the worker) once the result is complete.
+  // on and calls `finished` (on the worker) once the result is complete, just before Done and
+  // Wait give it.
   static std::unique_ptr<BackgroundCopy> Start(const std::string& connectionString,
                                                const std::string& commandText,
                                                std::vector<std::string> columns, std::string sort,

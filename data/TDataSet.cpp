@@ -199,6 +199,8 @@ void TDataSet::DoClose() {
   background_.reset();
   backgroundColumns_.clear();
   backgroundAdopted_ = false;
+  servingCopy_ = false;
+  copyFailed_ = false;
   searchClone_.reset();
   searchColumns_.clear();
   earlyAnswers_.clear();
@@ -1221,12 +1223,19 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     const int resultColumn = columns_[FieldIndex(*resultFieldObject)];
     if (resultColumn < 0) return {};
     const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
-    if (!searchClone_ && !earlyAnswers_.empty() && keyColumn >= 0 &&
-        !(background_ && background_->Done())) {
-      const auto early =
-          earlyAnswers_.find(EarlyName(keyColumn, LookupCriterion(*keyFieldObject, key)));
+    if (!searchClone_ && background_ && background_->Done()) AdoptBackground();
+    if (!searchClone_ && keyColumn >= 0 &&
+        (copyFailed_ || (!earlyAnswers_.empty() && !(background_ && background_->Done())))) {
+      const std::string criterion = LookupCriterion(*keyFieldObject, key);
+      auto early = earlyAnswers_.find(EarlyName(keyColumn, criterion));
+      if (early == earlyAnswers_.end() && copyFailed_) {
+        early = earlyAnswers_
+                    .emplace(EarlyName(keyColumn, criterion),
+                             ReadOnItsOwn(static_cast<std::size_t>(keyColumn), criterion))
+                    .first;
+      }
       if (early != earlyAnswers_.end()) {
-        answeredEarly_ = true;
+        answeredEarly_ = !copyFailed_;
         PassOnValueReports();
         if (!early->second) return {};
         return FieldValueFromColumn(early->second->values[static_cast<std::size_t>(resultColumn)]);
@@ -1263,9 +1272,12 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
 void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<engine::Value>& keys) {
   try {
     if (!Active() || searchClone_ || IsEditing(state_)) return;
-    // The copy is begun at the first search, as the file stands then; it is read meanwhile.
+    // The copy is begun at the first search; it is read meanwhile.
     StartBackground({});
-    if (!background_ || background_->Done()) return;
+    if (background_ && background_->Done()) AdoptBackground();
+    if (searchClone_) return;
+    // Without a copy coming, each key is read on its own, and kept.
+    if (!copyFailed_ && (!background_ || background_->Done())) return;
     const TField* keyFieldObject = FindField(keyField);
     if (!keyFieldObject) return;
     const int keyColumn = columns_[FieldIndex(*keyFieldObject)];
@@ -1293,7 +1305,7 @@ void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<eng
         unanswered.push_back(i);
     }
     // Without an index only the first rows shown are searched so; later ones take the copy.
-    if (!unanswered.empty() && firstRows) {
+    if (!unanswered.empty() && (firstRows || copyFailed_)) {
       std::vector<engine::Value> rest;
       for (std::size_t i : unanswered) rest.push_back(literals[i]);
       auto rows = CallEngine([&] { return cursor_->LocateEach(column, rest); });
@@ -1307,14 +1319,32 @@ void TDataSet::PrepareLookups(const std::string& keyField, const std::vector<eng
   }
 }
 
+std::optional<engine::Row> TDataSet::ReadOnItsOwn(std::size_t keyColumn,
+                                                  const std::string& criterion) {
+  const std::vector<engine::Value> literal{engine::Criterion::Parse(criterion).literal};
+  auto indexed = CallEngine([&] { return cursor_->LocateIndexed(keyColumn, literal); });
+  if (indexed.front()) return std::move(*indexed.front());
+  return CallEngine([&] { return cursor_->Locate(keyColumn, literal.front()); });
+}
+
 engine::Clone& TDataSet::SearchCopy() {
   if (!searchClone_) {
     AdoptBackground();
+    if (copyFailed_) DatabaseError("The copy of the table for the lookups could not be read");
     if (!searchClone_) {
-      searchClone_ = CallEngine([&] { return cursor_->OpenClone(); });
+      try {
+        searchClone_ = CallEngine([&] { return cursor_->OpenClone(); });
+      } catch (const std::exception& error) {
+        // Made again at every search, a copy that cannot be made would cost a whole read each
+        // time: the lookups read each key on its own from now on.
+        copyFailed_ = true;
+        QueueOnce(error.what());
+        throw;
+      }
       searchColumns_.clear();
       for (std::size_t i = 0; i < cursor_->Columns().size(); ++i)
         searchColumns_.push_back(static_cast<int>(i));
+      ServeFromCopy();
     }
   }
   if (answeredEarly_) {
@@ -1335,12 +1365,47 @@ void TDataSet::AdoptBackground() {
   BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
   backgroundAdopted_ = true;
   for (std::string& report : result.reports) QueueOnce(std::move(report));
-  if (result.failure) platform::QueueReport(*result.failure);
+  if (result.failure) {
+    // Remembered: the lookups read each key on their own, never the whole table again.
+    copyFailed_ = true;
+    QueueOnce(*result.failure);
+  }
   if (!result.copy || searchClone_) return;
   searchClone_ = std::move(result.copy);
   searchColumns_.assign(cursor_->Columns().size(), -1);
   for (std::size_t i = 0; i < backgroundColumns_.size(); ++i)
     searchColumns_[backgroundColumns_[i]] = result.columns[i];
+  ServeFromCopy();
+}
+
+void TDataSet::ReadFromSearchCopy() {
+  const OperationScope scope(*this);
+  if (!Active() || servingCopy_ || state_ != TDataSetState::dsBrowse) return;
+  try {
+    SearchCopy();
+  } catch (const std::exception&) {
+    // No copy: the rows stay the file's, as the lookups' are.
+    PassOnValueReports();
+    return;
+  }
+  ServeFromCopy();
+}
+
+void TDataSet::ServeFromCopy() {
+  if (servingCopy_ || !searchClone_ || state_ != TDataSetState::dsBrowse) return;
+  PassOnValueReports();
+  cursor_ = searchClone_->OpenCursor(cursor_->TableName(), cursor_->Columns(), searchColumns_);
+  servingCopy_ = true;
+  const std::optional<TBookmark> current = Bookmark();
+  if (current) {
+    ReadAgainAround(*current);
+  } else {
+    ReplaceHeld(cursor_->First(static_cast<std::size_t>(BufferCount())), 0);
+    bof_ = true;
+  }
+  readPending_ = false;
+  if (held_.empty()) bof_ = eof_ = true;
+  NotifyDataSetChanged();
 }
 
 void TDataSet::BackgroundFinished(unsigned generation) {

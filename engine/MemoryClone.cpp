@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 
+#include "TableCursor_p.h"
 #include "ValueCompare_p.h"
 #include "engine/Criterion.h"
 #include "platform/Text.h"
@@ -41,6 +42,102 @@ int CompareSortForms(const Value& a, const Value& b) {
 
 using Cell = RowStore::Cell;
 using CellType = RowStore::CellType;
+
+// A cursor over rows held in memory (Clone::OpenCursor).
+class CopyCursor : public Recordset {
+ public:
+  CopyCursor(std::string table, std::vector<ColumnInfo> columns, std::vector<int> sources,
+             std::shared_ptr<const RowStore> rows)
+      : table_(std::move(table)),
+        columns_(std::move(columns)),
+        sources_(std::move(sources)),
+        rows_(std::move(rows)) {
+    assert(sources_.size() == columns_.size() && "CopyCursor: one source per column");
+    for (ColumnInfo& column : columns_) column.updatable = false;
+  }
+
+  const std::string& TableName() const override { return table_; }
+  const std::vector<ColumnInfo>& Columns() const override { return columns_; }
+  bool IsUpdatable() const override { return false; }
+
+  std::vector<Row> First(std::size_t count) override {
+    return Rows(0, std::min(count, rows_->RowCount()));
+  }
+  std::vector<Row> Last(std::size_t count) override {
+    const std::size_t end = rows_->RowCount();
+    return Rows(end - std::min(count, end), end);
+  }
+  std::vector<Row> After(Bookmark bookmark, std::size_t count) override {
+    const std::size_t begin = rows_->UpperBound(bookmark);
+    return Rows(begin, std::min(begin + count, rows_->RowCount()));
+  }
+  std::vector<Row> Before(Bookmark bookmark, std::size_t count) override {
+    const std::size_t end = rows_->LowerBound(bookmark);
+    return Rows(end - std::min(count, end), end);
+  }
+  std::optional<Row> Fetch(Bookmark bookmark) override {
+    const std::size_t row = rows_->LowerBound(bookmark);
+    if (row < rows_->RowCount() && rows_->BookmarkAt(row) == bookmark) return RowOf(row);
+    return std::nullopt;
+  }
+  std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override {
+    return Scan(column, [prefix](const Value& value) { return StartsWithPrefix(value, prefix); });
+  }
+  std::optional<Row> Locate(std::size_t column, const Value& value) override {
+    return Scan(column,
+                [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
+  }
+
+  Row Insert(const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
+  Row Update(const Row&, const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
+  void Delete(const Row&) override { Refuse("; nothing was deleted"); }
+
+  std::unique_ptr<Clone> OpenClone() override {
+    return MakeMemoryClone(table_, columns_, Rows(0, rows_->RowCount()));
+  }
+
+ private:
+  [[noreturn]] void Refuse(const char* unsaved) const {
+    throw Error("The rows of '" + table_ + "' are a copy read once, which cannot be changed" +
+                unsaved);
+  }
+
+  Row RowOf(std::size_t row) const {
+    Row held = rows_->RowAt(row);
+    Row out;
+    out.bookmark = held.bookmark;
+    out.values.resize(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (sources_[i] < 0) continue;
+      const auto source = static_cast<std::size_t>(sources_[i]);
+      out.values[i] = std::move(held.values[source]);
+      for (StoredValue& stored : held.stored)
+        if (stored.column == source) out.stored.push_back({i, std::move(stored.value)});
+    }
+    return out;
+  }
+  std::vector<Row> Rows(std::size_t begin, std::size_t end) const {
+    std::vector<Row> rows;
+    rows.reserve(end - begin);
+    for (std::size_t row = begin; row < end; ++row) rows.push_back(RowOf(row));
+    return rows;
+  }
+  template <typename Test>
+  std::optional<Row> Scan(std::size_t column, Test test) const {
+    assert(column < columns_.size() && "CopyCursor: column index out of range");
+    const int source = sources_[column];
+    for (std::size_t row = 0; row < rows_->RowCount(); ++row) {
+      if (test(source < 0 ? Value{} : rows_->ValueAt(row, static_cast<std::size_t>(source))))
+        return RowOf(row);
+    }
+    return std::nullopt;
+  }
+
+  std::string table_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<int> sources_;
+  std::shared_ptr<const RowStore> rows_;
+};
 
 class MemoryClone : public Clone {
  public:
@@ -129,6 +226,12 @@ class MemoryClone : public Clone {
         !keys_[0].descending)
       return FindEqualInSortColumn(*column, criterion.literal);
     return Scan(*column, criterion, 0, RowCount());
+  }
+
+  std::unique_ptr<Recordset> OpenCursor(std::string table, std::vector<ColumnInfo> columns,
+                                        std::vector<int> sources) const override {
+    return std::make_unique<CopyCursor>(std::move(table), std::move(columns), std::move(sources),
+                                        rows_);
   }
 
   std::optional<std::size_t> LongestEqualText(std::size_t column) const override {

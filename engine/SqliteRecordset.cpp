@@ -414,7 +414,7 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
     std::optional<Bookmark> match;
     std::size_t read = 0;
     Bookmark last = from;
-    {
+    try {
       StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
       use->BindInt64(1, from);
       use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
@@ -429,6 +429,12 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
           break;
         }
       }
+    } catch (const sqlite::DamagedError&) {
+      // The rows of a damaged page cannot be read; the scan goes on past them.
+      const std::optional<Bookmark> next = ReadableFrom(read > 0 ? last + 1 : from);
+      if (!next) return std::nullopt;
+      from = *next;
+      continue;
     }
     // A match deleted since the scan read it is passed over.
     if (match) {
@@ -439,6 +445,45 @@ std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
     if (last == std::numeric_limits<Bookmark>::max()) return std::nullopt;
     from = last + 1;
   }
+}
+
+std::optional<Bookmark> SqliteRecordset::ReadableFrom(Bookmark failing) {
+  const std::string& id = shape_.rowid;
+  const std::string sql = "SELECT " + id + " FROM " + QuoteIdentifier(shape_.name) + " WHERE " +
+                          id + " >= ?1 ORDER BY " + id + " LIMIT 1";
+  const auto readable = [&](Bookmark from) {
+    try {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindInt64(1, from);
+      use->Step();
+      return true;
+    } catch (const sqlite::DamagedError&) {
+      return false;
+    }
+  };
+  // A search for a rowid on the damaged page reads that page and fails; one past its last
+  // rowid reads the next page. Steps of doubling length find a rowid past it, halving finds
+  // the first.
+  constexpr Bookmark kLargestStep = std::numeric_limits<Bookmark>::max() / 4;
+  Bookmark unreadable = failing;
+  std::optional<Bookmark> past;
+  for (Bookmark step = 1; unreadable <= std::numeric_limits<Bookmark>::max() - step;) {
+    if (readable(unreadable + step)) {
+      past = unreadable + step;
+      break;
+    }
+    unreadable += step;
+    if (step <= kLargestStep / 2) step *= 2;
+  }
+  if (!past) return std::nullopt;
+  while (*past - unreadable > 1) {
+    const Bookmark middle = unreadable + (*past - unreadable) / 2;
+    if (readable(middle))
+      past = middle;
+    else
+      unreadable = middle;
+  }
+  return past;
 }
 
 std::optional<Row> SqliteRecordset::LocatePrefix(std::size_t column, std::string_view prefix) {
@@ -675,7 +720,7 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
   while (open > 0) {
     std::size_t read = 0;
     Bookmark last = from;
-    {
+    try {
       StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
       use->BindInt64(1, from);
       use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
@@ -700,6 +745,12 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
         for (std::size_t i : others)
           if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
       }
+    } catch (const sqlite::DamagedError&) {
+      // The rows of a damaged page cannot be read; the scan goes on past them.
+      const std::optional<Bookmark> next = ReadableFrom(read > 0 ? last + 1 : from);
+      if (!next) break;
+      from = *next;
+      continue;
     }
     if (open == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max()) break;
     from = last + 1;
@@ -803,61 +854,136 @@ std::vector<std::optional<std::optional<Row>>> SqliteRecordset::LocateIndexed(
     if (!key) continue;
     const std::optional<std::vector<std::string>> spellings = Spellings(*key, kMostSpellings);
     if (!spellings) continue;
-    // The first row in bookmark order holding any spelling; the column's collation may find
-    // more than that spelling, so each row found is compared as Locate compares.
-    std::optional<Bookmark> first;
-    for (const std::string& spelling : *spellings) {
-      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
-      use->BindText(1, spelling);
-      while (use->Step()) {
-        const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
-        if (first && *first < bookmark) break;
-        ValueSink sink;
-        const std::string what = Decode(use->Handle(), 1, info, sink);
-        if (!what.empty()) ReportBadValue(column, bookmark, what);
-        if (Matches(sink.value, CompareOp::Equal, values[i])) {
-          first = bookmark;
-          break;
+    // A key whose index entry or row lies on a damaged page is left to the search, which steps
+    // over the page.
+    try {
+      // The first row in bookmark order holding any spelling; the column's collation may find
+      // more than that spelling, so each row found is compared as Locate compares.
+      std::optional<Bookmark> first;
+      for (const std::string& spelling : *spellings) {
+        StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+        use->BindText(1, spelling);
+        while (use->Step()) {
+          const Bookmark bookmark = sqlite3_column_int64(use->Handle(), 0);
+          if (first && *first < bookmark) break;
+          ValueSink sink;
+          const std::string what = Decode(use->Handle(), 1, info, sink);
+          if (!what.empty()) ReportBadValue(column, bookmark, what);
+          if (Matches(sink.value, CompareOp::Equal, values[i])) {
+            first = bookmark;
+            break;
+          }
         }
       }
+      if (!first) {
+        answers[i] = std::optional<Row>();
+        continue;
+      }
+      // A row deleted since is left to the search.
+      if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
+    } catch (const sqlite::DamagedError&) {
+      answers[i].reset();
     }
-    if (!first) {
-      answers[i] = std::optional<Row>();
-      continue;
-    }
-    // A row deleted since is left to the search.
-    if (std::optional<Row> row = FetchFor(*first, Purpose::Read)) answers[i] = std::move(row);
   }
   return answers;
 }
 
 namespace {
 
-// The statement's first step is taken when the copy begins: from then on it reads one state of
-// the file (its read transaction holds it), and Finish steps through the rest.
+// The copy is read in keyset pages of rowids, each page its own statement and so its own read
+// transaction: in rollback-journal mode a read transaction keeps every other connection from
+// committing, and one over the whole table would hold a save up for as long as the table takes
+// to read. Pages read under one data_version (no other connection committed in between) are
+// one state of the file. When another connection committed meanwhile, which may have been a
+// save to another table, the table is read once more and compared with the copy, row by row:
+// a row that held the same value at its two reads held it in between, so a copy that every
+// row matches is the table as it stood once the first read had ended. A difference means the
+// table itself changed, and the read starts over.
 class SqliteCopyRead : public Recordset::CopyRead {
  public:
   template <typename Bad>
   SqliteCopyRead(sqlite::Database& database, TableShape part, Bad bad)
-      : part_(std::move(part)),
-        use_(database.Prepare(SelectList(part_) + " ORDER BY " + part_.rowid, Purpose::Read),
-             Purpose::Read),
-        bad_(std::move(bad)) {
-    more_ = use_->Step();
+      : database_(database), part_(std::move(part)), bad_(std::move(bad)) {
+    const std::string select = SelectList(part_);
+    sqlFirst_ = select + " ORDER BY " + part_.rowid + " LIMIT ?2";
+    sqlNext_ = select + " WHERE " + part_.rowid + " > ?1 ORDER BY " + part_.rowid + " LIMIT ?2";
   }
 
-  std::unique_ptr<Clone> Finish() override {
-    auto rows = std::make_shared<RowStore>(part_.columns.size());
-    for (; more_; more_ = use_->Step()) DecodeRowInto(use_->Handle(), part_, *rows, bad_);
-    std::vector<ColumnInfo> columns = part_.columns;
-    return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+  std::unique_ptr<Clone> Finish(const std::function<void()>& betweenPages) override {
+    for (;;) {
+      auto rows = std::make_shared<RowStore>(part_.columns.size());
+      std::int64_t version = DataVersion();
+      ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
+        DecodeRowInto(statement, part_, *rows, bad_);
+        return true;
+      });
+      bool consistent = DataVersion() == version;
+      if (!consistent) {
+        std::size_t row = 0;
+        bool same = true;
+        ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
+          same = row < rows->RowCount() && SameRow(statement, *rows, row);
+          ++row;
+          return same;
+        });
+        consistent = same && row == rows->RowCount();
+      }
+      if (consistent) {
+        std::vector<ColumnInfo> columns = part_.columns;
+        return MakeMemoryClone(part_.name, std::move(columns), std::move(rows));
+      }
+      ++restarts_;
+    }
   }
+
+  std::size_t Restarts() const override { return restarts_; }
 
  private:
+  // Rows a page holds: few enough that a page is read in a few milliseconds.
+  static constexpr std::size_t kPageRows = 2048;
+
+  std::int64_t DataVersion() {
+    StatementUse use(database_.Prepare("PRAGMA data_version", Purpose::Read), Purpose::Read);
+    return use->Step() ? sqlite3_column_int64(use->Handle(), 0) : 0;
+  }
+
+  // Hands every row of the table, page by page, to `take` until it returns false.
+  template <typename Take>
+  void ReadPages(const std::function<void()>& betweenPages, Take take) {
+    std::optional<Bookmark> last;
+    for (;;) {
+      std::size_t read = 0;
+      {
+        StatementUse use(database_.Prepare(last ? sqlNext_ : sqlFirst_, Purpose::Read),
+                         Purpose::Read);
+        if (last) use->BindInt64(1, *last);
+        use->BindInt64(2, static_cast<std::int64_t>(kPageRows));
+        while (use->Step()) {
+          ++read;
+          last = sqlite3_column_int64(use->Handle(), 0);
+          if (!take(use->Handle())) return;
+        }
+      }
+      if (read < kPageRows) return;
+      if (betweenPages) betweenPages();
+    }
+  }
+
+  // Whether the current row is row `row` of `rows`, value for value as stored.
+  bool SameRow(sqlite3_stmt* statement, const RowStore& rows, std::size_t row) const {
+    if (sqlite3_column_int64(statement, 0) != rows.BookmarkAt(row)) return false;
+    const Row read = DecodeRow(statement, part_, [](std::size_t, Bookmark, const std::string&) {});
+    const Row held = rows.RowAt(row);
+    for (std::size_t i = 0; i < part_.columns.size(); ++i)
+      if (!(StoredValueOf(read, i) == StoredValueOf(held, i))) return false;
+    return true;
+  }
+
+  sqlite::Database& database_;
   TableShape part_;
-  StatementUse use_;
   std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
-  bool more_ = false;
+  std::string sqlFirst_, sqlNext_;
+  std::size_t restarts_ = 0;
 };
 
 }  // namespace

@@ -97,9 +97,13 @@ class SqliteRecordset : public Recordset {
   void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
   // What a row's decoding tells of a bad value: ReportBadValue.
   auto BadValues();
-  // Scans `column` in chunks from the first row for the first value `test` accepts.
+  // Scans `column` in chunks from the first row for the first value `test` accepts, stepping
+  // over damaged pages: the rows on them are the only ones it misses.
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test);
+  // After a read from `failing` on met a damaged page: the first rowid from which the table
+  // reads again, past that page; nothing when no later part of the table can be read.
+  std::optional<Bookmark> ReadableFrom(Bookmark failing);
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
   // Whether an index of the table (not a partial one) has `column` as its first column.
   bool HasIndexOn(std::size_t column);

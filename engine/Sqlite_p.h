@@ -45,6 +45,13 @@ std::string MovedText(const std::string& path, std::string_view unsaved = "; not
 // file when it cannot be opened or read.
 std::string ReadFileStart(const std::string& path, std::size_t bytes);
 
+// A failure because a page of the file is damaged (SQLITE_CORRUPT): the reads that can, step
+// over it.
+class DamagedError : public Error {
+ public:
+  using Error::Error;
+};
+
 class Statement;
 
 class Database {
@@ -81,10 +88,10 @@ class Database {
   Statement& Prepare(const std::string& sql, Purpose purpose);
   // Runs statements that bind nothing and return no rows.
   void Execute(const char* sql, Purpose purpose);
-  // Throws engine::Error for the last failure `rc` on this database. A failed write says its
-  // true reason as the system shows it now: the file moved, replaced or deleted; the file, its
-  // folder or its file system made read-only; a journal left behind that cannot be rolled
-  // back.
+  // Throws engine::Error for the last failure `rc` on this database (DamagedError for a
+  // damaged page). A failed write says its true reason as the system shows it now: the file
+  // moved, replaced or deleted; the file, its folder or its file system made read-only; a
+  // journal left behind that cannot be rolled back.
   [[noreturn]] void Fail(int rc, Purpose purpose) const;
 
   // Whether the path no longer names the file this database opened: it was moved, replaced

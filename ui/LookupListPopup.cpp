@@ -72,6 +72,7 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   resultField_ = dataSet.FieldByName(resultField);
   searches_ = IsTextField(*resultField_);
   key_ = std::move(key);
+  highlighted_.reset();
   search_ = TypeAhead(std::move(clock));
   rows_ = std::clamp(rows, 1, kMaxRows);
   source_ = std::make_unique<data::TDataSource>(nullptr);
@@ -80,9 +81,14 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   try {
     link_->SetBufferCount(rows_);
     link_->SetDataSource(source_.get());
+    // The list shows the products the lookups find, never the file's newer state.
+    dataSet.ReadFromSearchCopy();
     if (dataSet.Active()) {
       const bool found = !data::IsNull(key_) && dataSet.Locate(keyField, key_, false);
-      if (!found) dataSet.First();
+      if (found)
+        highlighted_ = dataSet.Bookmark();
+      else
+        dataSet.First();
     }
   } catch (...) {
     Disconnect();
@@ -110,7 +116,8 @@ void LookupListPopup::Refresh() {
     const int current = link_->ActiveRecord();
     for (int i = 0; i < count; ++i) {
       link_->SetActiveRecord(i);
-      window_.push_back(Row{keyField_->Value(), resultField_->DisplayText()});
+      window_.push_back(
+          Row{keyField_->Value(), resultField_->DisplayText(), link_->RecordBookmark(i)});
     }
     link_->SetActiveRecord(current);
   }
@@ -132,8 +139,10 @@ data::Variant LookupListPopup::CurrentKey() const {
 }
 
 int LookupListPopup::HighlightedRow() const {
-  for (int row = 0; row < RecordCount(); ++row)
-    if (window_[static_cast<std::size_t>(row)].key == key_) return row;
+  for (int row = 0; row < RecordCount(); ++row) {
+    const Row& shown = window_[static_cast<std::size_t>(row)];
+    if (highlighted_ ? shown.bookmark == highlighted_ : shown.key == key_) return row;
+  }
   return -1;
 }
 
@@ -148,7 +157,7 @@ QString LookupListPopup::RowEntry(int row) const {
 }
 
 bool LookupListPopup::IsRowHighlighted(int row) const {
-  return row >= 0 && row < RecordCount() && window_[static_cast<std::size_t>(row)].key == key_;
+  return row >= 0 && row == HighlightedRow();
 }
 
 void LookupListPopup::MoveHighlight(int distance) {
@@ -160,7 +169,12 @@ void LookupListPopup::MoveHighlight(int distance) {
   } else {
     dataSet.MoveBy(row - link_->ActiveRecord() + distance);
   }
+  TakeCurrent();
+}
+
+void LookupListPopup::TakeCurrent() {
   key_ = CurrentKey();
+  highlighted_ = link_->DataSet()->Bookmark();
   Redraw();
 }
 
@@ -185,13 +199,11 @@ void LookupListPopup::Key(const QKeyEvent& event) {
       return;
     case Qt::Key_Home:
       dataSet.First();
-      key_ = CurrentKey();
-      Redraw();
+      TakeCurrent();
       return;
     case Qt::Key_End:
       dataSet.Last();
-      key_ = CurrentKey();
-      Redraw();
+      TakeCurrent();
       return;
     case Qt::Key_Backspace:
       search_.Clear();
@@ -208,15 +220,13 @@ void LookupListPopup::Search(const QString& typed) {
   data::TDataSet& dataSet = *link_->DataSet();
   if (!dataSet.Locate(resultField_->FieldName(), data::Variant(*candidate), true)) return;
   search_.Keep(std::move(*candidate));
-  key_ = CurrentKey();
-  Redraw();
+  TakeCurrent();
 }
 
 void LookupListPopup::PressRow(int row) {
   if (!link_ || !link_->Active() || row >= RecordCount()) return;
   link_->DataSet()->MoveBy(row - link_->ActiveRecord());
-  key_ = CurrentKey();
-  Redraw();
+  TakeCurrent();
 }
 
 void LookupListPopup::WheelLines(int lines) {

@@ -2,18 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The product table read beside the first paint: the first rows' lookups are read on their
-// own, the whole table (the lookups' copy and the pick list) in the background, as the file
-// stood at the first lookup. What the user sees must not depend on which of them answered.
+// own, the whole table (the lookups' copy and the pick list) in the background, as one state
+// of the file. What the user sees must not depend on which of them answered.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/ErrorReport.h"
+#include "platform/MainThread.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MainWindow.h"
 
 namespace apptest {
@@ -49,6 +53,26 @@ std::vector<std::pair<std::string, std::string>> ShownLookups(TForm1& form) {
   }
   sales.SetActiveRecord(active);
   return shown;
+}
+
+// Work the worker hands to the main thread arrives as a posted event there, as in the program
+// (whose application installs such a poster); RunPostedWork runs what has arrived.
+class PostedToTheMainThread {
+ public:
+  PostedToTheMainThread()
+      : previous_(platform::SetMainThreadPoster([](std::function<void()> work) {
+          QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+        })) {}
+  ~PostedToTheMainThread() { platform::SetMainThreadPoster(std::move(previous_)); }
+  PostedToTheMainThread(const PostedToTheMainThread&) = delete;
+  PostedToTheMainThread& operator=(const PostedToTheMainThread&) = delete;
+
+ private:
+  platform::MainThreadPoster previous_;
+};
+
+void RunPostedWork() {
+  QCoreApplication::processEvents();
 }
 
 // Waits for the background read through the pick list's first use.
@@ -138,41 +162,55 @@ void PrintTo(const JournalCase& c, std::ostream* os) {
 
 class ProductReadWhileWritten : public testing::TestWithParam<JournalCase> {};
 
-// Another program raises every price and adds a product while the products are being read:
-// the lookups and the pick list show the table as it stood when the program started.
+// Another program (the sqlite3 shell) raises the first and the last product's price and adds
+// a product while the products are being read: the lookups and the pick list show the table
+// as it stood either before that commit or after it, never a mixture, and they agree.
 TEST_P(ProductReadWhileWritten, GivesOneStateOfTheTable) {
   TempDir dir;
-  constexpr int kProducts = 50000;
+  constexpr int kProducts = 200000;
+  const std::string path = dir.File("db2.mdb");
   {
-    Sqlite db(dir.File("db2.mdb"));
+    Sqlite db(path);
     db.Exec(std::string("PRAGMA journal_mode = ") + GetParam().journal);
     testsupport::CreateSalesTables(db);
     AddProducts(db, kProducts);
     testsupport::AddSale(db, "S-1", Number(kProducts), "1");
   }
+  const PostedToTheMainThread posted;
   MainWindow window(dir.Path());
-  std::thread other([path = dir.File("db2.mdb")] {
-    Sqlite db(path);
-    db.Exec(
-        "BEGIN; UPDATE product100 SET suggest_price = suggest_price + 1000000;"
-        "INSERT INTO product100 (product_no, product_color, suggest_price) "
-        "VALUES ('N-1', 'new', 1); COMMIT");
-  });
+  testsupport::ChildProcess other(
+      {"/usr/bin/sqlite3", "-cmd", ".timeout 10000", path,
+       "BEGIN; UPDATE product100 SET suggest_price = suggest_price + 1000000 "
+       "WHERE product_no IN ('" +
+           Number(1) + "', '" + Number(kProducts) +
+           "');"
+           "INSERT INTO product100 (product_no, product_color, suggest_price) "
+           "VALUES ('N-1', 'new', 1); COMMIT;"});
   const platform::TStrings& pickList = window->DBGrid1->Columns()[0]->PickList();
   const std::size_t count = pickList.Count();
-  other.join();
-  ASSERT_EQ(count, static_cast<std::size_t>(kProducts));
+  EXPECT_EQ(other.Wait(), 0);
+  RunPostedWork();  // the first screen's lookups are checked against the copy
+  ASSERT_TRUE(count == kProducts || count == kProducts + 1) << count;
+  const bool raised = count == kProducts + 1;
+  const auto price = [&](int n) {
+    return std::to_string(n + (raised && (n == 1 || n == kProducts) ? 1000000 : 0));
+  };
   for (int n = 1; n <= kProducts; n += 997)
     EXPECT_EQ(pickList[static_cast<std::size_t>(n - 1)],
-              Number(n) + ",c" + std::to_string(n % 7) + "," + std::to_string(n));
-  EXPECT_EQ(pickList[count - 1], Number(kProducts) + ",c" + std::to_string(kProducts % 7) + "," +
-                                     std::to_string(kProducts));
-  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), std::to_string(kProducts));
-  // A product the copy does not hold is not found, as in a table read at start-up.
+              Number(n) + ",c" + std::to_string(n % 7) + "," + price(n));
+  EXPECT_EQ(pickList[kProducts - 1],
+            Number(kProducts) + ",c" + std::to_string(kProducts % 7) + "," + price(kProducts));
+  if (raised) {
+    EXPECT_EQ(pickList[kProducts], "N-1,new,1");
+  }
+  EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), price(kProducts))
+      << "the grid shows what the copy holds";
   window->ADOQuery2->Edit();
   window->ADOQuery2product_no->SetAsString("N-1");
-  EXPECT_TRUE(window->ADOQuery2color->IsNull());
+  EXPECT_EQ(window->ADOQuery2color->AsString(), raised ? "new" : "");
   window->ADOQuery2->Cancel();
+  std::printf("[ figures ] %s: the copy held the table as it stood %s the other program's commit\n",
+              GetParam().name, raised ? "after" : "before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProductReadWhileWritten,
@@ -212,6 +250,87 @@ TEST(ProductRead, ADamagedProductRowIsReportedOnce) {
   EXPECT_EQ(about("400"), 1);
   EXPECT_EQ(reports.size(), 2u);
 }
+
+// One leaf page of the product table is overwritten with garbage: the background read fails
+// and is reported once; the lookups then read each key on their own (through the index, or a
+// scan that steps over the page), so only the products on that page show blank, on every
+// screen, and nothing is reported again.
+class ProductReadDamaged : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(ProductReadDamaged, OnlyTheProductsOnTheDamagedPageAreBlank) {
+  TempDir dir;
+  constexpr int kProducts = 6000;
+  constexpr int kSales = 120;
+  const std::string path = dir.File("db2.mdb");
+  int page = 0;
+  int pageSize = 0;
+  {
+    Sqlite db(path);
+    testsupport::CreateSalesTables(db);
+    AddProducts(db, kProducts);
+    if (GetParam().indexed) db.Exec("CREATE INDEX product_no_index ON product100(product_no)");
+    // Sales of every 50th product, from the table's start to its end.
+    for (int i = 0; i < kSales; ++i)
+      testsupport::AddSale(db, "S-" + std::to_string(i), Number(1 + i * 50), "1");
+    // A leaf page in the middle of the table.
+    const std::vector<std::string> leaves = db.Column(
+        "SELECT pageno FROM dbstat WHERE name = 'product100' AND pagetype = 'leaf' "
+        "ORDER BY path");
+    ASSERT_GT(leaves.size(), 10u);
+    page = std::stoi(leaves[leaves.size() / 2]);
+    pageSize = std::stoi(db.Column("PRAGMA page_size").front());
+  }
+  {
+    std::string bytes = testsupport::ReadFile(path);
+    const auto at = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(pageSize); ++i)
+      bytes[at + i] = static_cast<char>(0xA5 ^ (i * 7));
+    testsupport::WriteFile(path, bytes);
+  }
+  // Which products another program can still read, one by one: the rest lie on the page.
+  std::vector<std::string> expected;
+  int damaged = 0;
+  {
+    Sqlite db(path);
+    for (int i = 0; i < kSales; ++i) {
+      const int n = 1 + i * 50;
+      try {
+        db.Column("SELECT suggest_price FROM product100 WHERE rowid = " + std::to_string(n));
+        expected.push_back(std::to_string(n));
+      } catch (const std::exception&) {
+        expected.push_back("");
+        ++damaged;
+      }
+    }
+  }
+  ASSERT_GT(damaged, 0) << "the page holds sold products";
+  ASSERT_LT(damaged, kSales / 2);
+
+  const PostedToTheMainThread posted;
+  testsupport::BoxRecorder boxes;
+  platform::TakeQueuedReports();
+  MainWindow window(dir.Path());
+  WaitForTheProducts(*window);
+  RunPostedWork();
+  std::vector<std::string> shown;
+  data::TADOQuery& sales = *window->ADOQuery2;
+  for (int pass = 0; pass < 2; ++pass) {
+    shown.clear();
+    for (sales.First(); !sales.Eof(); sales.Next())
+      shown.push_back(window->ADOQuery2suggest_price->AsString());
+    EXPECT_EQ(shown, expected) << "pass " << pass;
+    sales.Last();
+    EXPECT_EQ(window->ADOQuery2suggest_price->AsString(), expected.back());
+  }
+  const std::vector<std::string> reports = platform::TakeQueuedReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports.front().find("is damaged"), std::string::npos) << reports.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProductReadDamaged,
+                         testing::Values(LookupCase{"WithoutIndex", false},
+                                         LookupCase{"WithIndex", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Closing the window while the worker still reads a large table: the read is stopped, its
 // connection closed, nothing leaks (the sanitizer build checks), and the file is free.

@@ -257,6 +257,7 @@ TEST_F(LookupTest, AKeyLongerThanEveryProductNumberFindsNothing) {
 }
 
 TEST_F(LookupTest, TheSearchCopyIsKeptUntilTheProductDataSetCloses) {
+  form->products->ReadFromSearchCopy();  // waits for the copy
   Sqlite(path).Exec("INSERT INTO product100 (product_no, product_color) VALUES ('P-09', 'new')");
   form->sales->Edit();
   form->productNo->SetAsString("P-09");

@@ -263,4 +263,48 @@ TEST(RowStore, KeepsRowsAcrossItsStorageBlocks) {
   }
 }
 
+// A cursor over the clone reads the rows the clone holds, in bookmark order whatever the
+// clone's ordering, long after the file has changed and the clone is gone.
+TEST_F(CloneTest, ACursorOverItReadsItsRowsInBookmarkOrderNotTheFile) {
+  clone_->SetSort("product_no");
+  std::vector<engine::ColumnInfo> columns = clone_->Columns();
+  columns.push_back(engine::ColumnInfo{});
+  columns.back().name = "left_out";
+  // Its columns: price, number, and one the clone does not hold.
+  std::unique_ptr<engine::Recordset> cursor =
+      clone_->OpenCursor("product100", {columns[2], columns[0], columns.back()}, {2, 0, -1});
+  clone_.reset();
+  Sqlite(path_).Exec(
+      "DELETE FROM product100; INSERT INTO product100 VALUES ('N-1', 'New', 1, 'S')");
+  const auto numbers = [](const std::vector<engine::Row>& rows) {
+    std::vector<std::string> texts;
+    for (const engine::Row& row : rows) {
+      EXPECT_EQ(row.values.size(), 3u);
+      EXPECT_TRUE(engine::IsNull(row.values[2]));
+      texts.push_back(
+          std::to_string(row.bookmark) + ":" +
+          (engine::IsNull(row.values[1]) ? "null" : std::get<std::string>(row.values[1])));
+    }
+    return texts;
+  };
+  EXPECT_EQ(numbers(cursor->First(3)), (std::vector<std::string>{"1:P-02", "2:p-01", "3:O'Brien"}));
+  EXPECT_EQ(numbers(cursor->Last(2)), (std::vector<std::string>{"7:10", "8:a#b"}));
+  EXPECT_EQ(numbers(cursor->After(4, 2)),
+            (std::vector<std::string>{"5:null", "6:x'); DROP TABLE Sale110; --"}));
+  EXPECT_EQ(numbers(cursor->Before(3, 5)), (std::vector<std::string>{"1:P-02", "2:p-01"}));
+  ASSERT_TRUE(cursor->Fetch(4));
+  EXPECT_EQ(cursor->Fetch(4)->values[0], Value(std::int64_t{900}));
+  EXPECT_FALSE(cursor->Fetch(9));
+  ASSERT_TRUE(cursor->Locate(1, std::string("P-01")));
+  EXPECT_EQ(cursor->Locate(1, std::string("P-01"))->bookmark, 2) << "letter case ignored";
+  EXPECT_EQ(cursor->LocatePrefix(1, "o'")->bookmark, 3);
+  EXPECT_FALSE(cursor->Locate(1, std::string("N-1")));
+  EXPECT_FALSE(cursor->Locate(2, std::string("x")));
+  EXPECT_FALSE(cursor->IsUpdatable());
+  const engine::Row row = *cursor->Fetch(1);
+  EXPECT_THROW(cursor->Update(row, {{0, std::int64_t{1}}}), engine::Error);
+  EXPECT_THROW(cursor->Insert({}), engine::Error);
+  EXPECT_THROW(cursor->Delete(row), engine::Error);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 // spelling or the column's collation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,5 +114,92 @@ INSTANTIATE_TEST_SUITE_P(
                   "product_color VARCHAR(30)); CREATE INDEX i ON "
                   "product100(product_no, product_color)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One leaf page of the table overwritten with garbage, at its start, in its middle or at its
+// end, with and without an index: each search finds every product on the sound pages and none
+// of those on the damaged one (the rows another program cannot read by their rowid).
+struct DamagedCase {
+  const char* name;
+  double where;  // the damaged leaf, as a fraction of the leaves in order
+  bool indexed;
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SearchOverADamagedPage : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(SearchOverADamagedPage, MissesOnlyTheRowsOnIt) {
+  TempDir dir;
+  const std::string path = dir.File("db2.mdb");
+  constexpr int kProducts = 3000;
+  int page = 0;
+  int pageSize = 0;
+  {
+    Sqlite db(path);
+    db.Exec("CREATE TABLE product100 (product_no VARCHAR(12), product_color VARCHAR(20))");
+    if (GetParam().indexed) db.Exec("CREATE INDEX product_no_index ON product100(product_no)");
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kProducts) +
+            ") INSERT INTO product100 SELECT printf('Q-%05d', i), 'q' FROM n");
+    const std::vector<std::string> leaves = db.Column(
+        "SELECT pageno FROM dbstat WHERE name = 'product100' AND pagetype = 'leaf' "
+        "ORDER BY path");
+    ASSERT_GT(leaves.size(), 8u);
+    const auto at = static_cast<std::size_t>(GetParam().where * (leaves.size() - 1));
+    page = std::stoi(leaves[at]);
+    pageSize = std::stoi(db.Column("PRAGMA page_size").front());
+  }
+  std::string bytes = testsupport::ReadFile(path);
+  for (int i = 0; i < pageSize; ++i)
+    bytes[static_cast<std::size_t>((page - 1) * pageSize + i)] = static_cast<char>(0x5A ^ i);
+  testsupport::WriteFile(path, bytes);
+
+  std::vector<engine::Value> keys;
+  std::vector<bool> readable;
+  {
+    Sqlite db(path);
+    for (int n = 1; n <= kProducts; n += 7) {
+      char key[16];
+      std::snprintf(key, sizeof key, "Q-%05d", n);
+      keys.emplace_back(std::string(key));
+      try {
+        db.Column("SELECT product_no FROM product100 WHERE rowid = " + std::to_string(n));
+        readable.push_back(true);
+      } catch (const std::exception&) {
+        readable.push_back(false);
+      }
+    }
+  }
+  ASSERT_NE(std::count(readable.begin(), readable.end(), false), 0);
+  const auto connection = engine::Connection::Open(ConnectionStringFor(path));
+  const auto rows = connection->Execute("Select * from product100");
+  const auto each = rows->LocateEach(0, keys);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string& key = std::get<std::string>(keys[i]);
+    const auto one = rows->Locate(0, keys[i]);
+    EXPECT_EQ(one.has_value(), readable[i]) << key;
+    EXPECT_EQ(each[i].has_value(), readable[i]) << key;
+    if (one) {
+      EXPECT_EQ(std::get<std::string>(one->values[0]), key);
+    }
+    const auto indexed = rows->LocateIndexed(0, {keys[i]});
+    // The index answers for every key but those on the page, which it leaves to the search.
+    if (indexed.front()) {
+      EXPECT_EQ(indexed.front()->has_value(), readable[i]) << key;
+    }
+    if (GetParam().indexed && readable[i]) {
+      EXPECT_TRUE(indexed.front()) << key;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchOverADamagedPage,
+                         testing::Values(DamagedCase{"FirstPage", 0.0, false},
+                                         DamagedCase{"MiddlePage", 0.5, false},
+                                         DamagedCase{"LastPage", 1.0, false},
+                                         DamagedCase{"FirstPageIndexed", 0.0, true},
+                                         DamagedCase{"MiddlePageIndexed", 0.5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -882,6 +882,76 @@ TEST_F(DropDownTest, LookupListFirstMoveFromAMissingProductHighlightsTheFirstPro
   EXPECT_EQ(CurrentProduct(), "P-01");
 }
 
+// Another program adds a product and changes and removes others once the products have been
+// read: the lookup list offers what the grid's lookups find (the products as read), never a
+// product the grid would then show with a blank price.
+TEST_F(DropDownTest, LookupListOffersTheProductsTheLookupsFindAfterAnotherProgramWrote) {
+  OpenWith();
+  Grid().Columns()[0]->PickList().Settle();  // the products are read
+  const testsupport::ProgramRun other = testsupport::RunProgram(
+      "sqlite3", {path,
+                  "INSERT INTO product100 (product_no, product_color, suggest_price) "
+                  "VALUES ('N-1', 'new', 1);"
+                  "UPDATE product100 SET product_color = 'cyan', suggest_price = 99 "
+                  "WHERE product_no = 'P-02';"
+                  "DELETE FROM product100 WHERE product_no = 'P-05'"});
+  ASSERT_EQ(other.exitCode, 0) << other.output;
+  Key(Qt::Key_Down);
+  Edit(2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  EXPECT_EQ(LookupRows(),
+            (std::vector<std::string>{"red", "blue", "", "dark, red", "Black", "", ""}));
+  EXPECT_EQ(HighlightedKey(), "P-02");
+  Press(Qt::Key_End);
+  EXPECT_EQ(HighlightedKey(), "P-05");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(ShownRow(), "P-05 | 700 | Black");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(ShownRow(), "P-01 | 1500 | red");
+  EXPECT_EQ(Saved("S-2"), "P-05");
+  EXPECT_EQ(form->ADOQuery1->LookupValue("product_no", std::string("N-1"), "product_color"),
+            engine::Value{})
+      << "the product added since is in neither";
+}
+
+// Products that share a number are stepped through one by one, by either key.
+class LookupListEqualNumbersTest : public DropDownTest,
+                                   public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(LookupListEqualNumbersTest, StepsFromTheHighlightedProductNotTheFirstWithItsNumber) {
+  OpenWith({{"P-01", "red", "1"},
+            {"P-02", "blue", "2"},
+            {"P-02", "green", "3"},
+            {"P-02", "grey", "4"},
+            {"P-03", "white", "5"}},
+           {"P-01"});
+  Edit(2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  const Qt::Key forward = GetParam();
+  const Qt::Key back = forward == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Left;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 4; ++i) {
+    Press(forward);
+    shown.push_back(HighlightedKey() + " " + std::to_string(Lookup()->HighlightedRow()) + " " +
+                    Lookup()->RowText(Lookup()->HighlightedRow()).toStdString());
+  }
+  Press(back);
+  shown.push_back(HighlightedKey() + " " + std::to_string(Lookup()->HighlightedRow()));
+  EXPECT_EQ(shown, (std::vector<std::string>{"P-02 1 blue", "P-02 2 green", "P-02 3 grey",
+                                             "P-03 4 white", "P-02 3"}));
+  for (int row = 0; row < Lookup()->RecordCount(); ++row)
+    EXPECT_EQ(Lookup()->IsRowHighlighted(row), row == 3) << "row " << row;
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Value("product_no"), "P-02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LookupListEqualNumbersTest,
+                         ::testing::Values(Qt::Key_Down, Qt::Key_Right), [](const auto& info) {
+                           return std::string(info.param == Qt::Key_Down ? "Down" : "Right");
+                         });
+
 std::vector<Product> ManyProducts(int count) {
   std::vector<Product> products;
   for (int i = 1; i <= count; ++i) {

@@ -191,16 +191,28 @@ class TDataSet : public platform::TComponent {
   // --- Lookups ---
   // Searches this (lookup) dataset for the first row, in `keyField` order, whose key equals
   // `key` and returns the value of `resultField` there; null when none, when the dataset is
-  // closed, or on any failure. Never moves this dataset's position.
+  // closed, or on any failure. Never moves this dataset's position. The search is made in the
+  // copy of the table (one state of it for as long as the dataset is open); when that copy
+  // cannot be made (a damaged page), the failure is reported once and each key is read from
+  // the file on its own, stepping over what cannot be read, and its answer kept.
   Variant LookupValue(const std::string& keyField, const Variant& key,
                       const std::string& resultField);
   // Readies the lookups of `keys` (the keys of the rows a view is about to show) before the
   // whole table is in hand: read through an index of the key column, a few page reads each,
   // or, for the first rows shown, by one scan that stops once every key has found its row.
   // Once the whole table is in hand (see FillInBackground) the lookups search it, and the
-  // rows shown are computed again from it. Never fails: a lookup not readied searches the
-  // whole table.
+  // rows shown are computed again from it (the views repaint those that differ). Never fails:
+  // a lookup not readied searches the whole table.
   void PrepareLookups(const std::string& keyField, const std::vector<Variant>& keys);
+
+  // Makes this (lookup) dataset read its rows from the copy its lookups search, waiting for the
+  // background read if it is under way, for as long as it stays open: a view of its rows (the
+  // lookup list) then shows exactly the products the lookups find, whatever another program
+  // writes to the table meanwhile. The copy is also taken up so as soon as it is complete.
+  // Fields the copy leaves out then read as null, and the rows cannot be changed. Does nothing
+  // while editing or inserting, or when no copy can be had (the read failed: the rows are then
+  // read from the file, as the lookups are).
+  void ReadFromSearchCopy();
 
   // --- Reading in the background ---
   // Adds to `list` what a walk from the current row to the end would: one call of
@@ -326,8 +338,13 @@ class TDataSet : public platform::TComponent {
   void CalcLookups(HeldRow& row, bool notify);
   void SetCurrent(std::size_t index);
 
-  // The copy the lookups search: the background read's (waited for), else one made now.
+  // The copy the lookups search: the background read's (waited for), else one made now. Fails
+  // once a copy could not be made (copyFailed_).
   engine::Clone& SearchCopy();
+  // The row a lookup of `criterion` in the key column finds, read from the file on its own:
+  // through an index of the column where one answers, else by a scan that steps over damaged
+  // pages.
+  std::optional<engine::Row> ReadOnItsOwn(std::size_t keyColumn, const std::string& criterion);
   // Takes the background read's result once it is complete: the copy, the reports, the
   // failure. `generation` names the read, so that a result of an earlier opening is ignored.
   void AdoptBackground();
@@ -338,6 +355,8 @@ class TDataSet : public platform::TComponent {
   void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
   // After the copy came in: the rows the lookup clients show are computed from it.
   void RecalcClientLookups();
+  // While browsing: the cursor becomes one over searchClone_ (ReadFromSearchCopy).
+  void ServeFromCopy();
   void RecalcLookups();
   void QueueOnce(std::string report);
 
@@ -362,8 +381,13 @@ class TDataSet : public platform::TComponent {
   std::unique_ptr<BackgroundCopy> background_;
   std::vector<std::size_t> backgroundColumns_;
   bool backgroundAdopted_ = false;
+  bool servingCopy_ = false;  // cursor_ reads searchClone_'s rows
+  // The copy could not be made (a damaged page, ...): reported once, and the lookups read each
+  // key on its own into earlyAnswers_, kept while the dataset is open.
+  bool copyFailed_ = false;
   unsigned generation_ = 0;
-  // Lookups readied by PrepareLookups while no copy is in hand, by key column and criterion.
+  // Lookups readied by PrepareLookups while no copy is in hand (or read on their own once the
+  // copy failed), by key column and criterion.
   std::map<std::string, std::optional<engine::Row>> earlyAnswers_;
   bool answeredEarly_ = false;  // a lookup was answered from them
   // Reports passed on while open: one passed on by the cursor and the background read alike

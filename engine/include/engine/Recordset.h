@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,8 @@ class Recordset {
   virtual std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) = 0;
   // The first row whose column equals `value` as Matches (Criterion.h) compares: text
   // without regard to case, a number equal to a numeric text; nothing if none (always for a
-  // null `value`).
+  // null `value`). The searches of LocatePrefix, Locate and LocateEach step over a damaged
+  // page of the table: the rows on it are the only ones they miss.
   virtual std::optional<Row> Locate(std::size_t column, const Value& value) = 0;
   // For each of `values`, the row Locate(column, value) finds. A cursor that reads the file
   // does it in one pass over the table that stops once every value has found its row.
@@ -111,8 +113,8 @@ class Recordset {
   }
   // For each of `values`, the row Locate(column, value) finds, when an index of the table
   // tells it in a few page reads; nothing for a value the index cannot answer for (no index
-  // on the column, a key it cannot spell in every letter case, ...), which Locate or
-  // LocateEach must then search.
+  // on the column, a key it cannot spell in every letter case, an entry or a row on a damaged
+  // page, ...), which Locate or LocateEach must then search.
   virtual std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t /*column*/, const std::vector<Value>& values) {
     return std::vector<std::optional<std::optional<Row>>>(values.size());
@@ -142,17 +144,24 @@ class Recordset {
   // A read-only static copy of every row, for searches (the lookups).
   virtual std::unique_ptr<Clone> OpenClone() = 0;
   // A read-only copy of every row holding only `columns` (indexes into Columns(), in that
-  // order; the copy's Columns() name them), read as one state of the file and not shared with
-  // this cursor. A provider that cannot leave columns out copies them all: look the columns
-  // up by name. Values that do not fit are reported as reads report them. The read begins
-  // here: once BeginCopy returns, the state of the file the copy holds is fixed, whatever is
-  // written meanwhile, and CopyRead::Finish reads the rest, on another thread if need be
-  // (this cursor and its connection then used by that thread alone). A provider that cannot
-  // begin a read apart reads the whole copy in Finish.
+  // order; the copy's Columns() name them), not shared with this cursor. A provider that
+  // cannot leave columns out copies them all: look the columns up by name. Values that do not
+  // fit are reported as reads report them, each once however often the table is read.
+  // CopyRead::Finish reads it, on another thread if need be (this cursor and its connection
+  // then used by that thread alone). The copy is one state of the table, as it stood at one
+  // moment between BeginCopy and the end of Finish, however the table is written meanwhile.
+  // The SQLite provider reads it in short read transactions, so that the read never holds up
+  // another connection's commit for longer than one of them takes (a few milliseconds), and
+  // starts over when the table itself changed between them, never for a commit to another
+  // table.
   class CopyRead {
    public:
     virtual ~CopyRead() = default;
-    virtual std::unique_ptr<Clone> Finish() = 0;
+    // Reads the copy; `betweenPages` (when set) is called between two of the short reads, on
+    // the thread that calls Finish, and may end the read by throwing.
+    virtual std::unique_ptr<Clone> Finish(const std::function<void()>& betweenPages) = 0;
+    // How often the read started over because the table changed while it was read.
+    virtual std::size_t Restarts() const { return 0; }
   };
   virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 
@@ -191,6 +200,13 @@ class Clone {
   // folding keeps the number of characters, and a character takes at most four bytes). None
   // when the column holds numbers, which a numeric text of any length may equal.
   virtual std::optional<std::size_t> LongestEqualText(std::size_t column) const = 0;
+  // A read-only cursor over the clone's rows in bookmark order, whatever the clone's ordering,
+  // sharing them: for as long as it lives it reads the state of the table the clone holds,
+  // never the file. Its columns are `columns` (of the table `table`); `sources` gives, per
+  // column, the clone's column it reads, or -1 for a column the clone leaves out, which reads
+  // as null. It reports not updatable, and every save through it is refused.
+  virtual std::unique_ptr<Recordset> OpenCursor(std::string table, std::vector<ColumnInfo> columns,
+                                                std::vector<int> sources) const = 0;
 };
 
 inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(
@@ -198,7 +214,9 @@ inline std::unique_ptr<Recordset::CopyRead> Recordset::BeginCopy(
   class WholeCopy : public CopyRead {
    public:
     explicit WholeCopy(Recordset& cursor) : cursor_(cursor) {}
-    std::unique_ptr<Clone> Finish() override { return cursor_.OpenClone(); }
+    std::unique_ptr<Clone> Finish(const std::function<void()>& /*betweenPages*/) override {
+      return cursor_.OpenClone();
+    }
 
    private:
     Recordset& cursor_;

@@ -6,11 +6,16 @@
 //
 // While open it is connected to the lookup dataset through its own data source and data link,
 // whose buffer count is the list's row count, so the dataset holds exactly the window of
-// records the list shows and nothing more. It holds the highlighted key (a value that may be
+// records the list shows and nothing more. Opening first makes the dataset read the copy its
+// lookups search (TDataSet::ReadFromSearchCopy), so the list offers exactly the products the
+// grid's lookups find. It holds the highlighted key (a value that may be
 // null) apart from the dataset's position: the scroll bar moves the window without changing
 // it, and the keys move both.
 //
-// Rows show the result field's display text; the row whose key equals the highlighted key is
+// The highlighted record is the one the highlight last moved to (products may share a key, so
+// it is known by its bookmark, and the keys step from it, never from another record with the
+// same key); until the highlight moves, it is the first record whose key equals the
+// highlighted key. Rows show the result field's display text; the highlighted record's row is
 // drawn in the selection colours; rows past the last record stay blank. The five-position
 // scroll bar (0 at the first record, 4 at the end, 2 between) shows while the window is full.
 //
@@ -27,6 +32,7 @@
 
 #include <QKeyEvent>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +90,7 @@ class LookupListPopup : public DropDownPopup {
   struct Row {
     data::Variant key;
     std::string text;
+    std::optional<data::TBookmark> bookmark;
   };
   // Reads the window of records the link holds.
   void Refresh();
@@ -91,6 +98,8 @@ class LookupListPopup : public DropDownPopup {
   data::Variant CurrentKey() const;
   // Moves the highlight by `distance` records from the highlighted one (see the keys above).
   void MoveHighlight(int distance);
+  // Highlights the dataset's current record.
+  void TakeCurrent();
   void Search(const QString& typed);
   void ScrollAction(int action);
   void ScrollReleased(int position);
@@ -101,6 +110,8 @@ class LookupListPopup : public DropDownPopup {
   data::TField* keyField_ = nullptr;
   data::TField* resultField_ = nullptr;
   data::Variant key_;
+  // The highlighted record; nothing while it is only known by its key.
+  std::optional<data::TBookmark> highlighted_;
   std::vector<Row> window_;
   int rows_ = 7;
   bool searches_ = false;
