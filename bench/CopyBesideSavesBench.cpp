@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long the user's own save of a sale waits while the lookups' copy of the product table is
 // read on another connection, in both journal modes. Usage: copy_beside_saves_bench DB2_MDB.
 // The file is copied into a scratch folder first (once per journal mode), so the benchmark

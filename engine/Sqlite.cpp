@@ -299,8 +299,7 @@ void Database::Fail(int rc, Purpose purpose) const {
     std::string refusal = WriteRefusal(rc, systemError, path_);
     if (!refusal.empty()) throw Error(refusal);
   }
-  std::string message =
-      DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, systemError);
+  std::string message = DescribeFailure(rc, sqlite3_errmsg(handle_), path_, purpose, systemError);
   if ((rc & 0xff) == SQLITE_CORRUPT) throw DamagedError(std::move(message));
   throw Error(std::move(message));
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "LaterReport_p.h"
 
 #include <QCoreApplication>

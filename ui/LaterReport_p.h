@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The error report of the grid, its cell editor and its drop-down lists, shown once the event
 // that met the error has been handled.
 //

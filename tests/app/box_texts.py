@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Prints the text of each message box the running program shows, read through the
 accessibility bus as a screen reader reads it: one line a box, its labels' texts joined by a
 blank. Waits up to 20 s for the program to be on the bus with a box on screen.

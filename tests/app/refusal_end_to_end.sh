@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the real program, as a user who may only read db2.mdb, in a real X server with a window
 # manager, and tries to change a cell as a person would: one typed character, Ctrl+V, and a
 # middle-click paste of the X selection. Each is refused with exactly one error box, through

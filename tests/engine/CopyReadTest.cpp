@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The lookups' copy of the product table is read in short read transactions: another
 // program's commit, and the program's own save, go in between them; the copy is still one
 // state of the table, read again from its start only when the table itself changed.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A refused change to a cell, met by the program's real message box: the box runs its own
 // event loop, which must not run the grid's edit check again (see ui/LaterReport_p.h).
 #include <QApplication>
