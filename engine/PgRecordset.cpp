@@ -9,10 +9,13 @@
 #include <cassert>
 #include <charconv>
 #include <limits>
+#include <unordered_map>
 
 #include "MemoryClone_p.h"
+#include "Spellings_p.h"
 #include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
+#include "platform/Text.h"
 
 namespace engine::detail {
 namespace {
@@ -24,6 +27,8 @@ constexpr std::size_t kFirstChunk = 64;
 constexpr std::size_t kLargestChunk = 4096;
 constexpr std::size_t kScanChunk = 4096;
 constexpr std::size_t kCloneChunk = 8192;
+// The chunk of LocateEach, which reads the key column only: few round trips for a large table.
+constexpr std::size_t kEachChunk = 32768;
 
 bool IsBinaryKind(ColumnKind kind) {
   return kind == ColumnKind::Blob || kind == ColumnKind::Bytes || kind == ColumnKind::VarBytes;
@@ -338,6 +343,138 @@ std::optional<Row> PgRecordset::LocatePrefix(std::size_t column, std::string_vie
 std::optional<Row> PgRecordset::Locate(std::size_t column, const Value& value) {
   return Scan(column,
               [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
+}
+
+std::vector<std::optional<Row>> PgRecordset::LocateEach(std::size_t column,
+                                                        const std::vector<Value>& values) {
+  snapshot_.reset();
+  assert(column < shape_.columns.size() && "LocateEach: column index out of range");
+  // A stored text equals a text exactly when both fold alike, so the texts searched for are
+  // found by their folded form; every other pairing is left to Matches.
+  std::unordered_multimap<std::string, std::size_t> texts;
+  std::vector<std::size_t> textIndexes;
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) continue;
+    if (const auto* text = std::get_if<std::string>(&values[i])) {
+      texts.emplace(platform::FoldCase(*text), i);
+      textIndexes.push_back(i);
+    } else {
+      others.push_back(i);
+    }
+  }
+  std::vector<std::optional<Bookmark>> found(values.size());
+  std::size_t open = textIndexes.size() + others.size();
+  const ColumnInfo& info = shape_.columns.at(column);
+  const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
+                          shape_.qualified + " WHERE " + id_ + " > $1 ORDER BY " + id_ +
+                          " LIMIT $2";
+  Bookmark from = std::numeric_limits<Bookmark>::min();
+  while (open > 0) {
+    const pg::Result result = session_->Exec(
+        sql, {Value(from), Value(static_cast<std::int64_t>(kEachChunk))}, Purpose::Read);
+    for (int row = 0; row < result.Rows() && open > 0; ++row) {
+      from = result.Integer(row, 0);
+      ValueSink sink;
+      const std::string what = Decode(result, row, 1, info, sink);
+      if (!what.empty()) ReportBadValue(column, from, what);
+      const auto take = [&](std::size_t i) {
+        if (found[i]) return;
+        found[i] = from;
+        --open;
+      };
+      if (const auto* text = std::get_if<std::string>(&sink.value)) {
+        const auto [begin, end] = texts.equal_range(platform::FoldCase(*text));
+        for (auto it = begin; it != end; ++it) take(it->second);
+      } else if (!IsNull(sink.value)) {
+        for (std::size_t i : textIndexes)
+          if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+      }
+      for (std::size_t i : others)
+        if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+    }
+    if (static_cast<std::size_t>(result.Rows()) < kEachChunk) break;
+  }
+  std::vector<std::optional<Row>> rows(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!found[i]) continue;
+    // A match deleted since the pass read it is searched for again.
+    rows[i] = Fetch(*found[i]);
+    if (!rows[i]) rows[i] = Locate(column, values[i]);
+  }
+  return rows;
+}
+
+bool PgRecordset::HasIndexOn(std::size_t column) {
+  const auto known = indexed_.find(column);
+  if (known != indexed_.end()) return known->second;
+  const pg::Result found = session_->Exec(
+      "SELECT 1 FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid "
+      "JOIN pg_am m ON m.oid = x.relam JOIN pg_attribute a ON a.attrelid = i.indrelid "
+      "AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass($1) AND a.attname = $2 "
+      "AND m.amname = 'btree' AND i.indpred IS NULL AND i.indexprs IS NULL LIMIT 1",
+      {Value(shape_.qualified), Value(shape_.columns.at(column).name)}, Purpose::Read);
+  return indexed_[column] = found.Rows() > 0;
+}
+
+std::vector<std::optional<std::optional<Row>>> PgRecordset::LocateIndexed(
+    std::size_t column, const std::vector<Value>& values) {
+  std::vector<std::optional<std::optional<Row>>> answers(values.size());
+  const ColumnInfo& info = shape_.columns.at(column);
+  // Equality on text and varchar compares bytes, so the rows whose value folds as a key are
+  // exactly those holding one of its spellings; char(n) pads, and other types do not hold text.
+  const std::string type = Lower(info.declaredType);
+  if ((type != "text" && !type.starts_with("character varying")) || !HasIndexOn(column))
+    return answers;
+  std::string array = "{";
+  std::vector<bool> asked(values.size(), false);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    const auto* key = std::get_if<std::string>(&values[i]);
+    if (!key) continue;
+    const auto spellings = detail::Spellings(*key, detail::kMostSpellings);
+    if (!spellings) continue;
+    asked[i] = true;
+    for (const std::string& spelling : *spellings) {
+      if (array.size() > 1) array += ',';
+      array += '"';
+      for (char c : spelling) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+      }
+      array += '"';
+    }
+  }
+  if (array.size() == 1) return answers;
+  array += '}';
+  snapshot_.reset();
+  const pg::Result result = session_->Exec(
+      "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " + shape_.qualified +
+          " WHERE " + QuoteIdentifier(info.name) + " = ANY($1::text[]) ORDER BY " + id_,
+      {Value(array)}, Purpose::Read);
+  std::vector<std::optional<Bookmark>> first(values.size());
+  for (int row = 0; row < result.Rows(); ++row) {
+    const Bookmark bookmark = result.Integer(row, 0);
+    ValueSink sink;
+    const std::string what = Decode(result, row, 1, info, sink);
+    if (!what.empty()) ReportBadValue(column, bookmark, what);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (asked[i] && !first[i] && Matches(sink.value, CompareOp::Equal, values[i]))
+        first[i] = bookmark;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!asked[i]) continue;
+    if (!first[i]) {
+      answers[i] = std::optional<Row>();
+      continue;
+    }
+    // A row deleted since is left to the search.
+    if (std::optional<Row> row = Fetch(*first[i])) answers[i] = std::move(row);
+  }
+  return answers;
 }
 
 void PgRecordset::CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const {

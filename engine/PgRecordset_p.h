@@ -30,6 +30,7 @@
 //     parameters only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,14 @@ class PgRecordset : public Recordset {
   std::optional<Row> Fetch(Bookmark bookmark) override;
   std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
+  // One pass over the table in large keyset chunks that stops once every value has found its
+  // row: a key at a time would walk the table over the network once per key.
+  std::vector<std::optional<Row>> LocateEach(std::size_t column,
+                                             const std::vector<Value>& values) override;
+  // Through an index of the server's on the column (a plain btree whose first column it is):
+  // every spelling of every key that folds alike, asked for in one statement.
+  std::vector<std::optional<std::optional<Row>>> LocateIndexed(
+      std::size_t column, const std::vector<Value>& values) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
@@ -104,11 +113,14 @@ class PgRecordset : public Recordset {
   // appends its parameters to `parameters`.
   std::string Unchanged(const Row& original, std::vector<Value>& parameters) const;
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+  // Whether a plain btree index of the server's has `column` first (asked once per column).
+  bool HasIndexOn(std::size_t column);
 
   std::shared_ptr<pg::Session> session_;
   PgTableShape shape_;
   std::string select_;  // SELECT "sales_row_id", "a", "b" FROM "s"."t"
   std::string returning_;
+  std::map<std::size_t, bool> indexed_;  // HasIndexOn's answers
   std::string id_;
   KeysetPages pages_;
   std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it

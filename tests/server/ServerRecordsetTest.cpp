@@ -85,6 +85,44 @@ TEST_F(ServerTest, LocatesAndClonesAsOnAFile) {
   EXPECT_EQ(std::get<std::int64_t>(clone->ValueAt(19, 2)), 20);
 }
 
+// Many keys at once (the first screen's lookups) find what Locate finds for each: the first row
+// in the table's order whose value folds as the key, letter case and the characters that fold
+// as ASCII ones (the Kelvin sign) included; one pass over the table, or through an index on
+// the column asked for every spelling in one statement.
+TEST_F(ServerTest, LocatesManyKeysAtOnceAsOneKeyAtATime) {
+  admin->Exec(
+      "INSERT INTO product100 (product_no, product_color) VALUES ('P-01', 'first'), "
+      "('p-01', 'second'), ('K-7', 'capital'), ('\u212a-8', 'kelvin'), ('O''Brien', 'o'), "
+      "(NULL, 'null'), ('Q\"1', 'quote'), ('R\\1', 'backslash')");
+  const std::vector<engine::Value> keys = {
+      std::string("p-01"), std::string("k-7"), std::string("K-8"),  std::string("o'brien"),
+      std::string("none"), engine::Value(),    std::string("q\"1"), std::string("r\\1")};
+  auto products = Open()->Execute("Select * from product100");
+  std::vector<std::string> oneByOne;
+  const auto colour = [](const std::optional<engine::Row>& row) {
+    return row ? std::get<std::string>(row->values[3]) : std::string("<none>");
+  };
+  for (const engine::Value& key : keys) oneByOne.push_back(colour(products->Locate(0, key)));
+  EXPECT_EQ(oneByOne, (std::vector<std::string>{"first", "capital", "kelvin", "o", "<none>",
+                                                "<none>", "quote", "backslash"}));
+  const auto each = [&] {
+    std::vector<std::string> found;
+    for (const auto& row : products->LocateEach(0, keys)) found.push_back(colour(row));
+    return found;
+  };
+  EXPECT_EQ(each(), oneByOne);
+  // No index: nothing is answered through one.
+  for (const auto& answer : products->LocateIndexed(0, keys)) EXPECT_FALSE(answer);
+  admin->Exec("CREATE INDEX ON product100 (product_no)");
+  auto indexed = Open()->Execute("Select * from product100");
+  std::vector<std::string> throughIndex;
+  for (const auto& answer : indexed->LocateIndexed(0, keys)) {
+    ASSERT_TRUE(answer) << "every key here can be spelled";
+    throughIndex.push_back(colour(*answer));
+  }
+  EXPECT_EQ(throughIndex, oneByOne);
+}
+
 // The rows a clone read serve a walk; every other read asks the server again, so a row another
 // till changed shows after Esc (DropReadAhead), a jump or a save.
 TEST_F(ServerTest, RowsACloneReadServeOnlyAWalk) {
