@@ -451,29 +451,18 @@ std::vector<std::optional<std::optional<Row>>> PgRecordset::LocateIndexed(
   if (array.size() == 1) return answers;
   array += '}';
   snapshot_.reset();
+  // Whole rows, so that no key needs a read of its own afterwards.
   const pg::Result result = session_->Exec(
-      "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " + shape_.qualified +
-          " WHERE " + QuoteIdentifier(info.name) + " = ANY($1::text[]) ORDER BY " + id_,
+      select_ + " WHERE " + QuoteIdentifier(info.name) + " = ANY($1::text[]) ORDER BY " + id_,
       {Value(array)}, Purpose::Read);
-  std::vector<std::optional<Bookmark>> first(values.size());
   for (int row = 0; row < result.Rows(); ++row) {
-    const Bookmark bookmark = result.Integer(row, 0);
-    ValueSink sink;
-    const std::string what = Decode(result, row, 1, info, sink);
-    if (!what.empty()) ReportBadValue(column, bookmark, what);
+    const Row decoded = DecodeRow(result, row);
     for (std::size_t i = 0; i < values.size(); ++i)
-      if (asked[i] && !first[i] && Matches(sink.value, CompareOp::Equal, values[i]))
-        first[i] = bookmark;
+      if (asked[i] && !answers[i] && Matches(decoded.values[column], CompareOp::Equal, values[i]))
+        answers[i] = decoded;
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!asked[i]) continue;
-    if (!first[i]) {
-      answers[i] = std::optional<Row>();
-      continue;
-    }
-    // A row deleted since is left to the search.
-    if (std::optional<Row> row = Fetch(*first[i])) answers[i] = std::move(row);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (asked[i] && !answers[i]) answers[i] = std::optional<Row>();
   return answers;
 }
 
