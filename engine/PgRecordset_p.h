@@ -25,6 +25,18 @@
 //     read in their WHERE clause, so a row another till changed or deleted meanwhile is left
 //     alone and the call fails with engine::RowConflictError. Values travel as bound
 //     parameters only.
+//  6. A save whose outcome is unknown (the connection dropped after the statement was sent, so
+//     the server may have committed it) is settled exactly once by the same save made again.
+//     A new row carries a key made here before it is sent, in the hidden column sales_row_key
+//     (uuid, unique); the cursor remembers the key of an insert whose outcome is unknown with
+//     the values it was sent with, and the next Insert of exactly those values reuses the key:
+//     it first looks for the row holding it and, when it is there, returns it instead of
+//     inserting again (and the INSERT itself does nothing on a row holding the key, for an
+//     earlier statement the server finishes late). An Update or Delete whose outcome is unknown
+//     is remembered likewise: made again, it is taken as done when the row already holds
+//     exactly the values it writes (an update) or is gone (a delete), rather than refused as
+//     another program's change. Without the key column (a table made before it) inserts work
+//     as before, and a retried insert may be saved twice.
 #pragma once
 
 #include <memory>
@@ -43,6 +55,20 @@ namespace engine::detail {
 
 // The hidden identity column a table carries on the server.
 inline constexpr const char* kPgRowIdentity = "sales_row_id";
+// The hidden key a new row carries, made by the till before the row is sent (invariant 6).
+inline constexpr const char* kPgRowKey = "sales_row_key";
+// The declaration of kPgRowKey, after its name.
+inline constexpr const char* kPgRowKeyType = "uuid UNIQUE";
+
+// Whether a table of the session's schema that carries the identity column also carries the
+// row key: the column, and a unique index on it alone (which a retried insert relies on).
+struct PgRowKeyState {
+  std::string table;  // as the server spells it
+  bool hasColumn = false;
+  bool isUnique = false;
+};
+// Every table of the session's schema carrying kPgRowIdentity, in name order.
+std::vector<PgRowKeyState> ReadPgRowKeys(pg::Session& session);
 
 // A table as the server cursor reads it.
 struct PgTableShape {
@@ -50,6 +76,7 @@ struct PgTableShape {
   std::string qualified;  // "schema"."table"
   std::vector<ColumnInfo> columns;
   std::string readOnlyReason;  // empty when the role may insert, update and delete
+  bool keyed = false;          // carries kPgRowKey with a unique index (invariant 6)
 };
 
 // The shape of the table named `requested` (exact name first, else letter case ignored).
@@ -101,6 +128,24 @@ class PgRecordset : public Recordset {
   // appends its parameters to `parameters`.
   std::string Unchanged(const Row& original, std::vector<Value>& parameters) const;
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+  // The row holding `key`, or nothing.
+  std::optional<Row> FetchByKey(const std::string& key);
+  // The row `original` as Update(original, values) would leave it, when the server holds it so
+  // now; nothing otherwise.
+  std::optional<Row> FetchUpdated(const Row& original, const std::vector<Assignment>& values);
+
+  // The saves whose outcome is unknown, at most one of each kind (invariant 6).
+  struct UnknownInsert {
+    std::vector<Assignment> values;
+    std::string key;
+  };
+  struct UnknownChange {
+    Row original;
+    std::vector<Assignment> values;  // empty for a delete
+  };
+  std::optional<UnknownInsert> unknownInsert_;
+  std::optional<UnknownChange> unknownUpdate_;
+  std::optional<UnknownChange> unknownDelete_;
 
   std::shared_ptr<pg::Session> session_;
   PgTableShape shape_;

@@ -359,4 +359,8 @@ Result Session::Exec(const std::string& sql, const std::vector<Value>& parameter
   throw Error(failure + " (" + name_ + ")" + unsaved);
 }
 
+bool Session::IsConnected() const {
+  return connection_ && PQstatus(connection_) == CONNECTION_OK;
+}
+
 }  // namespace engine::pg

@@ -126,6 +126,14 @@ class Recordset {
   //  - the row no longer holds what it was read with (another program changed or deleted it).
   // Constraint failures carry SQLite's own message ("CHECK constraint failed: ..."); the
   // others name the table, column or file and end by saying nothing was saved (or deleted).
+  // On a server a save can also fail with its outcome unknown: the connection was lost after
+  // the statement was sent, so the server may have committed it (the message says the save
+  // may not have been made). Making the same save again on the same cursor settles it exactly
+  // once: Insert with the same values returns the row the earlier attempt saved, when the
+  // table carries the row key (docs/SEVERAL_TILLS.md), instead of saving a second one; Update
+  // of the same row with the same values returns the row when it already holds them, and
+  // Delete of the same row succeeds when it is gone, instead of failing with
+  // engine::RowConflictError. A row that holds anything else is still refused.
   virtual Row Insert(const std::vector<Assignment>& values) = 0;
   virtual Row Update(const Row& original, const std::vector<Assignment>& values) = 0;
   virtual void Delete(const Row& original) = 0;
