@@ -126,11 +126,14 @@ std::string NewRowKey() {
   return key;
 }
 
+// Whether `a` and `b` write the same values into the same columns, in whatever order the
+// fields were assigned.
 bool SameAssignments(const std::vector<Assignment>& a, const std::vector<Assignment>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const Assignment& x, const Assignment& y) {
-                      return x.column == y.column && x.value == y.value;
-                    });
+  return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&b](const Assignment& x) {
+           return std::any_of(b.begin(), b.end(), [&x](const Assignment& y) {
+             return x.column == y.column && x.value == y.value;
+           });
+         });
 }
 
 bool SameRow(const Row& a, const Row& b) {
