@@ -2,10 +2,10 @@
 //
 // Rows are identified by the table's hidden identity column, sales_row_id (bigint, generated
 // always as identity): an update never moves it and the server never gives it again, so the
-// order is stable across saves and restarts. The datasets never see that column, nor the key
-// of new rows (invariant 6). A table
-// without it is refused at open with the statement that adds it (the physical row address,
-// ctid, moves at every update and is given again after VACUUM, so it cannot stand in).
+// order is stable across saves and restarts. A table without it is refused at open with the
+// statement that adds it (the physical row address, ctid, moves at every update and is given
+// again after VACUUM, so it cannot stand in). The datasets never see that column, nor the key
+// of new rows (invariant 6).
 //
 // Invariants:
 //  1. The cursor holds no rows of the table but the read-ahead chunk: every row whose identity
