@@ -5,6 +5,8 @@
 // exactly one row with the right values, read by another connection. A real change by another
 // till is still refused. Tables made before the row key get a notice at start-up, and once
 // upgraded the retried insert is settled exactly once there too.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/NewServerTables.h"
@@ -170,6 +172,55 @@ TEST_F(ExactlyOnceTest, AnInsertTheServerNeverGotIsMadeOnceWhenMadeAgain) {
                            {"S-2", "P-02", "1", "<null>"},
                            {"S-3", "<null>", "5", "<null>"}}));
   EXPECT_EQ(KeyedSales(), "1");
+}
+
+// The till's insert has written its row when the connection is cut, and waits for a lock
+// another program holds before it can commit (a trigger of the table takes it): the server
+// goes on with it, and commits it only once the same insert made again is already waiting on
+// the row key. The two meet there, and the sale is saved once.
+TEST_F(ExactlyOnceTest, AnInsertTheServerFinishesOnlyAfterItWasMadeAgainIsMadeOnce) {
+  admin->Exec(
+      "CREATE FUNCTION wait_for_the_other_program() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN PERFORM pg_advisory_xact_lock(1); RETURN NULL; END $$");
+  admin->Exec(
+      "CREATE TRIGGER late AFTER INSERT ON \"Sale110\" FOR EACH ROW EXECUTE FUNCTION "
+      "wait_for_the_other_program()");
+  auto connection = engine::Connection::Open(ServerConnectionString(proxy.Location(database_)));
+  auto sales = connection->Execute("Select * from Sale110");
+  const std::vector<engine::Assignment> sale = {{0, engine::Value(std::string("S-3"))}};
+  ASSERT_EQ(sales->Columns()[0].name, "sale_no");
+  PgClient watcher(Location());
+  // Runs the insert on a thread of its own until `waiting` statements of this database wait
+  // for a lock (or it ended first), and returns that thread.
+  const auto startWaiting = [&](std::string& failure, std::atomic<bool>& done, int waiting) {
+    std::thread thread([&] {
+      failure = ErrorOf([&] { sales->Insert(sale); });
+      done = true;
+    });
+    while (!done && std::stoi(watcher
+                                  .Column("SELECT count(*) FROM pg_stat_activity WHERE "
+                                          "datname = current_database() AND "
+                                          "wait_event_type = 'Lock'")
+                                  .at(0)) < waiting)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return thread;
+  };
+  admin->Exec("SELECT pg_advisory_lock(1)");
+  std::string lost;
+  std::atomic<bool> lostDone = false;
+  std::thread first = startWaiting(lost, lostDone, 1);
+  proxy.CutNow();
+  first.join();
+  EXPECT_NE(lost.find("the save may not have been made"), std::string::npos) << lost;
+
+  std::string retried;
+  std::atomic<bool> retriedDone = false;
+  std::thread again = startWaiting(retried, retriedDone, 2);
+  admin->Exec("SELECT pg_advisory_unlock(1)");
+  again.join();
+  EXPECT_EQ(retried, kNoError);
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM \"Sale110\" WHERE sale_no = 'S-3'"),
+            std::vector<std::string>{"1"});
 }
 
 // Tables made before the row key: the till says once at start-up that a retried new row may
