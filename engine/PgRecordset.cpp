@@ -462,19 +462,34 @@ std::optional<Row> PgRecordset::FetchUpdated(const Row& original,
 }
 
 Row PgRecordset::Insert(const std::vector<Assignment>& values) {
+  return InsertOnce(values, false);
+}
+
+Row PgRecordset::InsertAgain(const std::vector<Assignment>& values) {
+  return InsertOnce(values, unknownInsertKey_.has_value());
+}
+
+Row PgRecordset::TakeOver(Row saved, const std::vector<Assignment>& values) {
+  ForgetRows();
+  const bool holds = std::all_of(values.begin(), values.end(), [&saved](const Assignment& a) {
+    return saved.values[a.column] == a.value;
+  });
+  Row stored = holds ? std::move(saved) : Update(saved, values);
+  unknownInsertKey_.reset();
+  return stored;
+}
+
+Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling) {
   static constexpr const char* kUnsaved = "; nothing was saved";
+  // A new row: the row of an unknown insert was given up, and must never take its values.
+  if (!settling) unknownInsertKey_.reset();
   CheckWritable(values, kUnsaved);
   std::string key;
   if (shape_.keyed) {
-    const bool retried = unknownInsert_ && SameAssignments(unknownInsert_->values, values);
-    if (retried) {
-      key = unknownInsert_->key;
+    if (settling) {
+      key = *unknownInsertKey_;
       // The earlier attempt was committed, its reply lost: that row is this save.
-      if (std::optional<Row> saved = FetchByKey(key)) {
-        unknownInsert_.reset();
-        ForgetRows();
-        return std::move(*saved);
-      }
+      if (std::optional<Row> saved = FetchByKey(key)) return TakeOver(std::move(*saved), values);
     } else {
       key = NewRowKey();
     }
@@ -505,19 +520,16 @@ Row PgRecordset::Insert(const std::vector<Assignment>& values) {
   try {
     result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
   } catch (const Error&) {
-    if (!key.empty() && !session_->IsConnected()) unknownInsert_ = UnknownInsert{values, key};
+    if (!key.empty() && !session_->IsConnected()) unknownInsertKey_ = key;
     throw;
   }
   ForgetRows();
   if (result->Rows() > 0) {
-    unknownInsert_.reset();
+    unknownInsertKey_.reset();
     return DecodeRow(*result, 0);
   }
   if (!key.empty()) {
-    if (std::optional<Row> saved = FetchByKey(key)) {
-      unknownInsert_.reset();
-      return std::move(*saved);
-    }
+    if (std::optional<Row> saved = FetchByKey(key)) return TakeOver(std::move(*saved), values);
   }
   throw Error("The database refused or ignored this save to a row of '" + shape_.name +
               "': a trigger of the table dropped it" + kUnsaved);

@@ -29,11 +29,12 @@
 //  6. A save whose outcome is unknown (the connection dropped after the statement was sent, so
 //     the server may have committed it) is settled exactly once by the same save made again.
 //     A new row carries a key made here before it is sent, in the hidden column sales_row_key
-//     (uuid, unique); the cursor remembers the key of an insert whose outcome is unknown with
-//     the values it was sent with, and the next Insert of exactly those values reuses the key:
-//     it first looks for the row holding it and, when it is there, returns it instead of
-//     inserting again (and the INSERT itself does nothing on a row holding the key, for an
-//     earlier statement the server finishes late). An Update or Delete whose outcome is unknown
+//     (uuid, unique); the cursor remembers the key of an insert whose outcome is unknown, and
+//     InsertAgain (the same new row saved again) reuses it: it first looks for the row holding
+//     the key and, when it is there, returns it (given the values now assigned, when the user
+//     changed them) instead of inserting again; the INSERT itself does nothing on a row
+//     holding the key, for an earlier statement the server finishes late. Insert is always a
+//     new row, with a new key. An Update or Delete whose outcome is unknown
 //     is remembered likewise: made again, it is taken as done when the row already holds
 //     exactly the values it writes (an update) or is gone (a delete), rather than refused as
 //     another program's change. Without the key column (a table made before it) inserts work
@@ -107,6 +108,7 @@ class PgRecordset : public Recordset {
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
+  Row InsertAgain(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;
 
@@ -129,22 +131,25 @@ class PgRecordset : public Recordset {
   // appends its parameters to `parameters`.
   std::string Unchanged(const Row& original, std::vector<Value>& parameters) const;
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+  // Inserts a new row, or settles the insert whose outcome is unknown when `settling`
+  // (invariant 6).
+  Row InsertOnce(const std::vector<Assignment>& values, bool settling);
+  // The row `saved` that an earlier attempt of this insert committed, holding `values` (written
+  // into it as Update writes them when the user changed the row since).
+  Row TakeOver(Row saved, const std::vector<Assignment>& values);
   // The row holding `key`, or nothing.
   std::optional<Row> FetchByKey(const std::string& key);
   // The row `original` as Update(original, values) would leave it, when the server holds it so
   // now; nothing otherwise.
   std::optional<Row> FetchUpdated(const Row& original, const std::vector<Assignment>& values);
 
-  // The saves whose outcome is unknown, at most one of each kind (invariant 6).
-  struct UnknownInsert {
-    std::vector<Assignment> values;
-    std::string key;
-  };
+  // The saves whose outcome is unknown, at most one of each kind (invariant 6): for an insert,
+  // the key it was sent with.
   struct UnknownChange {
     Row original;
     std::vector<Assignment> values;  // empty for a delete
   };
-  std::optional<UnknownInsert> unknownInsert_;
+  std::optional<std::string> unknownInsertKey_;
   std::optional<UnknownChange> unknownUpdate_;
   std::optional<UnknownChange> unknownDelete_;
 

@@ -68,8 +68,12 @@ struct SaveCase {
   const char* name;
   std::function<void(Till&)> begin;  // up to the save
   std::function<void(Till&)> save;   // made, its reply lost, then made again
-  Rows sales;                        // what the server holds once the save is made
+  Rows sales;                        // what the server holds once the save is made again
   const char* keyedSales;            // how many sales carry a row key then
+  // What the user changes between the two attempts (nothing: the same save made again).
+  std::function<void(Till&)> change = nullptr;
+  // What the server holds once the first attempt is committed, when `change` differs.
+  Rows committed = {};
 };
 void PrintTo(const SaveCase& c, std::ostream* os) {
   *os << c.name;
@@ -102,10 +106,11 @@ TEST_P(LostReplyTest, TheSameSaveMadeAgainIsMadeExactlyOnce) {
   c.begin(till);
   const std::string saleNo = till.Field("sale_no");
   const std::string productNum = till.Field("product_num");
-  LoseTheReplyOf([&] { c.save(till); }, c.sales);
+  LoseTheReplyOf([&] { c.save(till); }, c.change ? c.committed : c.sales);
   // The row keeps the user's values after an unknown outcome.
   EXPECT_EQ(till.Field("sale_no"), saleNo);
   EXPECT_EQ(till.Field("product_num"), productNum);
+  if (c.change) c.change(till);
 
   EXPECT_EQ(ErrorOf([&] { c.save(till); }), kNoError);
   EXPECT_EQ(Sales(), c.sales);
@@ -123,6 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
                              kWithNewSale, "1"},
                     SaveCase{"NewSaleLeftByMovingUp", TypeNewSale,
                              [](Till& t) { t->ADOQuery2->Prior(); }, kWithNewSale, "1"},
+                    // The user changes the new sale before saving it again: the sale saved by
+                    // the first attempt takes the change, and is not saved a second time.
+                    SaveCase{"NewSaleChangedThenPosted", TypeNewSale,
+                             [](Till& t) { t->ADOQuery2->Post(); },
+                             Rows{kWithNewSale[0], kWithNewSale[1], {"S-3", "P-02", "6", "again"}},
+                             "1",
+                             [](Till& t) {
+                               t->ADOQuery2->FieldByName("product_num")->SetAsString("6");
+                               t->ADOQuery2->FieldByName("etc")->SetAsString("again");
+                             },
+                             kWithNewSale},
                     SaveCase{"EditPosted", EditFirstSale, [](Till& t) { t->ADOQuery2->Post(); },
                              kWithFirstEdited, "0"},
                     SaveCase{"EditLeftByMovingDown", EditFirstSale,
@@ -131,6 +147,30 @@ INSTANTIATE_TEST_SUITE_P(
                              [](Till& t) { t->ADOQuery2->Delete(); },
                              Rows{{"S-2", "P-02", "1", "<null>"}}, "0"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+
+// A new sale whose reply was lost is given up (Esc), and the grid shows it as the server
+// committed it; the next new sale is another sale, even when its first post is refused and it
+// is posted again: it never takes the place of the one given up.
+TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
+  Till till(proxy.Location(database_));
+  TypeNewSale(till);
+  LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithNewSale);
+  till->ADOQuery2->Cancel();
+  till->ADOQuery2->Last();
+  EXPECT_EQ(till.Field("sale_no"), "S-3");
+
+  admin->Exec("ALTER TABLE \"Sale110\" ADD CHECK (product_num >= 0)");
+  till->ADOQuery2->Append();
+  till->ADOQuery2->FieldByName("sale_no")->SetAsString("S-4");
+  till->ADOQuery2->FieldByName("product_num")->SetAsString("-1");
+  const std::string refused = ErrorOf([&] { till->ADOQuery2->Post(); });
+  EXPECT_NE(refused.find("check constraint"), std::string::npos) << refused;
+  till->ADOQuery2->FieldByName("product_num")->SetAsString("4");
+  till->ADOQuery2->Post();
+  EXPECT_EQ(
+      Sales(),
+      (Rows{kWithNewSale[0], kWithNewSale[1], kWithNewSale[2], {"S-4", "<null>", "4", "<null>"}}));
+}
 
 // The till's edit was committed and its reply lost; then another till changed the row. Made
 // again, the edit is refused as another program's change: the row no longer holds what it
@@ -167,7 +207,7 @@ TEST_F(ExactlyOnceTest, AnInsertTheServerNeverGotIsMadeOnceWhenMadeAgain) {
   EXPECT_EQ(Sales().size(), 2u) << "the server never got the insert";
 
   proxy.SetFault(TcpProxy::Fault::Delay, std::chrono::milliseconds(5));
-  EXPECT_EQ(sales->Insert(sale).values[0], engine::Value(std::string("S-3")));
+  EXPECT_EQ(sales->InsertAgain(sale).values[0], engine::Value(std::string("S-3")));
   EXPECT_EQ(Sales(), (Rows{{"S-1", "P-01", "2", "<null>"},
                            {"S-2", "P-02", "1", "<null>"},
                            {"S-3", "<null>", "5", "<null>"}}));
@@ -190,11 +230,13 @@ TEST_F(ExactlyOnceTest, AnInsertTheServerFinishesOnlyAfterItWasMadeAgainIsMadeOn
   const std::vector<engine::Assignment> sale = {{0, engine::Value(std::string("S-3"))}};
   ASSERT_EQ(sales->Columns()[0].name, "sale_no");
   PgClient watcher(Location());
-  // Runs the insert on a thread of its own until `waiting` statements of this database wait
-  // for a lock (or it ended first), and returns that thread.
-  const auto startWaiting = [&](std::string& failure, std::atomic<bool>& done, int waiting) {
+  // Runs the insert (made `again`, as the dataset makes it after a failure) on a thread of its
+  // own until `waiting` statements of this database wait for a lock (or it ended first), and
+  // returns that thread.
+  const auto startWaiting = [&](std::string& failure, std::atomic<bool>& done, int waiting,
+                                bool again) {
     std::thread thread([&] {
-      failure = ErrorOf([&] { sales->Insert(sale); });
+      failure = ErrorOf([&] { again ? sales->InsertAgain(sale) : sales->Insert(sale); });
       done = true;
     });
     while (!done && std::stoi(watcher
@@ -208,14 +250,14 @@ TEST_F(ExactlyOnceTest, AnInsertTheServerFinishesOnlyAfterItWasMadeAgainIsMadeOn
   admin->Exec("SELECT pg_advisory_lock(1)");
   std::string lost;
   std::atomic<bool> lostDone = false;
-  std::thread first = startWaiting(lost, lostDone, 1);
+  std::thread first = startWaiting(lost, lostDone, 1, false);
   proxy.CutNow();
   first.join();
   EXPECT_NE(lost.find("the save may not have been made"), std::string::npos) << lost;
 
   std::string retried;
   std::atomic<bool> retriedDone = false;
-  std::thread again = startWaiting(retried, retriedDone, 2);
+  std::thread again = startWaiting(retried, retriedDone, 2, true);
   admin->Exec("SELECT pg_advisory_unlock(1)");
   again.join();
   EXPECT_EQ(retried, kNoError);
