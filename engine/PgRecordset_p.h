@@ -34,11 +34,11 @@
 //     the key and, when it is there, returns it (given the values now assigned, when the user
 //     changed them) instead of inserting again; the INSERT itself does nothing on a row
 //     holding the key, for an earlier statement the server finishes late. Insert is always a
-//     new row, with a new key. An Update or Delete whose outcome is unknown
-//     is remembered likewise: made again, it is taken as done when the row already holds
-//     exactly the values it writes (an update) or is gone (a delete), rather than refused as
-//     another program's change. Without the key column (a table made before it) inserts work
-//     as before, and a retried insert may be saved twice.
+//     new row, with a new key. An Update or Delete whose outcome is unknown is remembered
+//     likewise: made again, it is taken as done when the row already holds exactly the values
+//     it writes (an update) or is gone (a delete), rather than refused as another program's
+//     change. Without the key column (a table made before it) inserts work as before, and a
+//     retried insert may be saved twice.
 #pragma once
 
 #include <memory>
