@@ -821,6 +821,7 @@ void TDataSet::Insert() {
   if (ReadPending()) NotifyDataSetChanged();
   insertAnchor_ = Bookmark();
   appending_ = false;
+  insertFailed_ = false;
   HeldRow fresh;
   const std::size_t index = held_.empty() ? 0 : currentRecord_;
   held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
@@ -844,6 +845,7 @@ void TDataSet::Append() {
   readPending_ = false;
   insertAnchor_ = rows.empty() ? std::nullopt : std::optional(rows.back().bookmark);
   appending_ = true;
+  insertFailed_ = false;
   // The table's last rows, then the new row: one fewer table row when the window is full.
   if (rows.size() == count) rows.erase(rows.begin());
   ReplaceHeld(std::move(rows), 0);
@@ -877,7 +879,16 @@ void TDataSet::Post() {
   }
   engine::Row stored;
   if (state_ == TDataSetState::dsInsert) {
-    stored = CallEngine([&] { return cursor_->Insert(assignments); });
+    // The same new row saved again goes as such, so that a save the server may have committed
+    // is never made twice, whatever the user changed since.
+    stored = CallEngine([&] {
+      try {
+        return insertFailed_ ? cursor_->InsertAgain(assignments) : cursor_->Insert(assignments);
+      } catch (const engine::Error&) {
+        insertFailed_ = true;
+        throw;
+      }
+    });
   } else if (!assignments.empty()) {
     const engine::Row& original = CurrentTableRow();
     try {

@@ -89,7 +89,8 @@ void NewServerTables::CreateTable(const std::string& table,
   std::string sql = "CREATE TABLE " + session_->Qualified(table) + " (";
   for (const auto& [name, type] : columns) sql += pg::QuoteIdentifier(name) + " " + type + ", ";
   sql += pg::QuoteIdentifier(detail::kPgRowIdentity) +
-         " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY)";
+         " bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, " +
+         pg::QuoteIdentifier(detail::kPgRowKey) + " " + detail::kPgRowKeyType + ")";
   session_->Exec(sql, {}, pg::Purpose::Write, "; nothing was copied");
 }
 
@@ -145,6 +146,37 @@ void NewServerTables::Drop(const std::vector<std::string>& tables) {
   for (std::size_t i = 0; i < tables.size(); ++i)
     sql += (i ? ", " : "") + session_->Qualified(tables[i]);
   session_->Exec(sql, {}, pg::Purpose::Write);
+}
+
+std::vector<UpgradedTable> UpgradeServerTables(const std::string& location) {
+  static constexpr const char* kUnchanged = "; nothing was changed";
+  pg::Session session(location);
+  session.Exec("BEGIN", {}, pg::Purpose::Write, kUnchanged);
+  std::vector<UpgradedTable> tables;
+  try {
+    for (const detail::PgRowKeyState& table : detail::ReadPgRowKeys(session)) {
+      tables.push_back({table.table, !table.isUnique});
+      if (table.isUnique) continue;
+      const std::string key = pg::QuoteIdentifier(detail::kPgRowKey);
+      session.Exec("ALTER TABLE " + session.Qualified(table.table) +
+                       (table.hasColumn ? " ADD UNIQUE (" + key + ")"
+                                        : " ADD COLUMN " + key + " " + detail::kPgRowKeyType),
+                   {}, pg::Purpose::Write, kUnchanged);
+    }
+    if (tables.empty())
+      throw Error("The schema '" + session.Schema() + "' of the " + session.Name() +
+                  " holds no table with the column " + detail::kPgRowIdentity +
+                  " (made by salesdb create or salesdb copy)" + kUnchanged);
+    session.Exec("COMMIT", {}, pg::Purpose::Write, kUnchanged);
+  } catch (const Error&) {
+    try {
+      session.Exec("ROLLBACK", {}, pg::Purpose::Write);
+    } catch (const Error&) {
+      // A connection that is gone took its transaction with it.
+    }
+    throw;
+  }
+  return tables;
 }
 
 }  // namespace engine

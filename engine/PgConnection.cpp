@@ -10,8 +10,9 @@ namespace {
 
 class PgConnection : public Connection {
  public:
-  PgConnection(std::shared_ptr<pg::Session> session, std::string because)
-      : session_(std::move(session)), because_(std::move(because)) {}
+  PgConnection(std::shared_ptr<pg::Session> session, std::string because,
+               std::vector<std::string> keyless)
+      : session_(std::move(session)), because_(std::move(because)), keyless_(std::move(keyless)) {}
 
   const std::string& Path() const override { return session_->Name(); }
   bool IsReadOnly() const override { return !because_.empty(); }
@@ -23,9 +24,20 @@ class PgConnection : public Connection {
   }
   void Interrupt() override { session_->Interrupt(); }
   std::string Notice() const override {
-    if (because_.empty()) return {};
-    return "The " + session_->Name() + " has been opened read-only because " + because_ +
-           ". You can see its data, but no change can be saved.";
+    if (!because_.empty())
+      return "The " + session_->Name() + " has been opened read-only because " + because_ +
+             ". You can see its data, but no change can be saved.";
+    if (keyless_.empty()) return {};
+    std::string tables;
+    for (std::size_t i = 0; i < keyless_.size(); ++i) {
+      if (i > 0) tables += i + 1 == keyless_.size() ? " and " : ", ";
+      tables += "'" + keyless_[i] + "'";
+    }
+    return std::string(keyless_.size() == 1 ? "The table " : "The tables ") + tables + " of the " +
+           session_->Name() + " give new rows no key (the column " + kPgRowKey +
+           "), so a new row whose save was cut off by a lost connection may be saved twice when "
+           "it is saved again. Everything else works as before. To add the key, the database's "
+           "owner runs: salesdb upgrade LOCATION";
   }
 
   std::unique_ptr<Recordset> Execute(std::string_view commandText) override {
@@ -37,6 +49,8 @@ class PgConnection : public Connection {
   // Shared with the result sets, which may outlive the connection object.
   std::shared_ptr<pg::Session> session_;
   std::string because_;  // why only reads are possible; empty when saves are
+  // The tables a retried insert may double (invariant 6 of PgRecordset_p.h).
+  std::vector<std::string> keyless_;
 };
 
 }  // namespace
@@ -60,7 +74,14 @@ std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOp
     because = "the connection string asks for it (Mode=Read)";
   else if (check.Text(0, 2) != "t")
     because = "the role '" + role + "' may only read its tables";
-  return std::make_unique<PgConnection>(std::move(session), std::move(because));
+  // Only a till that may save can save a row twice.
+  std::vector<std::string> keyless;
+  if (because.empty()) {
+    for (const PgRowKeyState& table : ReadPgRowKeys(*session)) {
+      if (!table.isUnique) keyless.push_back(table.table);
+    }
+  }
+  return std::make_unique<PgConnection>(std::move(session), std::move(because), std::move(keyless));
 }
 
 }  // namespace engine::detail

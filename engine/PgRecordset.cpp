@@ -9,6 +9,7 @@
 #include <cassert>
 #include <charconv>
 #include <limits>
+#include <random>
 #include <unordered_map>
 
 #include "MemoryClone_p.h"
@@ -112,6 +113,54 @@ std::string Parameter(std::size_t number) {
   return text;
 }
 
+// A new row's key: 16 random bytes from the system's source, written as a version 4 uuid. It is
+// made here, not by the server, because a retry must know it without the lost reply.
+std::string NewRowKey() {
+  std::random_device source;
+  unsigned char bytes[16];
+  for (std::size_t i = 0; i < sizeof bytes; i += 4) {
+    const unsigned int word = source();
+    for (std::size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) key.push_back('-');
+    key.push_back(kHex[bytes[i] >> 4]);
+    key.push_back(kHex[bytes[i] & 0x0f]);
+  }
+  return key;
+}
+
+// Whether `a` and `b` write the same values into the same columns, in whatever order the
+// fields were assigned.
+bool SameAssignments(const std::vector<Assignment>& a, const std::vector<Assignment>& b) {
+  return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&b](const Assignment& x) {
+           return std::any_of(b.begin(), b.end(), [&x](const Assignment& y) {
+             return x.column == y.column && x.value == y.value;
+           });
+         });
+}
+
+bool SameRow(const Row& a, const Row& b) {
+  return a.bookmark == b.bookmark && a.values == b.values &&
+         std::equal(a.stored.begin(), a.stored.end(), b.stored.begin(), b.stored.end(),
+                    [](const StoredValue& x, const StoredValue& y) {
+                      return x.column == y.column && x.value == y.value;
+                    });
+}
+
+// The SQL that holds for the column `attribute` of pg_attribute when a unique index covers it
+// alone, for every row (no predicate): what INSERT ... ON CONFLICT on that column needs.
+std::string UniqueAlone(std::string_view attribute) {
+  const std::string a(attribute);
+  return "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = " + a + ".attrelid AND " +
+         "i.indisunique AND i.indnatts = 1 AND i.indkey[0] = " + a + ".attnum AND " +
+         "i.indpred IS NULL)";
+}
+
 }  // namespace
 
 ColumnInfo PgColumn(std::string name, std::string serverType) {
@@ -187,14 +236,21 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
         where + " is open read-only because the role '" + role + "' may only read it";
 
   const pg::Result columns = session.Exec(
-      "SELECT attname, format_type(atttypid, atttypmod), attidentity = 'a' OR attgenerated <> '' "
-      "FROM pg_attribute WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+      "a.attidentity = 'a' OR a.attgenerated <> '', " +
+          UniqueAlone("a") +
+          " FROM pg_attribute a WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped "
+          "ORDER BY a.attnum",
       {Value(oid)}, Purpose::Read);
   bool identified = false;
   for (int row = 0; row < columns.Rows(); ++row) {
     std::string name(columns.Text(row, 0));
     if (name == kPgRowIdentity) {
       identified = true;
+      continue;
+    }
+    if (name == kPgRowKey) {
+      shape.keyed = columns.Text(row, 3) == "t";
       continue;
     }
     ColumnInfo column = PgColumn(std::move(name), std::string(columns.Text(row, 1)));
@@ -207,6 +263,26 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
                 shape.qualified + " ADD COLUMN " + kPgRowIdentity +
                 " bigint GENERATED ALWAYS AS IDENTITY");
   return shape;
+}
+
+std::vector<PgRowKeyState> ReadPgRowKeys(pg::Session& session) {
+  const pg::Result found = session.Exec(
+      "SELECT c.relname, a.attname IS NOT NULL, coalesce(" + UniqueAlone("a") +
+          ", false) "
+          "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+          "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = $3 AND "
+          "NOT a.attisdropped "
+          "WHERE c.relkind IN ('r', 'p') AND n.nspname = $1 AND EXISTS (SELECT 1 FROM "
+          "pg_attribute d WHERE d.attrelid = c.oid AND d.attname = $2 AND NOT d.attisdropped) "
+          "ORDER BY c.relname",
+      {Value(session.Schema()), Value(std::string(kPgRowIdentity)), Value(std::string(kPgRowKey))},
+      Purpose::Read);
+  std::vector<PgRowKeyState> tables;
+  for (int row = 0; row < found.Rows(); ++row) {
+    tables.push_back(
+        {std::string(found.Text(row, 0)), found.Text(row, 1) == "t", found.Text(row, 2) == "t"});
+  }
+  return tables;
 }
 
 PgRecordset::PgRecordset(std::shared_ptr<pg::Session> session, PgTableShape shape)
@@ -491,30 +567,101 @@ void PgRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
                          " this row of '" + shape_.name + "' since it was read" + unsaved);
 }
 
+std::optional<Row> PgRecordset::FetchByKey(const std::string& key) {
+  const pg::Result result = session_->Exec(
+      select_ + " WHERE " + QuoteIdentifier(kPgRowKey) + " = $1", {Value(key)}, Purpose::Read);
+  if (result.Rows() == 0) return std::nullopt;
+  return DecodeRow(result, 0);
+}
+
+std::optional<Row> PgRecordset::FetchUpdated(const Row& original,
+                                             const std::vector<Assignment>& values) {
+  std::vector<Value> parameters{Value(original.bookmark)};
+  std::string sql = select_ + " WHERE " + id_ + " = $1";
+  for (std::size_t i = 0; i < shape_.columns.size(); ++i) {
+    const auto assigned = std::find_if(values.rbegin(), values.rend(),
+                                       [i](const Assignment& a) { return a.column == i; });
+    parameters.push_back(assigned != values.rend() ? assigned->value : StoredValueOf(original, i));
+    sql += " AND " + QuoteIdentifier(shape_.columns[i].name) + " IS NOT DISTINCT FROM " +
+           Parameter(parameters.size());
+  }
+  const pg::Result result = session_->Exec(sql, parameters, Purpose::Read);
+  if (result.Rows() == 0) return std::nullopt;
+  return DecodeRow(result, 0);
+}
+
 Row PgRecordset::Insert(const std::vector<Assignment>& values) {
+  return InsertOnce(values, false);
+}
+
+Row PgRecordset::InsertAgain(const std::vector<Assignment>& values) {
+  return InsertOnce(values, unknownInsertKey_.has_value());
+}
+
+Row PgRecordset::TakeOver(Row saved, const std::vector<Assignment>& values) {
+  ForgetRows();
+  const bool holds = std::all_of(values.begin(), values.end(), [&saved](const Assignment& a) {
+    return saved.values[a.column] == a.value;
+  });
+  Row stored = holds ? std::move(saved) : Update(saved, values);
+  unknownInsertKey_.reset();
+  return stored;
+}
+
+Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling) {
   static constexpr const char* kUnsaved = "; nothing was saved";
+  // A new row: the row of an unknown insert was given up, and must never take its values.
+  if (!settling) unknownInsertKey_.reset();
   CheckWritable(values, kUnsaved);
+  std::string key;
+  if (shape_.keyed) {
+    if (settling) {
+      key = *unknownInsertKey_;
+      // The earlier attempt was committed, its reply lost: that row is this save.
+      if (std::optional<Row> saved = FetchByKey(key)) return TakeOver(std::move(*saved), values);
+    } else {
+      key = NewRowKey();
+    }
+  }
   std::string sql = "INSERT INTO " + shape_.qualified;
   std::vector<Value> parameters;
-  if (values.empty()) {
+  std::string names, placeholders;
+  for (const Assignment& assignment : values) {
+    parameters.push_back(assignment.value);
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(shape_.columns[assignment.column].name);
+    placeholders += (placeholders.empty() ? "" : ", ") + Parameter(parameters.size());
+  }
+  if (!key.empty()) {
+    parameters.emplace_back(key);
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(kPgRowKey);
+    placeholders += (placeholders.empty() ? "" : ", ") + Parameter(parameters.size());
+  }
+  if (names.empty()) {
     sql += " DEFAULT VALUES";
   } else {
-    std::string names, placeholders;
-    for (const Assignment& assignment : values) {
-      parameters.push_back(assignment.value);
-      names +=
-          (names.empty() ? "" : ", ") + QuoteIdentifier(shape_.columns[assignment.column].name);
-      placeholders += (placeholders.empty() ? "" : ", ") + Parameter(parameters.size());
-    }
     sql += " (" + names + ") VALUES (" + placeholders + ")";
   }
+  // An earlier attempt with this key that the server commits only now (its statement was
+  // still waiting when the connection dropped) makes this one do nothing, not fail.
+  if (!key.empty()) sql += " ON CONFLICT (" + QuoteIdentifier(kPgRowKey) + ") DO NOTHING";
   sql += " RETURNING " + returning_;
-  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
+  std::optional<pg::Result> result;
+  try {
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
+  } catch (const Error&) {
+    if (!key.empty() && !session_->IsConnected()) unknownInsertKey_ = key;
+    throw;
+  }
   ForgetRows();
-  if (result.Rows() == 0)
-    throw Error("The database refused or ignored this save to a row of '" + shape_.name +
-                "': a trigger of the table dropped it" + kUnsaved);
-  return DecodeRow(result, 0);
+  if (result->Rows() > 0) {
+    unknownInsertKey_.reset();
+    return DecodeRow(*result, 0);
+  }
+  if (!key.empty()) {
+    if (std::optional<Row> saved = FetchByKey(key)) return TakeOver(std::move(*saved), values);
+  }
+  throw Error("The database refused or ignored this save to a row of '" + shape_.name +
+              "': a trigger of the table dropped it" + kUnsaved);
 }
 
 Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& values) {
@@ -537,10 +684,29 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
   }
   sql += Unchanged(original, parameters);
   if (!values.empty()) sql += " RETURNING " + returning_;
-  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUnsaved);
-  if (result.Rows() == 0) Conflict(original.bookmark, kUnsaved);
+  std::optional<pg::Result> result;
+  try {
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
+  } catch (const Error&) {
+    if (!values.empty() && !session_->IsConnected())
+      unknownUpdate_ = UnknownChange{original, values};
+    throw;
+  }
+  const bool retried = unknownUpdate_ && SameRow(unknownUpdate_->original, original) &&
+                       SameAssignments(unknownUpdate_->values, values);
+  unknownUpdate_.reset();
+  if (result->Rows() == 0) {
+    // The earlier attempt was committed, its reply lost: the row holds what this one writes.
+    if (retried) {
+      if (std::optional<Row> saved = FetchUpdated(original, values)) {
+        ForgetRows();
+        return std::move(*saved);
+      }
+    }
+    Conflict(original.bookmark, kUnsaved);
+  }
   ForgetRows();
-  return DecodeRow(result, 0);
+  return DecodeRow(*result, 0);
 }
 
 void PgRecordset::Delete(const Row& original) {
@@ -550,8 +716,23 @@ void PgRecordset::Delete(const Row& original) {
   std::vector<Value> parameters;
   const std::string sql = "DELETE FROM " + shape_.qualified + " WHERE " +
                           Unchanged(original, parameters) + " RETURNING " + id_;
-  const pg::Result result = session_->Exec(sql, parameters, Purpose::Write, kUndeleted);
-  if (result.Rows() == 0) Conflict(original.bookmark, kUndeleted);
+  std::optional<pg::Result> result;
+  try {
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUndeleted));
+  } catch (const Error&) {
+    if (!session_->IsConnected()) unknownDelete_ = UnknownChange{original, {}};
+    throw;
+  }
+  const bool retried = unknownDelete_ && SameRow(unknownDelete_->original, original);
+  unknownDelete_.reset();
+  if (result->Rows() == 0) {
+    // The earlier attempt was committed, its reply lost: the row is gone, as this one meant.
+    if (retried && !Fetch(original.bookmark)) {
+      ForgetRows();
+      return;
+    }
+    Conflict(original.bookmark, kUndeleted);
+  }
   ForgetRows();
 }
 

@@ -5,9 +5,10 @@
 //
 // Rows are identified by the table's hidden identity column, sales_row_id (bigint, generated
 // always as identity): an update never moves it and the server never gives it again, so the
-// order is stable across saves and restarts. The datasets never see that column. A table
-// without it is refused at open with the statement that adds it (the physical row address,
-// ctid, moves at every update and is given again after VACUUM, so it cannot stand in).
+// order is stable across saves and restarts. A table without it is refused at open with the
+// statement that adds it (the physical row address, ctid, moves at every update and is given
+// again after VACUUM, so it cannot stand in). The datasets never see that column, nor the key
+// of new rows (invariant 6).
 //
 // Invariants:
 //  1. The cursor holds no rows of the table but the read-ahead chunk: every row whose identity
@@ -28,6 +29,19 @@
 //     read in their WHERE clause, so a row another till changed or deleted meanwhile is left
 //     alone and the call fails with engine::RowConflictError. Values travel as bound
 //     parameters only.
+//  6. A save whose outcome is unknown (the connection dropped after the statement was sent, so
+//     the server may have committed it) is settled exactly once by the same save made again.
+//     A new row carries a key made here before it is sent, in the hidden column sales_row_key
+//     (uuid, unique); the cursor remembers the key of an insert whose outcome is unknown, and
+//     InsertAgain (the same new row saved again) reuses it: it first looks for the row holding
+//     the key and, when it is there, returns it (given the values now assigned, when the user
+//     changed them) instead of inserting again; the INSERT itself does nothing on a row
+//     holding the key, for an earlier statement the server finishes late. Insert is always a
+//     new row, with a new key. An Update or Delete whose outcome is unknown is remembered
+//     likewise: made again, it is taken as done when the row already holds exactly the values
+//     it writes (an update) or is gone (a delete), rather than refused as another program's
+//     change. Without the key column (a table made before it) inserts work as before, and a
+//     retried insert may be saved twice.
 #pragma once
 
 #include <map>
@@ -47,6 +61,20 @@ namespace engine::detail {
 
 // The hidden identity column a table carries on the server.
 inline constexpr const char* kPgRowIdentity = "sales_row_id";
+// The hidden key a new row carries, made by the till before the row is sent (invariant 6).
+inline constexpr const char* kPgRowKey = "sales_row_key";
+// The declaration of kPgRowKey, after its name.
+inline constexpr const char* kPgRowKeyType = "uuid UNIQUE";
+
+// Whether a table of the session's schema that carries the identity column also carries the
+// row key: the column, and a unique index on it alone (which a retried insert relies on).
+struct PgRowKeyState {
+  std::string table;  // as the server spells it
+  bool hasColumn = false;
+  bool isUnique = false;
+};
+// Every table of the session's schema carrying kPgRowIdentity, in name order.
+std::vector<PgRowKeyState> ReadPgRowKeys(pg::Session& session);
 
 // A table as the server cursor reads it.
 struct PgTableShape {
@@ -54,6 +82,7 @@ struct PgTableShape {
   std::string qualified;  // "schema"."table"
   std::vector<ColumnInfo> columns;
   std::string readOnlyReason;  // empty when the role may insert, update and delete
+  bool keyed = false;          // carries kPgRowKey with a unique index (invariant 6)
 };
 
 // The shape of the table named `requested` (exact name first, else letter case ignored).
@@ -91,6 +120,7 @@ class PgRecordset : public Recordset {
       std::size_t column, const std::vector<Value>& values) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
+  Row InsertAgain(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;
 
@@ -115,6 +145,27 @@ class PgRecordset : public Recordset {
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
   // Whether a plain btree index of the server's has `column` first (asked once per column).
   bool HasIndexOn(std::size_t column);
+  // Inserts a new row, or settles the insert whose outcome is unknown when `settling`
+  // (invariant 6).
+  Row InsertOnce(const std::vector<Assignment>& values, bool settling);
+  // The row `saved` that an earlier attempt of this insert committed, holding `values` (written
+  // into it as Update writes them when the user changed the row since).
+  Row TakeOver(Row saved, const std::vector<Assignment>& values);
+  // The row holding `key`, or nothing.
+  std::optional<Row> FetchByKey(const std::string& key);
+  // The row `original` as Update(original, values) would leave it, when the server holds it so
+  // now; nothing otherwise.
+  std::optional<Row> FetchUpdated(const Row& original, const std::vector<Assignment>& values);
+
+  // The saves whose outcome is unknown, at most one of each kind (invariant 6): for an insert,
+  // the key it was sent with.
+  struct UnknownChange {
+    Row original;
+    std::vector<Assignment> values;  // empty for a delete
+  };
+  std::optional<std::string> unknownInsertKey_;
+  std::optional<UnknownChange> unknownUpdate_;
+  std::optional<UnknownChange> unknownDelete_;
 
   std::shared_ptr<pg::Session> session_;
   PgTableShape shape_;

@@ -548,4 +548,8 @@ Result Session::Exec(const std::string& sql, const std::vector<Value>& parameter
   }
 }
 
+bool Session::IsConnected() const {
+  return connection_ && PQstatus(connection_) == CONNECTION_OK;
+}
+
 }  // namespace engine::pg

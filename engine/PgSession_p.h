@@ -98,6 +98,11 @@ class Session {
   Result Exec(const std::string& sql, const std::vector<Value>& parameters, Purpose purpose,
               const std::string& unsaved = {});
 
+  // False once a call has met a connection that dropped, until the next call connects again.
+  // A save that failed while it is false was sent and may have been committed: its outcome is
+  // unknown, and only the server's rows can tell.
+  bool IsConnected() const;
+
  private:
   // How a wait for the socket ended.
   enum class Waited { Ready, TimedOut, Cancelled, Interrupted };

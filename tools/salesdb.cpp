@@ -11,6 +11,8 @@
 //   salesdb create URI                       the demo tables and rows on a PostgreSQL server
 //   salesdb copy SOURCE TARGET               copies product100 and Sale110 between a file
 //                                            and a server (either way), checking every value
+//   salesdb upgrade URI                      gives server tables made before it the key that
+//                                            makes a retried save of a new row exactly once
 //   salesdb --help | --version
 //
 // Each command that writes a file writes a temporary file beside PATH (or NEW) and renames it
@@ -29,6 +31,7 @@
 #include <tuple>
 
 #include "engine/ConnectionString.h"
+#include "engine/NewServerTables.h"
 #include "engine/Value.h"
 #include "platform/Secrets.h"
 #include "tools/FileInProgress.h"
@@ -46,6 +49,7 @@ constexpr const char* kHelp =
     "       salesdb generate PATH PRODUCTS SALES\n"
     "       salesdb import OLD.mdb NEW.db2.mdb\n"
     "       salesdb copy SOURCE TARGET\n"
+    "       salesdb upgrade URI\n"
     "Writes sales databases (SQLite files or tables on a PostgreSQL server) for the sales\n"
     "program.\n"
     "\n"
@@ -58,6 +62,9 @@ constexpr const char* kHelp =
     "  copy SOURCE TARGET             copies product100 and Sale110 between a file and a\n"
     "                                 server (postgresql://... or key=value), either way,\n"
     "                                 checking every value; existing tables are refused\n"
+    "  upgrade URI                    adds the key column sales_row_key to server tables\n"
+    "                                 made before it, so that a new row whose save was cut\n"
+    "                                 off by a lost connection is saved once when saved again\n"
     "\n"
     "  -h, --help      show this help and exit\n"
     "  -v, --version   show the version and exit\n"
@@ -131,6 +138,15 @@ void ShowProgress(const std::string& table, std::size_t done, std::size_t total)
 int Copy(const std::string& from, const std::string& to) {
   for (const tools::CopiedTable& table : tools::CopyDatabase(from, to, ShowProgress))
     std::printf("%s: %zu rows copied and checked\n", table.name.c_str(), table.rows);
+  return 0;
+}
+
+int Upgrade(const std::string& location) {
+  for (const engine::UpgradedTable& table : engine::UpgradeServerTables(location)) {
+    std::printf("%s: %s\n", table.name.c_str(),
+                table.changed ? "key column sales_row_key added"
+                              : "has its key column sales_row_key already");
+  }
   return 0;
 }
 
@@ -212,6 +228,10 @@ int main(int argc, char** argv) {
     } else if (command == "copy") {
       if (count != 3) return Usage("copy takes SOURCE and TARGET");
       return Copy(arguments[1], arguments[2]);
+    } else if (command == "upgrade") {
+      if (count != 2 || !engine::IsServerLocation(arguments[1]))
+        return Usage("upgrade takes one server URI (postgresql://... or key=value)");
+      return Upgrade(arguments[1]);
     } else {
       return Usage("unknown command " + Quoted(command));
     }

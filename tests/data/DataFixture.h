@@ -162,6 +162,9 @@ class CountingRecordset : public engine::Recordset {
   engine::Row Insert(const std::vector<engine::Assignment>& values) override {
     return inner_->Insert(values);
   }
+  engine::Row InsertAgain(const std::vector<engine::Assignment>& values) override {
+    return inner_->InsertAgain(values);
+  }
   engine::Row Update(const engine::Row& original,
                      const std::vector<engine::Assignment>& values) override {
     return inner_->Update(original, values);

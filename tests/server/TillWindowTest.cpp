@@ -5,38 +5,14 @@
 // two tills on one server see each other's saves after their next read, a stale save is
 // refused with the message and nothing overwritten, and a till whose role may only read gets
 // the read-only notice.
-#include "app/Unit1.h"
-#include "data/DatabaseLocation.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/server/Till.h"
 #include "tests/support/TestSupport.h"
 
 namespace servertest {
 namespace {
 
 using testsupport::ErrorOf;
-
-// A main window built as the program builds it at start-up, over the chosen location.
-class Till {
- public:
-  explicit Till(const std::string& location) {
-    data::UseDatabaseLocation(location);
-    form_ = new TForm1(nullptr);
-    Form1 = form_;
-    form_->AfterConstruction();
-    data::UseDatabaseLocation(std::nullopt);
-  }
-  ~Till() {
-    if (Form1 == form_) Form1 = nullptr;
-    delete form_;
-  }
-  TForm1* operator->() const { return form_; }
-  std::string Field(const char* name) const {
-    return form_->ADOQuery2->FieldByName(name)->AsString();
-  }
-
- private:
-  TForm1* form_ = nullptr;
-};
 
 class TillWindowTest : public ServerTest {
  protected:

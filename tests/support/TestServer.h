@@ -69,7 +69,7 @@ class PgClient {
 };
 
 // product100 and Sale110 on the server with the columns the main window binds, each with the
-// hidden identity column that keeps rows in order.
+// hidden identity column that keeps rows in order and the hidden key of new rows.
 void CreateServerSalesTables(PgClient& db);
 
 }  // namespace testsupport

@@ -185,7 +185,9 @@ std::string Sqlite::Value(const std::string& sql) {
 namespace {
 
 std::string RowOrder(const SalesSchema& schema) {
-  return schema.server ? ", sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY" : "";
+  if (!schema.server) return "";
+  return std::string(", sales_row_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY") +
+         (schema.rowKey ? ", sales_row_key uuid UNIQUE" : "");
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ struct SalesSchema {
   // For a PostgreSQL server: "Sale110" keeps its letter case, and each table gets the hidden
   // identity column sales_row_id that keeps its rows in order.
   bool server = false;
+  // With `server`: each table also gets the hidden key column sales_row_key that salesdb
+  // gives new tables; without it, the tables are as tables made before that key.
+  bool rowKey = true;
   // The declared length of product_color (the server enforces it; SQLite only records it).
   int colorSize = 20;
 };

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// salesdb create URI and salesdb copy SOURCE TARGET against the test server: a shop's db2.mdb
-// moves to the server and back with every value equal and the row order kept; tables that
-// exist are never overwritten; a location holding a password is refused without showing it.
+// salesdb create URI, salesdb copy SOURCE TARGET and salesdb upgrade URI against the test
+// server: a shop's db2.mdb moves to the server and back with every value equal and the row
+// order kept; tables that exist are never overwritten; tables made before the row key get it;
+// the tables are found in the schema the location names; a location holding a password, in any
+// form, is refused without showing it.
 #include <string>
 #include <vector>
 
@@ -106,6 +108,72 @@ TEST_F(CopyTest, CopiesIntoTheSchemaTheLocationNames) {
   ASSERT_EQ(returned.exitCode, 0) << returned.output;
   EXPECT_NE(returned.output.find("Sale110: 320 rows copied and checked"), std::string::npos)
       << returned.output;
+}
+
+// Tables made before the row key get the column, unique, their rows keeping null; running it
+// again changes nothing, tables salesdb makes now have it already, and the file copied back
+// from the server has no such column.
+TEST_F(CopyTest, UpgradeGivesTablesMadeBeforeTheRowKeyTheKey) {
+  admin->Exec(testsupport::SalesTablesSql({.server = true, .rowKey = false}));
+  admin->Exec("INSERT INTO \"Sale110\" (sale_no) VALUES ('S-1'), ('S-2')");
+  const std::string keyColumns =
+      "SELECT c.relname || ' ' || format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+      "JOIN pg_class c ON c.oid = a.attrelid WHERE a.attname = 'sales_row_key' AND "
+      "c.relname IN ('product100', 'Sale110') ORDER BY c.relname";
+  EXPECT_TRUE(admin->Column(keyColumns).empty());
+
+  const testsupport::ProgramRun upgraded = Salesdb({"upgrade", Location()});
+  ASSERT_EQ(upgraded.exitCode, 0) << upgraded.output;
+  EXPECT_EQ(upgraded.output,
+            "Sale110: key column sales_row_key added\n"
+            "product100: key column sales_row_key added\n");
+  EXPECT_EQ(admin->Column(keyColumns),
+            (std::vector<std::string>{"Sale110 uuid", "product100 uuid"}));
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM \"Sale110\" WHERE sales_row_key IS NULL"),
+            std::vector<std::string>{"2"});
+  admin->Exec(
+      "UPDATE \"Sale110\" SET sales_row_key = '00000000-0000-4000-8000-000000000001' "
+      "WHERE sale_no = 'S-1'");
+  EXPECT_NE(testsupport::ErrorOf([&] {
+              admin->Exec(
+                  "INSERT INTO \"Sale110\" (sales_row_key) VALUES "
+                  "('00000000-0000-4000-8000-000000000001')");
+            }).find("duplicate key"),
+            std::string::npos)
+      << "the key is unique";
+
+  const testsupport::ProgramRun again = Salesdb({"upgrade", Location()});
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_EQ(again.output,
+            "Sale110: has its key column sales_row_key already\n"
+            "product100: has its key column sales_row_key already\n");
+
+  admin->Exec("DROP TABLE product100, \"Sale110\"");
+  ASSERT_EQ(Salesdb({"create", Location()}).exitCode, 0);
+  EXPECT_EQ(Salesdb({"upgrade", Location()}).output,
+            "Sale110: has its key column sales_row_key already\n"
+            "product100: has its key column sales_row_key already\n");
+  const std::string back = dir.File("back.mdb");
+  ASSERT_EQ(Salesdb({"copy", Location(), back}).exitCode, 0);
+  testsupport::Sqlite file(back);
+  EXPECT_EQ(file.Value("SELECT count(*) FROM pragma_table_info('Sale110') WHERE name LIKE "
+                       "'sales_row%'"),
+            "0");
+}
+
+// An upgrade that finds no table of the tools, or is given a file, changes nothing.
+TEST_F(CopyTest, UpgradeRefusesWhatItCannotUpgrade) {
+  const testsupport::ProgramRun empty = Salesdb({"upgrade", Location()});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.output, "salesdb: The schema 'public' of the database '" + database_ +
+                              "' on server '" + Server().SocketFolder().string() +
+                              ":5432' holds no table with the column sales_row_id (made by "
+                              "salesdb create or salesdb copy); nothing was changed\n");
+  const testsupport::ProgramRun file = Salesdb({"upgrade", dir.File("db2.mdb")});
+  EXPECT_EQ(file.exitCode, 2);
+  EXPECT_EQ(file.output,
+            "salesdb: upgrade takes one server URI (postgresql://... or key=value)\n"
+            "Try 'salesdb --help' for more information.\n");
 }
 
 // However a location carries a password, salesdb refuses it before connecting and never

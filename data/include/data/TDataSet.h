@@ -164,7 +164,9 @@ class TDataSet : public platform::TComponent {
   // reports a failure). A refused save raises the engine's message (EOleException, no
   // prefix) and keeps the state and every held value; when another program changed or
   // deleted the row since it was read, the other held rows are read again and the message
-  // ends by telling the user to press Esc.
+  // ends by telling the user to press Esc. A new row posted again after a refused post is
+  // saved as the same row (engine::Recordset::InsertAgain), so that a save the server may
+  // have committed is never made twice.
   // Fails with "<Name>: Dataset not in edit or insert mode" otherwise.
   void Post();
   // Nothing unless editing or inserting. Drops the held values (an unsaved new row goes),
@@ -402,6 +404,9 @@ class TDataSet : public platform::TComponent {
   // one stands before; for Append, the last row.
   std::optional<TBookmark> insertAnchor_;
   bool appending_ = false;
+  // A post of the row being inserted has failed: its next post saves the same row again
+  // (engine::Recordset::InsertAgain). Insert and Append clear it.
+  bool insertFailed_ = false;
   std::vector<PlacedRow> placed_;  // in view order, so sorted by `before`
   // The held rows could not be read again: the next move reads them around the current row,
   // or around `pendingAnchor_` when none is held.

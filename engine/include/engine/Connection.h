@@ -81,7 +81,10 @@ class Connection {
   // What the user should be told once the connection is open, in plain words; empty when
   // nothing (a SQLite file that may be written). A legacy Access file says that it was opened
   // read-only and how to convert it; a SQLite file opened read-only says why: the file or its
-  // folder may not be written, its file system is mounted read-only, or Mode=Read asked.
+  // folder may not be written, its file system is mounted read-only, or Mode=Read asked. A
+  // server that the role may only read says so; one whose tables lack the key of new rows
+  // (sales_row_key) says that a new row saved again after a lost connection may be saved twice,
+  // and names salesdb upgrade.
   virtual std::string Notice() const { return {}; }
 
   // Runs a command text. Supported: "Select * from <table>" (letter case ignored, blanks and

@@ -7,7 +7,10 @@
 // Everything written goes into one transaction: Commit() makes the tables exist; a
 // NewServerTables destroyed without Commit() (an error, an exception) leaves the server as it
 // was. Each table made here carries the hidden identity column sales_row_id, which numbers the
-// rows in the order they are added and keeps the program's order stable.
+// rows in the order they are added and keeps the program's order stable, and the hidden key
+// column sales_row_key (uuid, unique), which a till fills for each new row before sending it,
+// so that a save whose reply was lost is made exactly once when it is made again. Rows copied
+// here keep it null (a unique column may hold many nulls).
 #pragma once
 
 #include <memory>
@@ -40,7 +43,8 @@ class NewServerTables {
   const std::string& Name() const;
   // Whether a table of that name (exactly, or in another letter case) is visible already.
   bool Exists(const std::string& table);
-  // Creates `table` with the columns (name, declared type) and the hidden identity column.
+  // Creates `table` with the columns (name, declared type) and the hidden identity and key
+  // columns.
   void CreateTable(const std::string& table,
                    const std::vector<std::pair<std::string, std::string>>& columns);
 
@@ -77,5 +81,19 @@ class NewServerTables {
   std::unique_ptr<pg::Session> session_;
   bool open_ = false;
 };
+
+// A table UpgradeServerTables looked at, and what it did to it.
+struct UpgradedTable {
+  std::string name;
+  bool changed = false;  // false: it had its key already
+};
+
+// Gives each table of the location's schema that carries sales_row_id (the tables the tools
+// made) the key column sales_row_key of the tables made now, in one transaction: the column
+// where it is missing (its existing rows keep null), the unique index where only that is
+// missing. Tables that have it are left alone, so running it again changes nothing. Throws
+// engine::Error naming the server and database when it cannot connect or alter a table (the
+// role does not own it), or when the schema holds no such table; nothing is then changed.
+std::vector<UpgradedTable> UpgradeServerTables(const std::string& location);
 
 }  // namespace engine
