@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saves whose reply the network loses, through a TCP proxy between the till and the server
 // (tests/support/TcpProxy): the server commits the till's insert, update or delete, the reply
 // is dropped and the connection cut, the till says the save may not have been made, and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A till of the server tests: the real main window, built as the program builds it at start-up
 // over a chosen location (sales --database).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A TCP proxy of the tests' own between a till and the test server, for network faults: it
 // listens on a free port of 127.0.0.1, and a thread of its own forwards each connection it
 // accepts, both ways, to the server's socket, doing to the bytes what the fault in force says.
