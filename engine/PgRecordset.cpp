@@ -161,6 +161,10 @@ std::string UniqueAlone(std::string_view attribute) {
          "i.indpred IS NULL)";
 }
 
+// The mark of a written value a trigger or rule did not keep, in the error of the statement
+// that wrote it: "sales-value-not-kept:<column>".
+constexpr std::string_view kNotKept = "sales-value-not-kept:";
+
 }  // namespace
 
 ColumnInfo PgColumn(std::string name, std::string serverType) {
@@ -481,6 +485,40 @@ std::vector<std::optional<Row>> PgRecordset::LocateEach(std::size_t column,
   return rows;
 }
 
+std::string PgRecordset::KeptGuard(const std::vector<Assignment>& values) const {
+  // An error in RETURNING undoes the whole statement: a column that does not hold the value
+  // written makes the cast of the mark fail, and the mark names the column.
+  if (values.empty()) return {};
+  std::string guard = ", CAST(CASE";
+  for (std::size_t i = 0; i < values.size(); ++i)
+    guard += " WHEN NOT (" + QuoteIdentifier(shape_.columns[values[i].column].name) +
+             " IS NOT DISTINCT FROM " + Parameter(i + 1) + ") THEN '" + std::string(kNotKept) +
+             std::to_string(values[i].column) + "'";
+  return guard + " ELSE '0' END AS integer)";
+}
+
+void PgRecordset::ThrowIfNotKept(const Error& error, const char* unsaved) const {
+  const std::string_view text = error.what();
+  const std::size_t at = text.find(kNotKept);
+  if (at == std::string_view::npos) return;
+  std::size_t column = 0;
+  const char* digits = text.data() + at + kNotKept.size();
+  std::from_chars(digits, text.data() + text.size(), column);
+  if (column >= shape_.columns.size()) return;
+  throw Error("The column '" + shape_.columns[column].name + "' of table '" + shape_.name +
+              "' did not keep the value written: the table's triggers or rules decide it" +
+              unsaved);
+}
+
+bool PgRecordset::HoldsAsRead(const Row& original) {
+  std::vector<Value> parameters;
+  const std::string where = Unchanged(original, parameters);
+  return session_
+             ->Exec("SELECT 1 FROM " + shape_.qualified + " WHERE " + where, parameters,
+                    Purpose::Read)
+             .Rows() > 0;
+}
+
 bool PgRecordset::HasIndexOn(std::size_t column) {
   const auto known = indexed_.find(column);
   if (known != indexed_.end()) return known->second;
@@ -644,11 +682,12 @@ Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling
   // An earlier attempt with this key that the server commits only now (its statement was
   // still waiting when the connection dropped) makes this one do nothing, not fail.
   if (!key.empty()) sql += " ON CONFLICT (" + QuoteIdentifier(kPgRowKey) + ") DO NOTHING";
-  sql += " RETURNING " + returning_;
+  sql += " RETURNING " + returning_ + KeptGuard(values);
   std::optional<pg::Result> result;
   try {
     result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
-  } catch (const Error&) {
+  } catch (const Error& error) {
+    ThrowIfNotKept(error, kUnsaved);
     if (!key.empty() && !session_->IsConnected()) unknownInsertKey_ = key;
     throw;
   }
@@ -683,11 +722,12 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
     sql += " WHERE ";
   }
   sql += Unchanged(original, parameters);
-  if (!values.empty()) sql += " RETURNING " + returning_;
+  if (!values.empty()) sql += " RETURNING " + returning_ + KeptGuard(values);
   std::optional<pg::Result> result;
   try {
     result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
-  } catch (const Error&) {
+  } catch (const Error& error) {
+    ThrowIfNotKept(error, kUnsaved);
     if (!values.empty() && !session_->IsConnected())
       unknownUpdate_ = UnknownChange{original, values};
     throw;
@@ -703,6 +743,10 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
         return std::move(*saved);
       }
     }
+    // A row that still holds what it was read with was left alone by the table's own rule.
+    if (!values.empty() && HoldsAsRead(original))
+      throw Error("The database refused or ignored this save to a row of '" + shape_.name +
+                  "': a trigger of the table dropped it" + kUnsaved);
     Conflict(original.bookmark, kUnsaved);
   }
   ForgetRows();
@@ -731,6 +775,9 @@ void PgRecordset::Delete(const Row& original) {
       ForgetRows();
       return;
     }
+    if (HoldsAsRead(original))
+      throw Error("The database refused or ignored the deletion of a row of '" + shape_.name +
+                  "': a trigger of the table dropped it" + kUndeleted);
     Conflict(original.bookmark, kUndeleted);
   }
   ForgetRows();

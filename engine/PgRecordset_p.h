@@ -143,6 +143,14 @@ class PgRecordset : public Recordset {
   // appends its parameters to `parameters`.
   std::string Unchanged(const Row& original, std::vector<Value>& parameters) const;
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
+  // The end of a RETURNING list that makes the statement fail, and so write nothing, when a
+  // trigger or rule leaves a column of `values` (parameters $1.. in their order) holding
+  // another value than written; ThrowIfNotKept turns that failure into the message naming the
+  // column.
+  std::string KeptGuard(const std::vector<Assignment>& values) const;
+  void ThrowIfNotKept(const Error& error, const char* unsaved) const;
+  // Whether the row `original` still holds every value it was read with.
+  bool HoldsAsRead(const Row& original);
   // Whether a plain btree index of the server's has `column` first (asked once per column).
   bool HasIndexOn(std::size_t column);
   // Inserts a new row, or settles the insert whose outcome is unknown when `settling`
