@@ -429,57 +429,29 @@ std::vector<std::optional<Row>> PgRecordset::LocateEach(std::size_t column,
                                                         const std::vector<Value>& values) {
   snapshot_.reset();
   assert(column < shape_.columns.size() && "LocateEach: column index out of range");
-  // A stored text equals a text exactly when both fold alike, so the texts searched for are
-  // found by their folded form; every other pairing is left to Matches.
-  std::unordered_multimap<std::string, std::size_t> texts;
-  std::vector<std::size_t> textIndexes;
-  std::vector<std::size_t> others;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (IsNull(values[i])) continue;
-    if (const auto* text = std::get_if<std::string>(&values[i])) {
-      texts.emplace(platform::FoldCase(*text), i);
-      textIndexes.push_back(i);
-    } else {
-      others.push_back(i);
-    }
-  }
-  std::vector<std::optional<Bookmark>> found(values.size());
-  std::size_t open = textIndexes.size() + others.size();
+  KeysSought keys(values);
   const ColumnInfo& info = shape_.columns.at(column);
   const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
                           shape_.qualified + " WHERE " + id_ + " > $1 ORDER BY " + id_ +
                           " LIMIT $2";
   Bookmark from = std::numeric_limits<Bookmark>::min();
-  while (open > 0) {
+  while (keys.Open() > 0) {
     const pg::Result result = session_->Exec(
         sql, {Value(from), Value(static_cast<std::int64_t>(kEachChunk))}, Purpose::Read);
-    for (int row = 0; row < result.Rows() && open > 0; ++row) {
+    for (int row = 0; row < result.Rows() && keys.Open() > 0; ++row) {
       from = result.Integer(row, 0);
       ValueSink sink;
       const std::string what = Decode(result, row, 1, info, sink);
       if (!what.empty()) ReportBadValue(column, from, what);
-      const auto take = [&](std::size_t i) {
-        if (found[i]) return;
-        found[i] = from;
-        --open;
-      };
-      if (const auto* text = std::get_if<std::string>(&sink.value)) {
-        const auto [begin, end] = texts.equal_range(platform::FoldCase(*text));
-        for (auto it = begin; it != end; ++it) take(it->second);
-      } else if (!IsNull(sink.value)) {
-        for (std::size_t i : textIndexes)
-          if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
-      }
-      for (std::size_t i : others)
-        if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+      keys.Offer(sink.value, from);
     }
     if (static_cast<std::size_t>(result.Rows()) < kEachChunk) break;
   }
   std::vector<std::optional<Row>> rows(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!found[i]) continue;
+    if (!keys.Found()[i]) continue;
     // A match deleted since the pass read it is searched for again.
-    rows[i] = Fetch(*found[i]);
+    rows[i] = Fetch(*keys.Found()[i]);
     if (!rows[i]) rows[i] = Locate(column, values[i]);
   }
   return rows;

@@ -697,55 +697,27 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
     for (std::size_t i = 0; i < values.size(); ++i) rows[i] = Locate(column, values[i]);
     return rows;
   }
-  // A stored text equals a text exactly when both fold alike, so the texts searched for are
-  // found by their folded form; every other pairing is left to Matches.
-  std::unordered_multimap<std::string, std::size_t> texts;
-  std::vector<std::size_t> textIndexes;
-  std::vector<std::size_t> others;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (IsNull(values[i])) continue;
-    if (const auto* text = std::get_if<std::string>(&values[i])) {
-      texts.emplace(platform::FoldCase(*text), i);
-      textIndexes.push_back(i);
-    } else {
-      others.push_back(i);
-    }
-  }
-  std::vector<std::optional<Bookmark>> found(values.size());
-  std::size_t open = textIndexes.size() + others.size();
+  KeysSought keys(values);
   const ColumnInfo& info = shape_.columns[column];
   const std::string& id = shape_.rowid;
   const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
                           QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
                           " LIMIT ?2";
   Bookmark from = std::numeric_limits<Bookmark>::min();
-  while (open > 0) {
+  while (keys.Open() > 0) {
     std::size_t read = 0;
     Bookmark last = from;
     try {
       StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
       use->BindInt64(1, from);
       use->BindInt64(2, static_cast<std::int64_t>(kScanChunk));
-      while (open > 0 && use->Step()) {
+      while (keys.Open() > 0 && use->Step()) {
         ++read;
         last = sqlite3_column_int64(use->Handle(), 0);
         ValueSink sink;
         const std::string what = Decode(use->Handle(), 1, info, sink);
         if (!what.empty()) ReportBadValue(column, last, what);
-        const auto take = [&](std::size_t i) {
-          if (found[i]) return;
-          found[i] = last;
-          --open;
-        };
-        if (const auto* text = std::get_if<std::string>(&sink.value)) {
-          const auto [begin, end] = texts.equal_range(platform::FoldCase(*text));
-          for (auto it = begin; it != end; ++it) take(it->second);
-        } else if (!IsNull(sink.value)) {
-          for (std::size_t i : textIndexes)
-            if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
-        }
-        for (std::size_t i : others)
-          if (Matches(sink.value, CompareOp::Equal, values[i])) take(i);
+        keys.Offer(sink.value, last);
       }
     } catch (const sqlite::DamagedError&) {
       // The rows of a damaged page cannot be read; the scan goes on past them.
@@ -754,12 +726,13 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
       from = *next;
       continue;
     }
-    if (open == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max()) break;
+    if (keys.Open() == 0 || read < kScanChunk || last == std::numeric_limits<Bookmark>::max())
+      break;
     from = last + 1;
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!found[i]) continue;
-    rows[i] = FetchFor(*found[i], Purpose::Read);
+    if (!keys.Found()[i]) continue;
+    rows[i] = FetchFor(*keys.Found()[i], Purpose::Read);
     // A match deleted since the scan read it: the search starts again for that value.
     if (!rows[i]) rows[i] = Locate(column, values[i]);
   }

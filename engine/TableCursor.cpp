@@ -5,9 +5,41 @@
 
 #include <cassert>
 
+#include "engine/Criterion.h"
 #include "platform/Text.h"
 
 namespace engine::detail {
+
+KeysSought::KeysSought(const std::vector<Value>& values) : values_(values), found_(values.size()) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNull(values[i])) continue;
+    if (const auto* text = std::get_if<std::string>(&values[i])) {
+      texts_.emplace(platform::FoldCase(*text), i);
+      textIndexes_.push_back(i);
+    } else {
+      others_.push_back(i);
+    }
+  }
+  open_ = textIndexes_.size() + others_.size();
+}
+
+void KeysSought::Take(std::size_t i, Bookmark bookmark) {
+  if (found_[i]) return;
+  found_[i] = bookmark;
+  --open_;
+}
+
+void KeysSought::Offer(const Value& stored, Bookmark bookmark) {
+  if (const auto* text = std::get_if<std::string>(&stored)) {
+    const auto [begin, end] = texts_.equal_range(platform::FoldCase(*text));
+    for (auto it = begin; it != end; ++it) Take(it->second, bookmark);
+  } else if (!IsNull(stored)) {
+    for (std::size_t i : textIndexes_)
+      if (Matches(stored, CompareOp::Equal, values_[i])) Take(i, bookmark);
+  }
+  for (std::size_t i : others_)
+    if (Matches(stored, CompareOp::Equal, values_[i])) Take(i, bookmark);
+}
 
 bool StartsWithPrefix(const Value& value, std::string_view prefix) {
   if (const auto* text = std::get_if<std::string>(&value))

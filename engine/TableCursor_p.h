@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the two table cursors, SqliteRecordset and PgRecordset, share (private to engine/):
-// how a stored value is decoded into a Value, how a prefix matches, the check that a save
-// writes no computed column, and the reports of bad stored values.
+// how a stored value is decoded into a Value, how a prefix matches, the keys one pass of
+// LocateEach looks for, the check that a save writes no computed column, and the reports of bad
+// stored values.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,29 @@ struct ValueSink {
 // Whether `value` begins with `prefix` without regard to case (Recordset::LocatePrefix): a
 // text, or a whole number written in digits; no other value does.
 bool StartsWithPrefix(const Value& value, std::string_view prefix);
+
+// The values one pass over a table looks for (Recordset::LocateEach), and the first row, in the
+// order the pass offers them, that holds each: a stored text equals a text exactly when both
+// fold alike, so texts are found by their folded form; every other pairing is left to Matches.
+class KeysSought {
+ public:
+  explicit KeysSought(const std::vector<Value>& values);
+  // How many values (not null) have found no row yet.
+  std::size_t Open() const { return open_; }
+  // Takes `bookmark` for each value not found yet that `stored` equals.
+  void Offer(const Value& stored, Bookmark bookmark);
+  // Per value, the bookmark of its row; nothing when none (or a null value).
+  const std::vector<std::optional<Bookmark>>& Found() const { return found_; }
+
+ private:
+  void Take(std::size_t i, Bookmark bookmark);
+  const std::vector<Value>& values_;
+  std::unordered_multimap<std::string, std::size_t> texts_;
+  std::vector<std::size_t> textIndexes_;
+  std::vector<std::size_t> others_;
+  std::vector<std::optional<Bookmark>> found_;
+  std::size_t open_ = 0;
+};
 
 // Throws Error when one of `values` goes to a column of `table` the database computes;
 // `unsaved` ends the message.
