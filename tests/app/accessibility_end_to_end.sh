@@ -19,18 +19,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=x11_helpers.sh
 source "$here/x11_helpers.sh"
 
-# The accessibility bus of this session, as a desktop starts it.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-ready=""
-for _ in $(seq 1 100); do
-  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.a11y.Bus.GetAddress >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$ready" ] || fail "the accessibility bus did not start"
+start_accessibility_bus
 
 make_file "$work/a"
 

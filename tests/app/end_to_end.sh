@@ -20,12 +20,12 @@ build=$(realpath "$3")
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-openbox >/dev/null 2>&1 &
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-sleep 1
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=x11_helpers.sh
 source "$here/x11_helpers.sh"
+start_accessibility_bus
+openbox >/dev/null 2>&1 &
+sleep 1
 
 # Waits up to 20 s for a window named exactly $1 that the window manager manages (it has a
 # WM_STATE, shown or not) and prints its id.

@@ -24,8 +24,8 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=x11_helpers.sh
 source "$here/x11_helpers.sh"
+start_accessibility_bus
 openbox >/dev/null 2>&1 &
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 sleep 1
 
 # Starts the program in folder $1 with the keyboard on its window; sets $pid and $win.

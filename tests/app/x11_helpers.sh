@@ -33,3 +33,15 @@ make_file() {
       ('S-1', 'P-01', 1), ('S-2', 'P-02', 1), ('S-3', 'P-01', 1), ('S-4', 'P-02', 1),
       ('S-5', 'P-01', 1);"
 }
+
+# Starts the accessibility bus of this D-Bus session, as a desktop does, and waits until it
+# answers: message boxes and the grid are read there as a screen reader reads them.
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  for _ in $(seq 1 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+      org.a11y.Bus.GetAddress >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the accessibility bus did not start"
+}
