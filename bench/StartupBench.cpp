@@ -12,7 +12,10 @@
 //   BENCH down median_ms=M max_ms=X   and   BENCH page_down median_ms=M max_ms=X
 // With BENCH_FIRST_KEY=1 it instead presses Down as soon as the first paint is done and prints
 //   BENCH first_key main_ms=N
-// when the moved row has been painted.
+// when the moved row has been painted. With BENCH_CLOSE=1 it instead closes the window as soon
+// as the first paint is done and prints
+//   BENCH close main_ms=N   and, once the window and its components are gone,   BENCH closed
+//   main_ms=N
 // Then it ends the program normally (exit code 0).
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -41,14 +44,19 @@ QWidget* GridViewport(TForm1& form) {
 // Reports each milestone once its paint has been done.
 class PaintProbe {
  public:
-  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey)
-      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey) {}
+  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey, bool close)
+      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey), close_(close) {}
 
  private:
   void Painted() {
     if (stage_ == 0) {
       bench::PrintMilestone("first_paint");
       stage_ = 1;
+      if (close_) {
+        bench::PrintMilestone("close");
+        form_.Window()->close();
+        return;
+      }
       if (keys_) {
         TimeKey(Qt::Key_Down, "down");
         TimeKey(Qt::Key_PageDown, "page_down");
@@ -104,6 +112,7 @@ class PaintProbe {
   bool scrollEnd_;
   bool keys_;
   bool firstKey_;
+  bool close_;
   int stage_ = 0;
   bench::PaintWatcher watcher_{viewport_, [this] { Painted(); }};
 };
@@ -122,7 +131,9 @@ int main(int argc, char* argv[]) {
     const char* value = std::getenv(name);
     return value && std::string(value) == "1";
   };
-  PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"), flag("BENCH_FIRST_KEY"));
+  PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"), flag("BENCH_FIRST_KEY"),
+                   flag("BENCH_CLOSE"));
   application.Run();
+  if (flag("BENCH_CLOSE")) bench::PrintMilestone("closed");
   return 0;
 }
