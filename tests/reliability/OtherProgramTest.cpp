@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Exceptions.h"
 #include "tests/reliability/SalesData.h"
 #include "tests/reliability/SalesFile.h"
 
@@ -28,15 +27,6 @@ std::string Shell(const std::string& path, const std::string& sql) {
       testsupport::RunProgram("sqlite3", {"-bail", "-cmd", ".timeout 5000", path, sql});
   EXPECT_EQ(run.exitCode, 0) << sql << ": " << run.output;
   return run.output;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const platform::Exception& failure) {
-    return failure.Message();
-  }
-  return "<no error>";
 }
 
 void AppendSale(SalesData& window, const std::string& saleNo, const std::string& etc) {
@@ -79,7 +69,7 @@ TEST_P(OtherProgramTest, OpeningAndClosingTheFileElsewhereTakesNothingFromOurSav
   Shell(path, "UPDATE Sale110 SET etc = 'changed by them' WHERE sale_no = 'S-1'");
   window.sales->Edit();
   window.etc->SetAsString("mine");
-  EXPECT_EQ(Message([&] { window.sales->Post(); }),
+  EXPECT_EQ(testsupport::ErrorOf([&] { window.sales->Post(); }),
             "Another program changed this row of 'Sale110' since it was read; nothing was "
             "saved. Press Esc to see its current values, then make your change again");
   window.sales->Cancel();
@@ -132,14 +122,15 @@ TEST_P(FileAwayTest, NothingIsSavedAnywhereAndTheUserIsToldWhy) {
     window.sales->First();
     window.sales->Edit();
     window.etc->SetAsString("edited after");
-    EXPECT_EQ(Message([&] { window.sales->Post(); }), refused + "; nothing was saved");
+    EXPECT_EQ(testsupport::ErrorOf([&] { window.sales->Post(); }), refused + "; nothing was saved");
     // Every later save says the same.
-    EXPECT_EQ(Message([&] { window.sales->Post(); }), refused + "; nothing was saved");
+    EXPECT_EQ(testsupport::ErrorOf([&] { window.sales->Post(); }), refused + "; nothing was saved");
     window.sales->Cancel();
-    EXPECT_EQ(Message([&] { AppendSale(window, "W-2", "new after"); }),
+    EXPECT_EQ(testsupport::ErrorOf([&] { AppendSale(window, "W-2", "new after"); }),
               refused + "; nothing was saved");
     window.sales->Cancel();
-    EXPECT_EQ(Message([&] { window.sales->Delete(); }), refused + "; nothing was deleted");
+    EXPECT_EQ(testsupport::ErrorOf([&] { window.sales->Delete(); }),
+              refused + "; nothing was deleted");
 
     if (c.away == Away::Replaced) {
       EXPECT_EQ(ReadSales(path), otherSales) << "while open: " << Describe(ReadSales(path));
