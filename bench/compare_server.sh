@@ -7,6 +7,8 @@
 # the same machine: first paint, a key after it, Ctrl+End and the keys (Down, Page Down). The
 # server is a cluster of this script's own on a unix socket, removed afterwards; it gets the
 # file's index on product_no when the file has one.
+# With DELAY_MS=n the server is reached through bench/delay_proxy.py, which adds n ms to every
+# round trip (a till on a shop's Wi-Fi).
 # Usage: bench/compare_server.sh BUILD_DIR RUNS FOLDER   (FOLDER holds a generated db2.mdb)
 set -euo pipefail
 build=$(realpath "$1")
@@ -17,7 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 chmod 755 "$work"
 as_owner() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
-trap 'as_owner "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w -s stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; [ -n "${PROXY_PID:-}" ] && kill "$PROXY_PID" 2>/dev/null; as_owner "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w -s stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir "$work/pg" "$work/run"
 [ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pg"
 as_owner "$bin/initdb" -D "$work/pg/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
@@ -33,6 +35,12 @@ if sqlite3 "$folder/db2.mdb" "SELECT 1 FROM pragma_index_list('product100') AS l
   psql -X -q -h "$work/pg" -U postgres -d shop -c "CREATE INDEX ON product100 (product_no)"
 fi
 psql -X -q -h "$work/pg" -U postgres -d shop -c "VACUUM ANALYZE"
+
+if [ -n "${DELAY_MS:-}" ]; then
+  coproc PROXY { exec "$(dirname "$(realpath "$0")")/delay_proxy.py" "$work/pg/.s.PGSQL.5432" "$DELAY_MS"; }
+  read -r _ port <&"${PROXY[0]}"
+  location="host=127.0.0.1 port=$port dbname=shop user=postgres"
+fi
 
 stats() {  # min / median / max of the numbers on stdin
   sort -n | awk '{v[NR]=$1} END {if (NR) printf "%s / %s / %s", v[1], v[int((NR+1)/2)], v[NR]}'
