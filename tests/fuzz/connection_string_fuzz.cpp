@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The connection string: any text either parses or fails with engine::Error; a parsed
-// string finds, for every key it holds, the value of that key's first occurrence (the case
-// of ASCII letters ignored: keys are English words); any value resolves to a path without
+// string finds, for every key it holds, the value of that key's first occurrence (letter case
+// ignored as the text module folds it, so a key spelled with other letters than English ones
+// finds its first spelling in any case too); any value resolves to a path without
 // failing. Written back as text, the pairs parse to themselves, also after any text is set as
 // the Data Source (a database file chosen on the command line).
 #include <cstdint>
@@ -13,16 +14,7 @@
 
 #include "engine/ConnectionString.h"
 #include "engine/Value.h"
-
-namespace {
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
+#include "platform/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -37,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> found = settings.Get(key);
     if (!found) std::abort();
     for (const auto& [firstKey, firstValue] : pairs) {
-      if (AsciiLower(firstKey) != AsciiLower(key)) continue;
+      if (platform::FoldCase(firstKey) != platform::FoldCase(key)) continue;
       if (*found != firstValue) std::abort();
       break;
     }
