@@ -238,7 +238,8 @@ ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& t
       Rows rows = source.ReadRows(table);
       const std::size_t count = rows.size();
       CheckCopy(table, std::move(rows), *copy, RowidColumn(table));
-      summary.tables.push_back({table.name, count, table.columns.size(), table.indexes.size()});
+      summary.tables.push_back(
+          {table.name, count, table.columns.size(), table.indexes.size(), table.leftOutIndexes});
       summary.rows += count;
       if (progress) progress(summary.tables.back());
     }

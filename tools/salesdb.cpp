@@ -110,6 +110,9 @@ int Import(const std::string& from, const std::string& to) {
       tools::ImportLegacyDatabase(from, to, [](const tools::ImportedTable& table) {
         std::printf("%s: %zu rows, %zu columns, %zu indexes: copied and checked\n",
                     table.name.c_str(), table.rows, table.columns, table.indexes);
+        for (const std::string& index : table.leftOutIndexes)
+          std::printf("%s: the index %s cannot be read in the old file and was left out\n",
+                      table.name.c_str(), index.c_str());
         std::fflush(stdout);
       });
   std::printf("%s: %zu tables, %zu rows imported from %s; every value matches the original\n",

@@ -36,8 +36,8 @@ struct LegacyFixture {
   int version;                      // 3 or 4
   std::vector<std::string> tables;  // user tables, in catalog order
 };
-// The four fixtures: Jet 3, and Jet 4 with Decimal columns, with a little of everything, with
-// compressed Unicode text.
+// The fixtures: Jet 3, and Jet 4 with Decimal columns, with a deleted column (whose index
+// definitions libmdb misreads), with a little of everything, with compressed Unicode text.
 const std::vector<LegacyFixture>& Fixtures();
 
 using RunResult = testsupport::ProgramRun;

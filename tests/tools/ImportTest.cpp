@@ -111,6 +111,12 @@ TEST(LegacyImport, GivesColumnsTypesTheProgramReadsBackAndKeepsTheKeys) {
       {"jet4-decimal.mdb",
        "SELECT name, type FROM pragma_table_info('test') LIMIT 2",
        {"col1|LONGTEXT", "col2|DECIMAL TEXT(18,0)"}},
+      // The index libmdb reads is kept, on the column it names (not the one at its position:
+      // a column was deleted before it); the one it misreads is left out.
+      {"jet4-delcol.mdb",
+       "SELECT l.name, i.name FROM pragma_index_list('Table1') AS l, pragma_index_info(l.name) AS "
+       "i",
+       {"Table1_id|id"}},
       {"jet4-test2.mdb",
        "SELECT name, \"unique\" FROM pragma_index_list('MSP_PROJECTS') ORDER BY name",
        {"MSP_PROJECTS_I_MSP_PROJECTS|1", "MSP_PROJECTS_I_PROJ_NAME|1"}},
@@ -122,6 +128,24 @@ TEST(LegacyImport, GivesColumnsTypesTheProgramReadsBackAndKeepsTheKeys) {
     ASSERT_EQ(RunSalesdb({"import", FixturePath(c.fixture), target}).exitCode, 0);
     EXPECT_EQ(testsupport::Sqlite(target).Lines(c.query), c.rows);
   }
+}
+
+// libmdb 1.0 reads the second index of a table from which a column was deleted with no key
+// column: a valid file, refused as damaged until an unreadable index cost only itself.
+TEST(LegacyImport, AnIndexTheReaderCannotReadCostsOnlyThatIndex) {
+  REQUIRE_LEGACY_FIXTURES();
+  testsupport::TempDir dir;
+  const std::string target = dir.File("new.db2.mdb");
+  const RunResult run = RunSalesdb({"import", FixturePath("jet4-delcol.mdb"), target});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Table1: 2 rows, 4 columns, 1 indexes: copied and checked\n"
+                            "Table1: the index 'id2' cannot be read in the old file and was left "
+                            "out\n"),
+            std::string::npos)
+      << run.output;
+  const Rows expected{{std::int64_t{0}, std::int64_t{2}, std::string("foo"), std::string("foo2")},
+                      {std::int64_t{3}, std::int64_t{5}, std::string("bar"), std::string("bar2")}};
+  EXPECT_EQ(SqliteRows(target, "Table1"), expected);
 }
 
 TEST(LegacyImport, TheProgramReadsTheCopyAsTheSameKindsAndCanWriteIt) {
