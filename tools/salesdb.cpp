@@ -177,6 +177,9 @@ int main(int argc, char** argv) {
   char** const arguments = argv + optind;
   if (count == 0) return Usage("no command given");
   const std::string_view command = arguments[0];
+  tools::RemoveFileInProgressOnInterrupt();
+  tools::SetLeftoverReport(
+      [](const std::string& sentence) { std::fprintf(stderr, "salesdb: %s\n", sentence.c_str()); });
   try {
     tools::SalesCounts counts;
     std::string path;
@@ -186,10 +189,7 @@ int main(int argc, char** argv) {
       if (engine::IsServerLocation(path)) {
         counts = tools::CreateDemoOnServer(path);
       } else {
-        tools::FileInProgress file(path);
-        tools::RemoveFileInProgressOnInterrupt();
-        counts = tools::CreateDemoDatabase(file.Path());
-        file.Publish();
+        counts = tools::CreateDemoDatabase(path);
       }
     } else if (command == "generate") {
       if (count != 4) return Usage("generate takes PATH PRODUCTS SALES");
@@ -201,16 +201,12 @@ int main(int argc, char** argv) {
                        " (a whole number, 0 or more)");
       }
       path = arguments[1];
-      tools::FileInProgress file(path);
-      tools::RemoveFileInProgressOnInterrupt();
       ProgressBar bar("generating " + path);
       counts = tools::GenerateDatabase(
-          file.Path(), products, sales,
+          path, products, sales,
           [&](std::size_t done, std::size_t total) { bar.Show(done, total); });
-      file.Publish();
     } else if (command == "import") {
       if (count != 3) return Usage("import takes OLD and NEW");
-      tools::RemoveFileInProgressOnInterrupt();
       return Import(arguments[1], arguments[2]);
     } else if (command == "copy") {
       if (count != 3) return Usage("copy takes SOURCE and TARGET");

@@ -192,6 +192,27 @@ TEST(LegacyImport, TheProgramReadsTheCopyAsTheSameKindsAndCanWriteIt) {
   EXPECT_EQ(added.values[0], engine::Value(std::int64_t{9}));
 }
 
+// A Jet 4 file whose one table is flagged a system table in the catalog (MSysObjects.Flags of
+// its row, at 0xE965 + 28 in the deleted-column fixture): a valid file with no user tables. It
+// was refused naming salesdb's hidden temporary file ("... is an empty file").
+TEST(LegacyImport, AFileWithNoTablesIsSaidToHoldNoneNamingTheUsersFile) {
+  REQUIRE_LEGACY_FIXTURES();
+  testsupport::TempDir dir;
+  std::string bytes = ReadFile(FixturePath("jet4-delcol.mdb"));
+  constexpr std::size_t kTable1Flags = 0xE965 + 2 + 26;
+  ASSERT_EQ(bytes.substr(kTable1Flags, 4), std::string(4, '\0'));
+  bytes.replace(kTable1Flags, 4, std::string("\x02\x00\x00\x80", 4));
+  const std::string old = dir.File("db2.mdb");
+  WriteFile(old, bytes);
+  EXPECT_TRUE(engine::JetFile(old).TableNames().empty());
+  const RunResult run = RunSalesdb({"import", old, dir.File("new.db2.mdb")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "salesdb: The old Access file '" + old +
+                            "' holds no tables: there is nothing to convert, and nothing was "
+                            "written\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
+}
+
 TEST(LegacyImport, NeverOverwritesAndLeavesNothingWhenItFails) {
   REQUIRE_LEGACY_FIXTURES();
   testsupport::TempDir dir;
