@@ -77,10 +77,11 @@ bool IsTemporaryName(std::string_view name) {
   return !pid.empty() && pid.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// Whether `fd` is a regular file still named `path` (not one put in its place meanwhile).
 bool SameFile(int fd, const std::string& path) {
-  struct stat open {
-  }, named{};
-  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+  struct stat open = {};
+  struct stat named = {};
+  return ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -153,7 +154,6 @@ FileInProgress::FileInProgress(std::string target) : target_(std::move(target)) 
   const std::filesystem::path path(target_);
   folder_ = path.parent_path().string();
   if (folder_.empty()) folder_ = ".";
-  RemoveLeftovers(folder_);
   struct stat status {};
   if (::lstat(target_.c_str(), &status) == 0) throw Error(Exists(target_));
   name_ = "." + path.filename().string() + std::string(kMarker) + std::to_string(::getpid()) +
@@ -163,6 +163,8 @@ FileInProgress::FileInProgress(std::string target) : target_(std::move(target)) 
   if (lock_ < 0) CouldNotCreate(target_, errno);
   inProgress = true;
   Arm(path_);
+  // After our own file is made and locked: the leftovers are what no running writer holds.
+  RemoveLeftovers(folder_);
 }
 
 FileInProgress::~FileInProgress() {

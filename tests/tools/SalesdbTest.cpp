@@ -187,7 +187,7 @@ int InterruptedGenerate(const std::string& path, int signal) {
 TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     EXPECT_EQ(InterruptedGenerate(path, signal), signal);
     EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{});

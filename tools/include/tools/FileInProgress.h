@@ -19,11 +19,11 @@ namespace tools {
 
 class FileInProgress {
  public:
-  // Removes the temporary files of runs that ended without removing them in the target's
-  // folder (each told to the leftover report, SetLeftoverReport), then creates the temporary
-  // file ".NAME.salesdb-PID.tmp" there, empty and locked. Throws engine::Error naming `target`
-  // when it exists (it is never overwritten) or when its folder cannot take a new file. One at
-  // a time per process.
+  // Creates the temporary file ".NAME.salesdb-PID.tmp" in the target's folder, empty and
+  // locked, then removes there the temporary files of runs that ended without removing theirs
+  // (their lock is free), telling each to the leftover report (SetLeftoverReport). Throws
+  // engine::Error naming `target` when it exists (it is never overwritten) or when its folder
+  // cannot take a new file. One at a time per process.
   explicit FileInProgress(std::string target);
   // Removes the temporary file and its journal unless Publish() succeeded, and lets the lock go.
   // The caller's SQLite connections to Path() are closed by then: closing the locked

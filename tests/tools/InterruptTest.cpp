@@ -1,0 +1,144 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// salesdb interrupted: every command that writes a file, run as a real process and ended by
+// each signal while its temporary file exists. SIGINT, SIGTERM and SIGHUP leave nothing; SIGKILL
+// leaves the temporary file, which the next run in that folder removes, saying so.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/legacy/LegacyFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace legacytest {
+namespace {
+
+using testsupport::FolderEntries;
+using testsupport::TempDir;
+
+// A temporary file as a run that was killed leaves it: salesdb's name, nobody's lock.
+constexpr const char* kLeftover = ".other.db2.mdb.salesdb-1.tmp";
+
+// Runs salesdb with `arguments` and standard error a full pipe, so that its first message
+// blocks it. The folder holds a leftover: salesdb removes it once its own temporary file is
+// made, then says so and stays blocked there, with its file in progress, until `signal` ends
+// it. Returns how it ended: the signal's number, or -1 when it ended some other way.
+int EndedBySignalWhileWriting(const std::vector<std::string>& arguments, const std::string& folder,
+                              int signal) {
+  const std::string leftover = (std::filesystem::path(folder) / kLeftover).string();
+  testsupport::WriteFile(leftover, "");
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) return -1;
+  ::fcntl(errors[1], F_SETFL, O_NONBLOCK);
+  const std::string full(4096, 'x');
+  while (::write(errors[1], full.data(), full.size()) > 0) {
+  }
+  ::fcntl(errors[1], F_SETFL, 0);
+  std::vector<char*> argv{const_cast<char*>(SALESDB_PATH)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, SALESDB_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errors[1]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  bool blocked = false;
+  while (!blocked && ::waitpid(pid, &status, WNOHANG) == 0) {
+    blocked = !std::filesystem::exists(leftover);
+    if (!blocked) ::usleep(1000);
+  }
+  if (blocked) {
+    ::kill(pid, signal);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(errors[0]);
+  return blocked && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+struct WritingCommand {
+  const char* name;
+  std::vector<std::string> (*arguments)(const std::string& source, const std::string& target);
+};
+
+const WritingCommand kCommands[] = {
+    {"create",
+     [](const std::string&, const std::string& target) -> std::vector<std::string> {
+       return {"create", target};
+     }},
+    {"generate",
+     [](const std::string&, const std::string& target) -> std::vector<std::string> {
+       return {"generate", target, "1000", "20000"};
+     }},
+    {"import",
+     [](const std::string&, const std::string& target) -> std::vector<std::string> {
+       return {"import", FixturePath("jet4-unicode.mdb"), target};
+     }},
+    {"copy from a file",
+     [](const std::string& source, const std::string& target) -> std::vector<std::string> {
+       return {"copy", source, target};
+     }},
+};
+
+TEST(SalesdbInterrupted, ASignalLeavesNothingAndAKillIsClearedByTheNextRun) {
+  REQUIRE_LEGACY_FIXTURES();
+  TempDir sources;
+  const std::string source = sources.File("db2.mdb");
+  ASSERT_EQ(RunSalesdb({"create", source}).exitCode, 0);
+  for (const WritingCommand& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE(::strsignal(signal));
+      TempDir dir;
+      const std::string target = dir.File("new.db2.mdb");
+      const std::vector<std::string> arguments = command.arguments(source, target);
+      ASSERT_EQ(EndedBySignalWhileWriting(arguments, dir.Path(), signal), signal);
+      const std::vector<std::string> left = FolderEntries(dir.Path());
+      if (signal != SIGKILL) {
+        EXPECT_EQ(left, std::vector<std::string>{});
+        continue;
+      }
+      // Nothing but the killed run's own temporary file, which the next run removes.
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_TRUE(left[0].starts_with(".new.db2.mdb.salesdb-")) << left[0];
+      const RunResult rerun = RunSalesdb(arguments);
+      EXPECT_EQ(rerun.exitCode, 0) << rerun.output;
+      EXPECT_NE(rerun.output.find("salesdb: removed '" + dir.File(left[0]) +
+                                  "', the unfinished file of an earlier run that was killed\n"),
+                std::string::npos)
+          << rerun.output;
+      EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.db2.mdb"});
+    }
+  }
+}
+
+// A running writer's temporary file is not a leftover: it holds its lock on it.
+TEST(SalesdbInterrupted, ARunningWritersFileIsLeftAlone) {
+  TempDir dir;
+  const std::string other = dir.File(".other.db2.mdb.salesdb-2.tmp");
+  testsupport::WriteFile(other, "in progress");
+  const int held = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const RunResult run = RunSalesdb({"create", dir.File("db2.mdb")});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("removed"), std::string::npos) << run.output;
+  EXPECT_EQ(FolderEntries(dir.Path()),
+            (std::vector<std::string>{".other.db2.mdb.salesdb-2.tmp", "db2.mdb"}));
+  ::close(held);
+}
+
+}  // namespace
+}  // namespace legacytest
