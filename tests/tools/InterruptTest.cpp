@@ -14,8 +14,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "tests/legacy/LegacyFixture.h"
+#include "tests/server/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace legacytest {
@@ -27,14 +30,11 @@ using testsupport::TempDir;
 // A temporary file as a run that was killed leaves it: salesdb's name, nobody's lock.
 constexpr const char* kLeftover = ".other.db2.mdb.salesdb-1.tmp";
 
-// Runs salesdb with `arguments` and standard error a full pipe, so that its first message
-// blocks it. The folder holds a leftover: salesdb removes it once its own temporary file is
-// made, then says so and stays blocked there, with its file in progress, until `signal` ends
-// it. Returns how it ended: the signal's number, or -1 when it ended some other way.
-int EndedBySignalWhileWriting(const std::vector<std::string>& arguments, const std::string& folder,
-                              int signal) {
-  const std::string leftover = (std::filesystem::path(folder) / kLeftover).string();
-  testsupport::WriteFile(leftover, "");
+// Runs salesdb with `arguments` and standard error a full pipe (its first message blocks
+// it), waits until `inProgress` says it is under way, and ends it by `signal`. Returns how it
+// ended: the signal's number, or -1 when it ended some other way.
+int EndedBySignal(const std::vector<std::string>& arguments, int signal,
+                  const std::function<bool()>& inProgress) {
   int errors[2];
   if (::pipe2(errors, O_CLOEXEC) != 0) return -1;
   ::fcntl(errors[1], F_SETFL, O_NONBLOCK);
@@ -55,18 +55,49 @@ int EndedBySignalWhileWriting(const std::vector<std::string>& arguments, const s
   ::close(errors[1]);
   if (spawned != 0) return -1;
   int status = 0;
-  bool blocked = false;
-  while (!blocked && ::waitpid(pid, &status, WNOHANG) == 0) {
-    blocked = !std::filesystem::exists(leftover);
-    if (!blocked) ::usleep(1000);
+  bool started = false;
+  while (!started && ::waitpid(pid, &status, WNOHANG) == 0) {
+    started = inProgress();
+    if (!started) ::usleep(1000);
   }
-  if (blocked) {
+  if (started) {
     ::kill(pid, signal);
     ::waitpid(pid, &status, 0);
   }
   ::close(errors[0]);
-  return blocked && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  return started && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
+
+// The folder holds a leftover: salesdb removes it once its own temporary file is made, then
+// says so and stays blocked there, with its file in progress, until the signal ends it.
+int EndedBySignalWhileWriting(const std::vector<std::string>& arguments, const std::string& folder,
+                              int signal) {
+  const std::string leftover = (std::filesystem::path(folder) / kLeftover).string();
+  testsupport::WriteFile(leftover, "");
+  return EndedBySignal(arguments, signal, [&] { return !std::filesystem::exists(leftover); });
+}
+
+// What a killed run left in `folder`: nothing, or after SIGKILL its own temporary file alone,
+// which the same command run again removes, saying so, before it writes the file.
+void ExpectNothingLeftOrClearedByARerun(const std::vector<std::string>& arguments,
+                                        const testsupport::TempDir& dir, int signal) {
+  const std::vector<std::string> left = FolderEntries(dir.Path());
+  if (signal != SIGKILL) {
+    EXPECT_EQ(left, std::vector<std::string>{});
+    return;
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".new.db2.mdb.salesdb-")) << left[0];
+  const RunResult rerun = RunSalesdb(arguments);
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.output;
+  EXPECT_NE(rerun.output.find("salesdb: removed '" + dir.File(left[0]) +
+                              "', the unfinished file of an earlier run that was killed\n"),
+            std::string::npos)
+      << rerun.output;
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.db2.mdb"});
+}
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
 
 struct WritingCommand {
   const char* name;
@@ -99,28 +130,55 @@ TEST(SalesdbInterrupted, ASignalLeavesNothingAndAKillIsClearedByTheNextRun) {
   ASSERT_EQ(RunSalesdb({"create", source}).exitCode, 0);
   for (const WritingCommand& command : kCommands) {
     SCOPED_TRACE(command.name);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (int signal : kSignals) {
       SCOPED_TRACE(::strsignal(signal));
       TempDir dir;
       const std::string target = dir.File("new.db2.mdb");
       const std::vector<std::string> arguments = command.arguments(source, target);
       ASSERT_EQ(EndedBySignalWhileWriting(arguments, dir.Path(), signal), signal);
-      const std::vector<std::string> left = FolderEntries(dir.Path());
-      if (signal != SIGKILL) {
-        EXPECT_EQ(left, std::vector<std::string>{});
-        continue;
-      }
-      // Nothing but the killed run's own temporary file, which the next run removes.
-      ASSERT_EQ(left.size(), 1u);
-      EXPECT_TRUE(left[0].starts_with(".new.db2.mdb.salesdb-")) << left[0];
-      const RunResult rerun = RunSalesdb(arguments);
-      EXPECT_EQ(rerun.exitCode, 0) << rerun.output;
-      EXPECT_NE(rerun.output.find("salesdb: removed '" + dir.File(left[0]) +
-                                  "', the unfinished file of an earlier run that was killed\n"),
-                std::string::npos)
-          << rerun.output;
-      EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.db2.mdb"});
+      ExpectNothingLeftOrClearedByARerun(arguments, dir, signal);
     }
+  }
+}
+
+class CopyTestInterrupted : public servertest::ServerTest {};
+
+// From a server into a file, as from a file.
+TEST_F(CopyTestInterrupted, FromAServerASignalLeavesNoFileAndAKillIsClearedByTheNextRun) {
+  admin->Exec("DROP TABLE product100, \"Sale110\"");
+  ASSERT_EQ(RunSalesdb({"create", Location()}).exitCode, 0);
+  for (int signal : kSignals) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempDir dir;
+    const std::vector<std::string> arguments{"copy", Location(), dir.File("new.db2.mdb")};
+    ASSERT_EQ(EndedBySignalWhileWriting(arguments, dir.Path(), signal), signal);
+    ExpectNothingLeftOrClearedByARerun(arguments, dir, signal);
+  }
+}
+
+// Into a server: another program creating "Sale110" in a transaction it keeps open makes the
+// copy wait for it with product100 written, until the signal ends the copy. No table is left.
+TEST_F(CopyTestInterrupted, IntoAServerASignalLeavesNoTable) {
+  admin->Exec("DROP TABLE product100, \"Sale110\"");
+  TempDir dir;
+  const std::string source = dir.File("db2.mdb");
+  ASSERT_EQ(RunSalesdb({"create", source}).exitCode, 0);
+  for (int signal : kSignals) {
+    SCOPED_TRACE(::strsignal(signal));
+    auto other = std::make_unique<testsupport::PgClient>(Location());
+    other->Exec("BEGIN");
+    other->Exec("CREATE TABLE \"Sale110\" (kept text)");
+    const auto waiting = [&] {
+      return admin->Column(
+                 "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                 "'Lock' AND query LIKE 'CREATE TABLE%'") != std::vector<std::string>{"0"};
+    };
+    ASSERT_EQ(EndedBySignal({"copy", source, Location()}, signal, waiting), signal);
+    other->Exec("ROLLBACK");
+    other.reset();
+    EXPECT_EQ(admin->Column("SELECT count(*) FROM pg_class WHERE relname IN ('product100', "
+                            "'Sale110')"),
+              std::vector<std::string>{"0"});
   }
 }
 
