@@ -15,7 +15,7 @@
 //
 // Each command that writes a file writes a temporary file beside PATH (or NEW) and renames it
 // into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends
-// the process by that signal. A progress bar goes to standard error when it is a terminal.
+// the process by that signal. A progress line goes to standard error when it is a terminal.
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
 // difference, or another error; nothing is left behind), 2 wrong usage (named on stderr).
@@ -33,6 +33,7 @@
 #include "platform/Secrets.h"
 #include "tools/FileInProgress.h"
 #include "tools/LegacyImport.h"
+#include "tools/ProgressDisplay.h"
 #include "tools/SalesData.h"
 #include "tools/ServerCopy.h"
 
@@ -75,36 +76,6 @@ int Usage(const std::string& why) {
   return kUsage;
 }
 
-// A bar on standard error, redrawn in place when the percentage changes; nothing when
-// standard error is not a terminal.
-class ProgressBar {
- public:
-  explicit ProgressBar(std::string label)
-      : label_(std::move(label)), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~ProgressBar() {
-    if (shown_ && percent_ >= 0) std::fputc('\n', stderr);
-  }
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
-
-  void Show(std::size_t done, std::size_t total) {
-    if (!shown_) return;
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    if (percent == percent_) return;
-    percent_ = percent;
-    constexpr int kWidth = 40;
-    const int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), percent);
-    std::fflush(stderr);
-  }
-
- private:
-  std::string label_;
-  bool shown_;
-  int percent_ = -1;
-};
-
 int Import(const std::string& from, const std::string& to) {
   const tools::ImportSummary summary =
       tools::ImportLegacyDatabase(from, to, [](const tools::ImportedTable& table) {
@@ -120,19 +91,16 @@ int Import(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// A progress bar on a terminal; nothing when standard error goes elsewhere.
-void ShowProgress(const std::string& table, std::size_t done, std::size_t total) {
-  if (!isatty(fileno(stderr))) return;
-  constexpr std::size_t kWidth = 30;
-  const std::size_t filled = total ? done * kWidth / total : kWidth;
-  std::fprintf(stderr, "\r%-10s [%s%s] %zu/%zu", table.c_str(), std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, '.').c_str(), done, total);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
 int Copy(const std::string& from, const std::string& to) {
-  for (const tools::CopiedTable& table : tools::CopyDatabase(from, to, ShowProgress))
+  std::vector<tools::CopiedTable> copied;
+  {
+    tools::ProgressDisplay progress(STDERR_FILENO);
+    copied = tools::CopyDatabase(
+        from, to, [&](const std::string& table, std::size_t done, std::size_t total) {
+          progress.Show("copying " + table, done, total);
+        });
+  }
+  for (const tools::CopiedTable& table : copied)
     std::printf("%s: %zu rows copied and checked\n", table.name.c_str(), table.rows);
   return 0;
 }
@@ -201,10 +169,11 @@ int main(int argc, char** argv) {
                        " (a whole number, 0 or more)");
       }
       path = arguments[1];
-      ProgressBar bar("generating " + path);
-      counts = tools::GenerateDatabase(
-          path, products, sales,
-          [&](std::size_t done, std::size_t total) { bar.Show(done, total); });
+      tools::ProgressDisplay progress(STDERR_FILENO);
+      counts =
+          tools::GenerateDatabase(path, products, sales, [&](std::size_t done, std::size_t total) {
+            progress.Show("generating " + path, done, total);
+          });
     } else if (command == "import") {
       if (count != 3) return Usage("import takes OLD and NEW");
       return Import(arguments[1], arguments[2]);
