@@ -13,9 +13,11 @@
 //                                            and a server (either way), checking every value
 //   salesdb --help | --version
 //
-// Each command that writes a file writes a temporary file beside PATH (or NEW) and renames it
-// into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends
-// the process by that signal. A progress line goes to standard error when it is a terminal.
+// Each command that writes a file writes a locked temporary file beside PATH (or NEW, TARGET)
+// and renames it into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP)
+// removes it and ends the process by that signal, and one a killed run left is removed by the
+// next run in that folder (tools/FileInProgress.h). A progress line goes to standard error
+// when it is a terminal.
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
 // difference, or another error; nothing is left behind), 2 wrong usage (named on stderr).
@@ -66,8 +68,10 @@ constexpr const char* kHelp =
     "Several tills share one database on a PostgreSQL server (salesdb copy db2.mdb URI puts\n"
     "a file's tables there), never a db2.mdb on a network folder or drive, where the file can\n"
     "be damaged.\n"
-    "An existing file is never overwritten. The file is written under a temporary name beside\n"
-    "it and renamed into place when complete; an interrupted run leaves nothing behind.\n"
+    "An existing file is never overwritten. A file is written under a temporary name in its\n"
+    "folder and renamed into place when complete; Ctrl+C, SIGTERM or SIGHUP leave nothing\n"
+    "behind, and a temporary file left by a killed run is removed by the next run in that\n"
+    "folder, which says so. An interrupted copy to a server leaves no table there.\n"
     "Exit status: 0 done, 1 the file could not be written, 2 wrong usage.\n";
 
 int Usage(const std::string& why) {
