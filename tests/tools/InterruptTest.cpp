@@ -6,16 +6,21 @@
 // leaves the temporary file, which the next run in that folder removes, saying so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "tests/legacy/LegacyFixture.h"
 #include "tests/server/ServerFixture.h"
@@ -30,11 +35,15 @@ using testsupport::TempDir;
 // A temporary file as a run that was killed leaves it: salesdb's name, nobody's lock.
 constexpr const char* kLeftover = ".other.db2.mdb.salesdb-1.tmp";
 
+// The salesdb EndedBySignal started last, for its `inProgress` to look at.
+pid_t spawnedLast = 0;
+
 // Runs salesdb with `arguments` and standard error a full pipe (its first message blocks
 // it), waits until `inProgress` says it is under way, and ends it by `signal`. Returns how it
 // ended: the signal's number, or -1 when it ended some other way.
 int EndedBySignal(const std::vector<std::string>& arguments, int signal,
-                  const std::function<bool()>& inProgress) {
+                  const std::function<bool()>& inProgress,
+                  const std::function<void()>& whileTheErrorsAreUnread = {}) {
   int errors[2];
   if (::pipe2(errors, O_CLOEXEC) != 0) return -1;
   ::fcntl(errors[1], F_SETFL, O_NONBLOCK);
@@ -54,6 +63,7 @@ int EndedBySignal(const std::vector<std::string>& arguments, int signal,
   posix_spawn_file_actions_destroy(&actions);
   ::close(errors[1]);
   if (spawned != 0) return -1;
+  spawnedLast = pid;
   int status = 0;
   bool started = false;
   while (!started && ::waitpid(pid, &status, WNOHANG) == 0) {
@@ -63,6 +73,7 @@ int EndedBySignal(const std::vector<std::string>& arguments, int signal,
   if (started) {
     ::kill(pid, signal);
     ::waitpid(pid, &status, 0);
+    if (whileTheErrorsAreUnread) whileTheErrorsAreUnread();
   }
   ::close(errors[0]);
   return started && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
@@ -180,6 +191,66 @@ TEST_F(CopyTestInterrupted, IntoAServerASignalLeavesNoTable) {
                             "'Sale110')"),
               std::vector<std::string>{"0"});
   }
+}
+
+// A file of /proc as it reads now; empty when the process it describes is gone.
+std::string ProcessFile(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
+}
+
+// The children `pid` has now (the old-format reader's, for salesdb import).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::istringstream in(ProcessFile(pid, "task/" + std::to_string(pid) + "/children"));
+  std::vector<pid_t> children;
+  for (pid_t child; in >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether `pid` waits in write(2) on its standard error (/proc/PID/syscall: the number, then
+// the arguments).
+bool IsBlockedWritingToStandardError(pid_t pid) {
+  return ProcessFile(pid, "syscall").starts_with(std::to_string(SYS_write) + " 0x2 ");
+}
+
+// salesdb import killed outright while its reader child reads: the child must end too, or it
+// holds the file, the temporary file and the caller's output for ever. libmdb writes a note
+// to standard error while it reads the deleted-column fixture; standard error being a full
+// pipe, the reader blocks there, in the middle of its read, as one blocked on its own pipe
+// would. The test process is the subreaper, so the orphaned reader becomes its child.
+TEST(SalesdbInterrupted, AKilledImportLeavesNoReaderRunning) {
+  REQUIRE_LEGACY_FIXTURES();
+  TempDir dir;
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  pid_t reader = 0;
+  bool gone = false;
+  // Looked for while the pipe is still full and open: closing it would end a reader left
+  // blocked on it, and hide the fault.
+  const auto readerEnds = [&] {
+    // Bounded so that a reader left running fails the test instead of hanging the suite.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, reader, 0));
+    if (pidfd < 0) return;
+    pollfd ended{pidfd, POLLIN, 0};
+    gone = ::poll(&ended, 1, 60000) == 1;
+    if (!gone) ::kill(reader, SIGKILL);
+    ::close(pidfd);
+  };
+  const int signal = EndedBySignal(
+      {"import", FixturePath("jet4-delcol.mdb"), dir.File("new.db2.mdb")}, SIGKILL,
+      [&] {
+        for (const pid_t child : ChildrenOf(spawnedLast)) {
+          if (IsBlockedWritingToStandardError(child)) reader = child;
+        }
+        return reader != 0;
+      },
+      readerEnds);
+  ASSERT_EQ(signal, SIGKILL);
+  EXPECT_TRUE(gone) << "the reader outlived the salesdb that started it";
+  int status = 0;
+  EXPECT_EQ(::waitpid(reader, &status, 0), reader);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // A running writer's temporary file is not a leftover: it holds its lock on it.
