@@ -256,6 +256,9 @@ std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::stri
 }
 
 SalesCounts CreateDemoOnServer(const std::string& location) {
+  // The demo is small: an interruption waits for the end, which then leaves nothing, neither
+  // tables (CopyDatabase drops them) nor the temporary folder.
+  const SignalsHeld held;
   std::string folder = (std::filesystem::temp_directory_path() / "salesdb-XXXXXX").string();
   if (!mkdtemp(folder.data())) throw engine::Error("A temporary folder cannot be made");
   const std::string demo = folder + "/demo.db2.mdb";

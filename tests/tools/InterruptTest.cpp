@@ -39,11 +39,12 @@ constexpr const char* kLeftover = ".other.db2.mdb.salesdb-1.tmp";
 pid_t spawnedLast = 0;
 
 // Runs salesdb with `arguments` and standard error a full pipe (its first message blocks
-// it), waits until `inProgress` says it is under way, and ends it by `signal`. Returns how it
-// ended: the signal's number, or -1 when it ended some other way.
+// it), waits until `inProgress` says it is under way, and ends it by `signal`, calling
+// `afterTheSignal` (the pipe still full and open) before it waits for salesdb to end. Returns
+// how it ended: the signal's number, or -1 when it ended some other way.
 int EndedBySignal(const std::vector<std::string>& arguments, int signal,
                   const std::function<bool()>& inProgress,
-                  const std::function<void()>& whileTheErrorsAreUnread = {}) {
+                  const std::function<void()>& afterTheSignal = {}) {
   int errors[2];
   if (::pipe2(errors, O_CLOEXEC) != 0) return -1;
   ::fcntl(errors[1], F_SETFL, O_NONBLOCK);
@@ -72,8 +73,8 @@ int EndedBySignal(const std::vector<std::string>& arguments, int signal,
   }
   if (started) {
     ::kill(pid, signal);
+    if (afterTheSignal) afterTheSignal();
     ::waitpid(pid, &status, 0);
-    if (whileTheErrorsAreUnread) whileTheErrorsAreUnread();
   }
   ::close(errors[0]);
   return started && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
@@ -251,6 +252,34 @@ TEST(SalesdbInterrupted, AKilledImportLeavesNoReaderRunning) {
   int status = 0;
   EXPECT_EQ(::waitpid(reader, &status, 0), reader);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// salesdb create URI made to wait on the server (as the copy above) and interrupted: the signal
+// is held back until the end, which then leaves no table on the server and no temporary folder.
+TEST_F(CopyTestInterrupted, CreateOnAServerInterruptedLeavesNoTableAndNoFolder) {
+  admin->Exec("DROP TABLE product100, \"Sale110\"");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    TempDir temporary;
+    ASSERT_EQ(::setenv("TMPDIR", temporary.Path().c_str(), 1), 0);
+    auto other = std::make_unique<testsupport::PgClient>(Location());
+    other->Exec("BEGIN");
+    other->Exec("CREATE TABLE \"Sale110\" (kept text)");
+    const auto waiting = [&] {
+      return admin->Column(
+                 "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                 "'Lock' AND query LIKE 'CREATE TABLE%'") != std::vector<std::string>{"0"};
+    };
+    // Let go once the signal is sent: salesdb finishes, then ends by the signal.
+    const int ended =
+        EndedBySignal({"create", Location()}, signal, waiting, [&] { other->Exec("ROLLBACK"); });
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(ended, signal);
+    EXPECT_EQ(admin->Column("SELECT count(*) FROM pg_class WHERE relname IN ('product100', "
+                            "'Sale110')"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(FolderEntries(temporary.Path()), std::vector<std::string>{});
+  }
 }
 
 // A running writer's temporary file is not a leftover: it holds its lock on it.

@@ -38,7 +38,8 @@ std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::stri
                                       const CopyProgress& progress);
 
 // Writes the demo data set (tools::CreateDemoDatabase) into new tables on the server at
-// `location`.
+// `location`, through a file in a temporary folder of its own. SIGINT, SIGTERM and SIGHUP are
+// held back until it ends; one that came meanwhile leaves no table and no folder.
 SalesCounts CreateDemoOnServer(const std::string& location);
 
 }  // namespace tools
