@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,10 +105,20 @@ std::string RunIsolated(const std::function<std::string()>& work, std::chrono::m
   Pipe pipe;
   if (!pipe.Ok())
     throw Error(std::string("Could not start the file reader (") + std::strerror(errno) + ")");
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0)
     throw Error(std::string("Could not start the file reader (") + std::strerror(errno) + ")");
-  if (child == 0) RunChild(work, pipe.Write());
+  if (child == 0) {
+    // The child must not outlive the program (killed, or crashed): it would hold the file,
+    // the program's own output and the files the program was writing. The signal is asked
+    // for at once; a parent that ended before the request is seen in getppid().
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kOtherFailure);
+    // Only the program may hold the read end: when it ends, the child's next write fails.
+    pipe.CloseRead();
+    RunChild(work, pipe.Write());
+  }
   pipe.CloseWrite();
 
   std::string received;

@@ -10,7 +10,8 @@
 // was at the fork (copy-on-write): it only reads the file and writes its result to a pipe,
 // then ends with _exit, so no destructor, exit handler or stdio flush of the program runs in
 // it. Signal handlers are reset in the child so that a signal meant for it never reaches the
-// program's own handlers.
+// program's own handlers. The child ends when the program ends, however it ends (SIGKILL
+// included): it is sent SIGKILL then, and it holds no read end of its pipe.
 #pragma once
 
 #include <chrono>

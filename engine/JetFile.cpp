@@ -408,13 +408,23 @@ struct Reader {
       if (badDecimal)
         Damaged(path, "column '" + added.name + "' of table '" + table.name + "' is a " +
                           added.typeName + ", which Access cannot store");
+      // Access names every column, each name its own: an empty or repeated name is a
+      // definition read wrong, which an index read wrong can no longer stop before here.
+      const bool repeated =
+          std::any_of(table.columns.begin(), table.columns.end() - 1,
+                      [&](const JetColumn& c) { return SameName(c.name, added.name); });
+      if (added.name.empty() || repeated)
+        Damaged(path, "the columns of table '" + table.name + "' cannot be read");
     }
 
-    const std::string indexesOf = "the indexes of table '" + table.name + "'";
+    // An index libmdb cannot read costs only that index: the rows do not depend on it, and
+    // libmdb 1.0 misreads valid ones (after a column was deleted, with Ignore Nulls set).
     mdb_read_indices(source.get());
-    if (source->num_idxs > 0 && (!source->indices || source->indices->len < source->num_idxs))
-      Damaged(path, indexesOf + " cannot be read");
-    for (unsigned i = 0; i < source->num_idxs; ++i) {
+    const unsigned listed =
+        source->indices ? std::min<unsigned>(source->num_idxs, source->indices->len) : 0;
+    for (unsigned i = listed; i < source->num_idxs; ++i)
+      table.leftOutIndexes.push_back("number " + std::to_string(i + 1));
+    for (unsigned i = 0; i < listed; ++i) {
       const auto* index = static_cast<const MdbIndex*>(g_ptr_array_index(source->indices, i));
       // Type 1 is the primary key; type 2 stands for the far side of a relationship.
       if (index->index_type == 2) continue;
@@ -422,16 +432,22 @@ struct Reader {
       kept.name = index->name;
       kept.primaryKey = index->index_type == 1;
       kept.unique = kept.primaryKey || (index->flags & MDB_IDX_UNIQUE) != 0;
-      if (index->num_keys == 0 || index->num_keys > MDB_MAX_IDX_COLS)
-        Damaged(path, indexesOf + " cannot be read");
-      for (unsigned k = 0; k < index->num_keys; ++k) {
-        const int column = index->key_col_num[k] - 1;  // libmdb counts the columns from 1
-        if (column < 0 || static_cast<std::size_t>(column) >= columns.size())
-          Damaged(path, indexesOf + " cannot be read");
-        kept.keys.push_back(
-            {static_cast<std::size_t>(column), index->key_col_order[k] == MDB_DESC});
+      bool readable = index->num_keys > 0 && index->num_keys <= MDB_MAX_IDX_COLS;
+      for (unsigned k = 0; readable && k < index->num_keys; ++k) {
+        // libmdb gives the key's column number plus one; numbers keep their gaps where a
+        // column was deleted, so the column is found by its number, not its position.
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const MdbColumn* c) {
+          return c->col_num + 1 == index->key_col_num[k];
+        });
+        readable = column != columns.end();
+        if (readable)
+          kept.keys.push_back({static_cast<std::size_t>(column - columns.begin()),
+                               index->key_col_order[k] == MDB_DESC});
       }
-      table.indexes.push_back(std::move(kept));
+      if (readable)
+        table.indexes.push_back(std::move(kept));
+      else
+        table.leftOutIndexes.push_back("'" + kept.name + "'");
     }
     return table;
   }
@@ -564,6 +580,8 @@ std::string PackTable(const JetTable& table) {
       out.Number(key.descending);
     }
   }
+  out.Number(table.leftOutIndexes.size());
+  for (const std::string& name : table.leftOutIndexes) out.Text(name);
   return out.Bytes();
 }
 
@@ -602,6 +620,7 @@ JetTable UnpackTable(detail::Unpacker in) {
     }
     table.indexes.push_back(std::move(index));
   }
+  for (std::uint64_t i = in.Number(); i > 0; --i) table.leftOutIndexes.push_back(in.Text());
   if (!in.AtEnd()) throw detail::UnpackError{};
   return table;
 }

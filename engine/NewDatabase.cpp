@@ -16,14 +16,16 @@ namespace engine {
 
 using sqlite::Purpose;
 
-NewDatabase::NewDatabase(const std::string& path) : path_(path) {
-  // O_EXCL: an existing file is never touched, even one that appears after a check.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) throw Error("'" + path + "' already exists; it was not overwritten");
-    throw Error("Could not create '" + path + "' (" + std::strerror(errno) + ")");
+NewDatabase::NewDatabase(const std::string& path, Creation creation) : path_(path) {
+  if (creation == Creation::kNewFile) {
+    // O_EXCL: an existing file is never touched, even one that appears after a check.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) throw Error("'" + path + "' already exists; it was not overwritten");
+      throw Error("Could not create '" + path + "' (" + std::strerror(errno) + ")");
+    }
+    ::close(fd);
   }
-  ::close(fd);
   try {
     database_ = std::make_unique<sqlite::Database>(path, false);
     database_->Execute("BEGIN", Purpose::Write);

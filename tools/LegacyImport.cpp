@@ -197,38 +197,39 @@ std::string SqliteTypeFor(const JetColumn& column) {
 
 ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& to,
                                    const ImportProgress& progress) {
+  ImportSummary summary;
   // Written under a name of our own beside the target, so that the target's name appears only
   // once the copy is complete and checked.
-  FileInProgress written(to);
-
-  engine::JetFile source(from);
-  std::vector<JetTable> tables;
-  for (const std::string& name : source.TableNames()) {
-    JetTable table = source.ReadTable(name);
-    for (const JetColumn& column : table.columns) {
-      if (column.type == JetType::Unsupported)
-        throw Error("Table '" + table.name + "', column '" + column.name + "' is of a type (" +
-                    column.typeName + ") that cannot be converted; nothing was written");
+  WriteNewFile(to, [&](const FileInProgress& written) {
+    engine::JetFile source(from);
+    if (source.TableNames().empty())
+      throw Error("The old Access file '" + from +
+                  "' holds no tables: there is nothing to convert, and nothing was written");
+    std::vector<JetTable> tables;
+    for (const std::string& name : source.TableNames()) {
+      JetTable table = source.ReadTable(name);
+      for (const JetColumn& column : table.columns) {
+        if (column.type == JetType::Unsupported)
+          throw Error("Table '" + table.name + "', column '" + column.name + "' is of a type (" +
+                      column.typeName + ") that cannot be converted; nothing was written");
+      }
+      tables.push_back(std::move(table));
     }
-    tables.push_back(std::move(table));
-  }
 
-  {
-    engine::NewDatabase target(written.Path());
-    std::set<std::string> indexNames;
-    for (const JetTable& table : tables) {
-      target.Execute(CreateTableSql(table, RowidColumn(table)));
-      for (const std::string& statement : CreateIndexSql(table, indexNames))
-        target.Execute(statement);
-      std::vector<std::string> names;
-      for (const JetColumn& column : table.columns) names.push_back(column.name);
-      engine::NewDatabase::Inserter inserter = target.PrepareInsert(table.name, names);
-      for (const std::vector<Value>& row : source.ReadRows(table)) inserter.Add(row);
+    {
+      engine::NewDatabase target(written.Path(), engine::NewDatabase::Creation::kCallersEmpty);
+      std::set<std::string> indexNames;
+      for (const JetTable& table : tables) {
+        target.Execute(CreateTableSql(table, RowidColumn(table)));
+        for (const std::string& statement : CreateIndexSql(table, indexNames))
+          target.Execute(statement);
+        std::vector<std::string> names;
+        for (const JetColumn& column : table.columns) names.push_back(column.name);
+        engine::NewDatabase::Inserter inserter = target.PrepareInsert(table.name, names);
+        for (const std::vector<Value>& row : source.ReadRows(table)) inserter.Add(row);
+      }
+      target.Commit();
     }
-    target.Commit();
-  }
-  ImportSummary summary;
-  {
     engine::ConnectionString settings =
         engine::ConnectionString::Parse("Provider=Microsoft.Jet.OLEDB.4.0");
     settings.Set("Data Source", written.Name());
@@ -238,12 +239,12 @@ ImportSummary ImportLegacyDatabase(const std::string& from, const std::string& t
       Rows rows = source.ReadRows(table);
       const std::size_t count = rows.size();
       CheckCopy(table, std::move(rows), *copy, RowidColumn(table));
-      summary.tables.push_back({table.name, count, table.columns.size(), table.indexes.size()});
+      summary.tables.push_back(
+          {table.name, count, table.columns.size(), table.indexes.size(), table.leftOutIndexes});
       summary.rows += count;
       if (progress) progress(summary.tables.back());
     }
-  }
-  written.Publish();
+  });
   return summary;
 }
 

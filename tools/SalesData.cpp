@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/NewDatabase.h"
+#include "tools/FileInProgress.h"
 
 namespace tools {
 namespace {
@@ -100,10 +101,8 @@ std::vector<Value> Sale(std::string number, Value product, Sequence& random) {
           note < kNotes.size() ? Text(kNotes[note]) : kNull};
 }
 
-}  // namespace
-
-SalesCounts CreateDemoDatabase(const std::string& path) {
-  engine::NewDatabase database(path);
+SalesCounts WriteDemo(const std::string& path) {
+  engine::NewDatabase database(path, engine::NewDatabase::Creation::kCallersEmpty);
   database.Execute(kSchema);
   Sequence random(20240315);
   std::vector<std::string> numbers;
@@ -144,15 +143,15 @@ SalesCounts CreateDemoDatabase(const std::string& path) {
   return {numbers.size(), kSales};
 }
 
-SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales,
-                             const RowProgress& progress) {
+void WriteGenerated(const std::string& path, std::size_t products, std::size_t sales,
+                    const RowProgress& progress) {
   const std::size_t total = products + sales;
   std::size_t written = 0;
   auto wrote = [&] {
     constexpr std::size_t kEvery = 8192;
     if (++written % kEvery == 0 && progress) progress(written, total);
   };
-  engine::NewDatabase database(path);
+  engine::NewDatabase database(path, engine::NewDatabase::Creation::kCallersEmpty);
   database.Execute(kSchema);
   Sequence random(products * 1000003 + sales);
   {
@@ -175,6 +174,21 @@ SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std:
   }
   database.Commit();
   if (progress) progress(total, total);
+}
+
+}  // namespace
+
+SalesCounts CreateDemoDatabase(const std::string& path) {
+  SalesCounts counts;
+  WriteNewFile(path, [&](const FileInProgress& file) { counts = WriteDemo(file.Path()); });
+  return counts;
+}
+
+SalesCounts GenerateDatabase(const std::string& path, std::size_t products, std::size_t sales,
+                             const RowProgress& progress) {
+  WriteNewFile(path, [&](const FileInProgress& file) {
+    WriteGenerated(file.Path(), products, sales, progress);
+  });
   return {products, sales};
 }
 

@@ -3,6 +3,7 @@
 
 #include "tools/ServerCopy.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/ConnectionString.h"
 #include "engine/NewDatabase.h"
 #include "engine/NewServerTables.h"
+#include "tools/FileInProgress.h"
 
 namespace tools {
 namespace {
@@ -122,6 +124,44 @@ void Check(engine::Recordset& source, engine::Recordset& copy, const std::string
                         " holds more rows than the source; nothing was kept");
 }
 
+// Reads every table back from `location` and compares it with its source.
+void CheckAll(const std::string& location,
+              const std::vector<std::unique_ptr<engine::Recordset>>& tables,
+              const std::vector<TableCopy>& plans, const std::string& described) {
+  auto to = engine::Connection::Open(engine::ConnectionStringForLocation(location));
+  for (std::size_t t = 0; t < plans.size(); ++t) {
+    auto copy = to->Execute("Select * from " + plans[t].name);
+    Check(*tables[t], *copy, described);
+  }
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that came meanwhile is delivered
+// when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  bool Pending() const {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
+  }
+
+ private:
+  sigset_t previous_;
+};
+
 }  // namespace
 
 std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::string& target,
@@ -145,64 +185,80 @@ std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::stri
                             "; salesdb copy never overwrites a table, so nothing was copied");
     }
   }
+  // A file is written under a temporary name and published once checked; a table on the
+  // server exists only once the transaction commits.
+  std::optional<FileInProgress> written;
   std::optional<engine::NewDatabase> file;
-  if (!server) file.emplace(target);
-
-  std::vector<CopiedTable> copied;
-  for (std::size_t t = 0; t < plans.size(); ++t) {
-    const TableCopy& plan = plans[t];
-    std::size_t done = 0;
-    if (progress) progress(plan.name, 0, plan.rows);
-    const auto tell = [&] {
-      if (progress && (++done % kPage == 0 || done == plan.rows))
-        progress(plan.name, done, plan.rows);
-    };
-    if (server) {
-      serverTables->CreateTable(plan.name, plan.serverColumns);
-      auto inserter = serverTables->PrepareInsert(plan.name, plan.names);
-      EachRow(*tables[t], [&](const engine::Row& row) {
-        inserter.Add(row.values);
-        tell();
-      });
-      inserter.Flush();
-    } else {
-      std::string sql = "CREATE TABLE " + QuoteName(plan.name) + " (";
-      for (std::size_t i = 0; i < plan.fileColumns.size(); ++i)
-        sql += (i ? ", " : "") + QuoteName(plan.fileColumns[i].first) + " " +
-               plan.fileColumns[i].second;
-      file->Execute(sql + ")");
-      auto inserter = file->PrepareInsert(plan.name, plan.names);
-      EachRow(*tables[t], [&](const engine::Row& row) {
-        inserter.Add(row.values);
-        tell();
-      });
-    }
-    copied.push_back({plan.name, plan.rows});
+  if (!server) {
+    written.emplace(target);
+    file.emplace(written->Path(), engine::NewDatabase::Creation::kCallersEmpty);
   }
-  if (server)
-    serverTables->Commit();
-  else
-    file->Commit();
-
+  const auto named = [&](const engine::Error& error) {
+    return written ? engine::Error(written->Named(error.what())) : error;
+  };
+  std::vector<CopiedTable> copied;
   try {
-    auto to = engine::Connection::Open(engine::ConnectionStringForLocation(target));
     for (std::size_t t = 0; t < plans.size(); ++t) {
-      auto copy = to->Execute("Select * from " + plans[t].name);
-      Check(*tables[t], *copy, described);
+      const TableCopy& plan = plans[t];
+      std::size_t done = 0;
+      if (progress) progress(plan.name, 0, plan.rows);
+      const auto tell = [&] {
+        if (progress && (++done % kPage == 0 || done == plan.rows))
+          progress(plan.name, done, plan.rows);
+      };
+      if (server) {
+        serverTables->CreateTable(plan.name, plan.serverColumns);
+        auto inserter = serverTables->PrepareInsert(plan.name, plan.names);
+        EachRow(*tables[t], [&](const engine::Row& row) {
+          inserter.Add(row.values);
+          tell();
+        });
+        inserter.Flush();
+      } else {
+        std::string sql = "CREATE TABLE " + QuoteName(plan.name) + " (";
+        for (std::size_t i = 0; i < plan.fileColumns.size(); ++i)
+          sql += (i ? ", " : "") + QuoteName(plan.fileColumns[i].first) + " " +
+                 plan.fileColumns[i].second;
+        file->Execute(sql + ")");
+        auto inserter = file->PrepareInsert(plan.name, plan.names);
+        EachRow(*tables[t], [&](const engine::Row& row) {
+          inserter.Add(row.values);
+          tell();
+        });
+      }
+      copied.push_back({plan.name, plan.rows});
     }
+  } catch (const engine::Error& error) {
+    throw named(error);
+  }
+  if (!server) {
+    try {
+      file->Commit();
+      CheckAll(written->Path(), tables, plans, described);
+    } catch (const engine::Error& error) {
+      throw named(error);
+    }
+    written->Publish();
+    return copied;
+  }
+  // From the commit on, the tables exist: an interruption waits until they are checked, then
+  // drops them, so that an interrupted copy leaves nothing on the server.
+  const SignalsHeld held;
+  serverTables->Commit();
+  try {
+    CheckAll(target, tables, plans, described);
   } catch (const engine::Error&) {
-    if (server) {
-      serverTables->Drop(kTables);
-    } else {
-      std::error_code ignored;
-      std::filesystem::remove(target, ignored);
-    }
+    serverTables->Drop(kTables);
     throw;
   }
+  if (held.Pending()) serverTables->Drop(kTables);
   return copied;
 }
 
 SalesCounts CreateDemoOnServer(const std::string& location) {
+  // The demo is small: an interruption waits for the end, which then leaves nothing, neither
+  // tables (CopyDatabase drops them) nor the temporary folder.
+  const SignalsHeld held;
   std::string folder = (std::filesystem::temp_directory_path() / "salesdb-XXXXXX").string();
   if (!mkdtemp(folder.data())) throw engine::Error("A temporary folder cannot be made");
   const std::string demo = folder + "/demo.db2.mdb";

@@ -15,9 +15,11 @@
 //                                            makes a retried save of a new row exactly once
 //   salesdb --help | --version
 //
-// Each command that writes a file writes a temporary file beside PATH (or NEW) and renames it
-// into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP) removes it and ends
-// the process by that signal. A progress bar goes to standard error when it is a terminal.
+// Each command that writes a file writes a locked temporary file beside PATH (or NEW, TARGET)
+// and renames it into place when it is complete; an interruption (SIGINT, SIGTERM, SIGHUP)
+// removes it and ends the process by that signal, and one a killed run left is removed by the
+// next run in that folder (tools/FileInProgress.h). A progress line goes to standard error
+// when it is a terminal.
 //
 // Exit codes: 0 done, 1 the file could not be written (it exists already, the import found a
 // difference, or another error; nothing is left behind), 2 wrong usage (named on stderr).
@@ -36,6 +38,7 @@
 #include "platform/Secrets.h"
 #include "tools/FileInProgress.h"
 #include "tools/LegacyImport.h"
+#include "tools/ProgressDisplay.h"
 #include "tools/SalesData.h"
 #include "tools/ServerCopy.h"
 
@@ -72,8 +75,10 @@ constexpr const char* kHelp =
     "Several tills share one database on a PostgreSQL server (salesdb copy db2.mdb URI puts\n"
     "a file's tables there), never a db2.mdb on a network folder or drive, where the file can\n"
     "be damaged.\n"
-    "An existing file is never overwritten. The file is written under a temporary name beside\n"
-    "it and renamed into place when complete; an interrupted run leaves nothing behind.\n"
+    "An existing file is never overwritten. A file is written under a temporary name in its\n"
+    "folder and renamed into place when complete; Ctrl+C, SIGTERM or SIGHUP leave nothing\n"
+    "behind, and a temporary file left by a killed run is removed by the next run in that\n"
+    "folder, which says so. An interrupted copy to a server leaves no table there.\n"
     "Exit status: 0 done, 1 the file could not be written, 2 wrong usage.\n";
 
 int Usage(const std::string& why) {
@@ -82,41 +87,14 @@ int Usage(const std::string& why) {
   return kUsage;
 }
 
-// A bar on standard error, redrawn in place when the percentage changes; nothing when
-// standard error is not a terminal.
-class ProgressBar {
- public:
-  explicit ProgressBar(std::string label)
-      : label_(std::move(label)), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~ProgressBar() {
-    if (shown_ && percent_ >= 0) std::fputc('\n', stderr);
-  }
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
-
-  void Show(std::size_t done, std::size_t total) {
-    if (!shown_) return;
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    if (percent == percent_) return;
-    percent_ = percent;
-    constexpr int kWidth = 40;
-    const int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), percent);
-    std::fflush(stderr);
-  }
-
- private:
-  std::string label_;
-  bool shown_;
-  int percent_ = -1;
-};
-
 int Import(const std::string& from, const std::string& to) {
   const tools::ImportSummary summary =
       tools::ImportLegacyDatabase(from, to, [](const tools::ImportedTable& table) {
         std::printf("%s: %zu rows, %zu columns, %zu indexes: copied and checked\n",
                     table.name.c_str(), table.rows, table.columns, table.indexes);
+        for (const std::string& index : table.leftOutIndexes)
+          std::printf("%s: the index %s cannot be read in the old file and was left out\n",
+                      table.name.c_str(), index.c_str());
         std::fflush(stdout);
       });
   std::printf("%s: %zu tables, %zu rows imported from %s; every value matches the original\n",
@@ -124,19 +102,16 @@ int Import(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// A progress bar on a terminal; nothing when standard error goes elsewhere.
-void ShowProgress(const std::string& table, std::size_t done, std::size_t total) {
-  if (!isatty(fileno(stderr))) return;
-  constexpr std::size_t kWidth = 30;
-  const std::size_t filled = total ? done * kWidth / total : kWidth;
-  std::fprintf(stderr, "\r%-10s [%s%s] %zu/%zu", table.c_str(), std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, '.').c_str(), done, total);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
 int Copy(const std::string& from, const std::string& to) {
-  for (const tools::CopiedTable& table : tools::CopyDatabase(from, to, ShowProgress))
+  std::vector<tools::CopiedTable> copied;
+  {
+    tools::ProgressDisplay progress(STDERR_FILENO);
+    copied = tools::CopyDatabase(
+        from, to, [&](const std::string& table, std::size_t done, std::size_t total) {
+          progress.Show("copying " + table, done, total);
+        });
+  }
+  for (const tools::CopiedTable& table : copied)
     std::printf("%s: %zu rows copied and checked\n", table.name.c_str(), table.rows);
   return 0;
 }
@@ -190,6 +165,9 @@ int main(int argc, char** argv) {
   char** const arguments = argv + optind;
   if (count == 0) return Usage("no command given");
   const std::string_view command = arguments[0];
+  tools::RemoveFileInProgressOnInterrupt();
+  tools::SetLeftoverReport(
+      [](const std::string& sentence) { std::fprintf(stderr, "salesdb: %s\n", sentence.c_str()); });
   try {
     tools::SalesCounts counts;
     std::string path;
@@ -199,10 +177,7 @@ int main(int argc, char** argv) {
       if (engine::IsServerLocation(path)) {
         counts = tools::CreateDemoOnServer(path);
       } else {
-        tools::FileInProgress file(path);
-        tools::RemoveFileInProgressOnInterrupt();
-        counts = tools::CreateDemoDatabase(file.Path());
-        file.Publish();
+        counts = tools::CreateDemoDatabase(path);
       }
     } else if (command == "generate") {
       if (count != 4) return Usage("generate takes PATH PRODUCTS SALES");
@@ -214,16 +189,13 @@ int main(int argc, char** argv) {
                        " (a whole number, 0 or more)");
       }
       path = arguments[1];
-      tools::FileInProgress file(path);
-      tools::RemoveFileInProgressOnInterrupt();
-      ProgressBar bar("generating " + path);
-      counts = tools::GenerateDatabase(
-          file.Path(), products, sales,
-          [&](std::size_t done, std::size_t total) { bar.Show(done, total); });
-      file.Publish();
+      tools::ProgressDisplay progress(STDERR_FILENO);
+      counts =
+          tools::GenerateDatabase(path, products, sales, [&](std::size_t done, std::size_t total) {
+            progress.Show("generating " + path, done, total);
+          });
     } else if (command == "import") {
       if (count != 3) return Usage("import takes OLD and NEW");
-      tools::RemoveFileInProgressOnInterrupt();
       return Import(arguments[1], arguments[2]);
     } else if (command == "copy") {
       if (count != 3) return Usage("copy takes SOURCE and TARGET");

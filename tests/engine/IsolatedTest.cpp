@@ -5,7 +5,11 @@
 // they were, and however else it ends (a crash, an exit, a hang) the caller gets a report and
 // goes on.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -93,6 +97,56 @@ TEST(RunIsolated, TheChildDoesNotRunTheProgramsSignalHandlers) {
             "stopped: the reader crashed on it: User defined signal 1");
   ::sigaction(SIGUSR1, &previous, nullptr);
   EXPECT_EQ(handled, 0);
+}
+
+struct OrphanCase {
+  const char* name;
+  bool hands_over_a_large_result;  // else it waits for ever
+};
+
+// The program killed while its reader runs: the reader ends too, whether it was waiting or
+// about to write more than a pipe holds into the pipe the dead program no longer reads.
+// The test process is the subreaper, so an orphaned reader becomes its child and is waited for.
+TEST(RunIsolated, TheChildEndsWhenTheProgramIsKilled) {
+  const OrphanCase cases[] = {{"waiting", false}, {"writing a large result", true}};
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const OrphanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int told[2], go[2];
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      Outcome([&]() -> std::string {
+        const pid_t reader = ::getpid();
+        if (::write(told[1], &reader, sizeof reader) != sizeof reader) ::_exit(9);
+        char byte;
+        while (::read(go[0], &byte, 1) != 1) ::pause();
+        return c.hands_over_a_large_result ? std::string(4 << 20, 'x') : std::string();
+      });
+      ::_exit(0);
+    }
+    pid_t reader = 0;
+    ASSERT_EQ(::read(told[0], &reader, sizeof reader), static_cast<ssize_t>(sizeof reader));
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    if (c.hands_over_a_large_result) {
+      ASSERT_EQ(::write(go[1], "x", 1), 1);
+    }
+    // Bounded so that a reader left running fails the case instead of hanging the suite.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, reader, 0));
+    ASSERT_GE(pidfd, 0);
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, 60000) == 1;
+    if (!gone) ::kill(reader, SIGKILL);
+    EXPECT_TRUE(gone) << "the reader outlived the program that started it";
+    EXPECT_EQ(::waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (int fd : {told[0], told[1], go[0], go[1], pidfd}) ::close(fd);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(Packer, RoundTripsAndRefusesBytesThatEndEarly) {

@@ -6,7 +6,6 @@
 // anything else, and it never takes the caller down. libmdb, which does the reading, runs in a
 // child process per read (engine/Isolated_p.h), so what this target guards is that isolation
 // and everything the program does with the child's answer.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,20 +18,35 @@
 
 namespace {
 
-// The input lives in memory, not on disk; the reader opens it by this path.
-int InputFile() {
-  static const int fd = ::memfd_create("db2.mdb", 0);
-  if (fd < 0) std::abort();
-  return fd;
-}
+// The input is written to a file of its own, in memory when the system has a memory file
+// system. A path of /proc/self/fd (a memfd) would not do: the header is read through SQLite,
+// which resolves the link to a name no one can open, so no input would reach the reader.
+class InputFile {
+ public:
+  InputFile() {
+    folder_ = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    folder_ += "/legacy-reader-fuzz-XXXXXX";
+    if (!::mkdtemp(folder_.data())) std::abort();
+    path_ = folder_ + "/db2.mdb";
+  }
+  ~InputFile() {
+    ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = InputFile();
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-    std::abort();
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  static const InputFile scratch;
+  const std::string& path = scratch.Path();
+  std::FILE* input = std::fopen(path.c_str(), "wb");
+  if (!input || std::fwrite(data, 1, size, input) != size || std::fclose(input) != 0) std::abort();
   try {
     engine::JetFile file(path, std::chrono::seconds(2));
     for (const std::string& name : file.TableNames()) {

@@ -19,15 +19,16 @@ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
 cmake --build build-fuzz -j"$(nproc)"
 mkdir -p build-fuzz/artifacts
 
-# The old Access file reader's seeds, made from the shared fixtures (kept beside the clone, as
-# for the legacy tests): each fixture's first 16 pages, and copies of them with one byte
+# The old Access file reader's seeds, made from the fixtures in tests/fixtures/legacy (as for
+# the legacy tests; none there fails the run): each fixture's first 16 pages, and copies of them with one byte
 # flipped in the header, the catalog's definition page and a data page. Only the fixtures stay
 # on disk; the seeds are made again on every run.
 seeds=build-fuzz/seeds/legacy_reader
 rm -rf "$seeds"
 mkdir -p "$seeds"
-for fixture in ../shared/fixtures/legacy/*.mdb; do
-  [ -f "$fixture" ] || continue
+fixtures=(tests/fixtures/legacy/*.mdb)
+[ -f "${fixtures[0]}" ] || { echo "run.sh: no legacy fixtures in tests/fixtures/legacy" >&2; exit 1; }
+for fixture in "${fixtures[@]}"; do
   name=$(basename "$fixture" .mdb)
   # The version byte at 0x14: 0 for Jet 3 (2 KB pages), else Jet 4 (4 KB pages).
   page=4096

@@ -136,7 +136,9 @@ std::vector<Variant> CutAndFlippedCopies(const LegacyFixture& fixture, const std
 }
 
 // A report the user can act on: it names the file, or the table and row that cannot be read.
+// Names the user's file or a table of it, never salesdb's own temporary file.
 bool IsClearReport(const std::string& message, const std::string& path) {
+  if (message.find(".salesdb-") != std::string::npos) return false;
   return message.find("'" + path + "'") != std::string::npos || message.rfind("Table '", 0) == 0;
 }
 

@@ -69,6 +69,7 @@ const std::vector<LegacyFixture>& Fixtures() {
   static const std::vector<LegacyFixture> fixtures{
       {"jet3-testV1997.mdb", 3, {"Table1", "Table2", "Table3", "Table4"}},
       {"jet4-decimal.mdb", 4, {"test"}},
+      {"jet4-delcol.mdb", 4, {"Table1"}},
       {"jet4-test2.mdb", 4, {"MSP_PROJECTS"}},
       {"jet4-unicode.mdb", 4, {"Table"}},
   };

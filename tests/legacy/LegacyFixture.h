@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Shared pieces of the legacy file tests: the real Access files in the shared fixtures, copies
+// Shared pieces of the legacy file tests: the real Access files in tests/fixtures/legacy, copies
 // and damaged copies of them in a temporary directory, running salesdb, and a reader of SQLite
 // files that uses the C API alone (independent of the engine under test).
 #pragma once
@@ -18,17 +18,17 @@ using testsupport::ConnectionStringFor;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// Where the fixture files are; empty when the folder is missing (a checkout without shared/).
+// Where the fixture files are (tests/fixtures/legacy); empty when the folder is missing.
 std::string FixtureFolder();
 // The fixture `name` in that folder.
 std::string FixturePath(const std::string& name);
 
-// Ends the test as skipped, saying why, when the fixture folder is missing.
-#define REQUIRE_LEGACY_FIXTURES()                                                       \
-  do {                                                                                  \
-    if (legacytest::FixtureFolder().empty())                                            \
-      GTEST_SKIP() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES   \
-                      " (a copy of shared/ beside the source folder); nothing to test"; \
+// Fails the test, saying why, when the fixture folder is missing: a checkout that lost the
+// files must not pass without testing them.
+#define REQUIRE_LEGACY_FIXTURES()                                                \
+  do {                                                                           \
+    if (legacytest::FixtureFolder().empty())                                     \
+      FAIL() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES; \
   } while (false)
 
 struct LegacyFixture {
@@ -36,8 +36,8 @@ struct LegacyFixture {
   int version;                      // 3 or 4
   std::vector<std::string> tables;  // user tables, in catalog order
 };
-// The four fixtures: Jet 3, and Jet 4 with Decimal columns, with a little of everything, with
-// compressed Unicode text.
+// The fixtures: Jet 3, and Jet 4 with Decimal columns, with a deleted column (whose index
+// definitions libmdb misreads), with a little of everything, with compressed Unicode text.
 const std::vector<LegacyFixture>& Fixtures();
 
 using RunResult = testsupport::ProgramRun;

@@ -46,6 +46,24 @@ TEST(LegacyProvider, ListsTheUserTablesOfEveryFixture) {
   }
 }
 
+// An index libmdb misreads (no key column, here after a column was deleted) is left out and
+// named; the table, its other index and its rows read as in any file.
+TEST(LegacyProvider, LeavesOutOnlyTheIndexThatCannotBeRead) {
+  REQUIRE_LEGACY_FIXTURES();
+  engine::JetFile file(FixturePath("jet4-delcol.mdb"));
+  const engine::JetTable table = file.ReadTable("Table1");
+  EXPECT_EQ(table.leftOutIndexes, std::vector<std::string>{"'id2'"});
+  ASSERT_EQ(table.indexes.size(), 1u);
+  EXPECT_EQ(table.indexes[0].name, "id");
+  ASSERT_EQ(table.indexes[0].keys.size(), 1u);
+  EXPECT_EQ(table.columns[table.indexes[0].keys[0].column].name, "id");
+  const auto rows = Open("jet4-delcol.mdb")->Execute("Select * from Table1");
+  const std::vector<engine::Row> read = rows->First(10);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].values, (std::vector<Value>{std::int64_t{3}, std::int64_t{5},
+                                                std::string("bar"), std::string("bar2")}));
+}
+
 struct ColumnCase {
   const char* name;
   ColumnKind kind;

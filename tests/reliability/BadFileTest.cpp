@@ -271,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
 // cannot open, and its window opens. It used to die with SIGSEGV before showing anything.
 TEST(DamagedLegacyFileTest, AFileThatCrashesTheReaderIsReportedAndTheWindowOpens) {
   const fs::path fixture = fs::path(LEGACY_FIXTURES) / "jet3-testV1997.mdb";
-  if (!fs::exists(fixture))
-    GTEST_SKIP() << "the legacy Access fixtures were not found at " LEGACY_FIXTURES;
+  ASSERT_TRUE(fs::exists(fixture))
+      << "the legacy Access fixtures were not found at " LEGACY_FIXTURES;
   TempDir dir;
   std::string bytes = testsupport::ReadFile(fixture.string());
   bytes[0x1023] = static_cast<char>(~bytes[0x1023]);

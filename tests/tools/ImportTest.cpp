@@ -111,6 +111,12 @@ TEST(LegacyImport, GivesColumnsTypesTheProgramReadsBackAndKeepsTheKeys) {
       {"jet4-decimal.mdb",
        "SELECT name, type FROM pragma_table_info('test') LIMIT 2",
        {"col1|LONGTEXT", "col2|DECIMAL TEXT(18,0)"}},
+      // The index libmdb reads is kept, on the column it names (not the one at its position:
+      // a column was deleted before it); the one it misreads is left out.
+      {"jet4-delcol.mdb",
+       "SELECT l.name, i.name FROM pragma_index_list('Table1') AS l, pragma_index_info(l.name) AS "
+       "i",
+       {"Table1_id|id"}},
       {"jet4-test2.mdb",
        "SELECT name, \"unique\" FROM pragma_index_list('MSP_PROJECTS') ORDER BY name",
        {"MSP_PROJECTS_I_MSP_PROJECTS|1", "MSP_PROJECTS_I_PROJ_NAME|1"}},
@@ -122,6 +128,24 @@ TEST(LegacyImport, GivesColumnsTypesTheProgramReadsBackAndKeepsTheKeys) {
     ASSERT_EQ(RunSalesdb({"import", FixturePath(c.fixture), target}).exitCode, 0);
     EXPECT_EQ(testsupport::Sqlite(target).Lines(c.query), c.rows);
   }
+}
+
+// libmdb 1.0 reads the second index of a table from which a column was deleted with no key
+// column: a valid file, refused as damaged until an unreadable index cost only itself.
+TEST(LegacyImport, AnIndexTheReaderCannotReadCostsOnlyThatIndex) {
+  REQUIRE_LEGACY_FIXTURES();
+  testsupport::TempDir dir;
+  const std::string target = dir.File("new.db2.mdb");
+  const RunResult run = RunSalesdb({"import", FixturePath("jet4-delcol.mdb"), target});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Table1: 2 rows, 4 columns, 1 indexes: copied and checked\n"
+                            "Table1: the index 'id2' cannot be read in the old file and was left "
+                            "out\n"),
+            std::string::npos)
+      << run.output;
+  const Rows expected{{std::int64_t{0}, std::int64_t{2}, std::string("foo"), std::string("foo2")},
+                      {std::int64_t{3}, std::int64_t{5}, std::string("bar"), std::string("bar2")}};
+  EXPECT_EQ(SqliteRows(target, "Table1"), expected);
 }
 
 TEST(LegacyImport, TheProgramReadsTheCopyAsTheSameKindsAndCanWriteIt) {
@@ -166,6 +190,27 @@ TEST(LegacyImport, TheProgramReadsTheCopyAsTheSameKindsAndCanWriteIt) {
       engine::Connection::Open(ConnectionStringFor(target))->Execute("Select * from [Table]");
   const engine::Row added = rows->Insert({{1, std::string("neu")}});
   EXPECT_EQ(added.values[0], engine::Value(std::int64_t{9}));
+}
+
+// A Jet 4 file whose one table is flagged a system table in the catalog (MSysObjects.Flags of
+// its row, at 0xE965 + 28 in the deleted-column fixture): a valid file with no user tables. It
+// was refused naming salesdb's hidden temporary file ("... is an empty file").
+TEST(LegacyImport, AFileWithNoTablesIsSaidToHoldNoneNamingTheUsersFile) {
+  REQUIRE_LEGACY_FIXTURES();
+  testsupport::TempDir dir;
+  std::string bytes = ReadFile(FixturePath("jet4-delcol.mdb"));
+  constexpr std::size_t kTable1Flags = 0xE965 + 2 + 26;
+  ASSERT_EQ(bytes.substr(kTable1Flags, 4), std::string(4, '\0'));
+  bytes.replace(kTable1Flags, 4, std::string("\x02\x00\x00\x80", 4));
+  const std::string old = dir.File("db2.mdb");
+  WriteFile(old, bytes);
+  EXPECT_TRUE(engine::JetFile(old).TableNames().empty());
+  const RunResult run = RunSalesdb({"import", old, dir.File("new.db2.mdb")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "salesdb: The old Access file '" + old +
+                            "' holds no tables: there is nothing to convert, and nothing was "
+                            "written\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>({"db2.mdb"}));
 }
 
 TEST(LegacyImport, NeverOverwritesAndLeavesNothingWhenItFails) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "engine/Connection.h"
 #include "tests/support/TestSupport.h"
+#include "tools/ProgressDisplay.h"
 
 namespace {
 
@@ -187,7 +189,7 @@ int InterruptedGenerate(const std::string& path, int signal) {
 TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
   TempDir dir;
   const std::string path = dir.File("db2.mdb");
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     EXPECT_EQ(InterruptedGenerate(path, signal), signal);
     EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{});
@@ -197,24 +199,105 @@ TEST(Salesdb, AnInterruptedGenerateLeavesNothingAndCanRunAgain) {
   EXPECT_EQ(Sqlite(path).Value("SELECT count(*) FROM Sale110"), "2000000");
 }
 
-// The bar goes to a terminal only: through a pipe standard error stays empty.
-TEST(Salesdb, ShowsAProgressBarOnlyOnATerminal) {
-  TempDir dir;
-  const testsupport::ProgramRun piped =
-      Salesdb({"generate", dir.File("a.mdb"), "1000", "20000"}, Streams::Errors);
-  EXPECT_EQ(piped.exitCode, 0);
-  EXPECT_EQ(piped.output, "");
-  // script(1) gives the command a terminal and copies what it shows.
-  const std::string command = "script -qec \"" + std::string(SALESDB_PATH) + " generate " +
-                              dir.File("b.mdb") + " 1000 20000\" /dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
+// What `command` shows on a terminal of 80 columns (script(1) gives it one and copies what it
+// shows), run in `folder`.
+std::string OnATerminalOf80Columns(const std::string& command) {
+  const std::string line = "script -qefc 'stty cols 80 rows 24; exec " + command + "' /dev/null";
+  FILE* pipe = ::popen(line.c_str(), "r");
   std::string terminal;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     terminal.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_NE(terminal.find("generating " + dir.File("b.mdb") + " ["), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("] 100%"), std::string::npos) << terminal;
+  EXPECT_EQ(::pclose(pipe), 0) << terminal;
+  return terminal;
+}
+
+struct ProgressCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after salesdb; "%" stands for the folder
+  std::string start;                   // how every progress line starts
+  std::string labelEnd;                // what ends its label, before the bar
+  bool shortened;                      // whether the label loses its middle
+  std::size_t lines;                   // lines the terminal holds afterwards
+};
+
+// The progress line goes to a terminal only, redrawn in place within its width: on an 80-column
+// terminal no drawing is longer than 79 columns (one would wrap and leave a line behind at each
+// redraw), a path too long loses its middle, and the terminal ends with one line for the
+// progress and the command's own lines. Through a pipe standard error stays empty.
+TEST(Salesdb, ShowsOneProgressLineWithinTheTerminalsWidthAndOnlyOnATerminal) {
+  TempDir dir;
+  const std::string folder =
+      dir.File("a-folder-with-a-name-long-enough-to-need-shortening/and-one-more-level-below");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(Salesdb({"create", folder + "/source.mdb"}).exitCode, 0);
+  const ProgressCase cases[] = {
+      {"generate",
+       {"generate", "%/db2.mdb", "1000", "50000"},
+       "generating " + folder.substr(0, 8),
+       "-level-below/db2.mdb [",
+       true,
+       2},
+      {"copy", {"copy", "%/source.mdb", "%/copy.mdb"}, "copying ", "product100 [", false, 3},
+  };
+  for (const ProgressCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments;
+    std::string command = SALESDB_PATH;
+    for (std::string argument : c.arguments) {
+      if (argument.starts_with("%")) argument = folder + argument.substr(1);
+      arguments.push_back(argument);
+      command += " " + argument;
+    }
+    const std::string terminal = OnATerminalOf80Columns(command);
+    std::vector<std::string> drawn;
+    std::string piece;
+    for (const char ch : terminal + "\n") {
+      if (ch != '\r' && ch != '\n') {
+        piece.push_back(ch);
+        continue;
+      }
+      if (piece.ends_with("\x1b[K")) drawn.push_back(piece.substr(0, piece.size() - 3));
+      piece.clear();
+    }
+    ASSERT_FALSE(drawn.empty()) << terminal;
+    EXPECT_TRUE(drawn.front().starts_with(c.start)) << drawn.front();
+    EXPECT_NE(drawn.front().find(c.labelEnd), std::string::npos) << drawn.front();
+    const std::string label = drawn.front().substr(0, drawn.front().rfind(" ["));
+    EXPECT_EQ(label.find("...") != std::string::npos, c.shortened) << label;
+    EXPECT_TRUE(drawn.back().ends_with("] 100%")) << drawn.back();
+    for (const std::string& line : drawn) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(terminal.begin(), terminal.end(), '\n')), c.lines)
+        << terminal;
+
+    for (const std::string& written : {folder + "/db2.mdb", folder + "/copy.mdb"})
+      std::filesystem::remove(written);
+    const testsupport::ProgramRun piped = Salesdb(arguments, Streams::Errors);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.output, "");
+    for (const std::string& written : {folder + "/db2.mdb", folder + "/copy.mdb"})
+      std::filesystem::remove(written);
+  }
+}
+
+struct ShortenCase {
+  const char* text;
+  std::size_t columns;
+  const char* shown;
+};
+
+// A label too long loses its middle, never half a character.
+TEST(ProgressDisplay, ShortensInTheMiddleByCharacters) {
+  const ShortenCase cases[] = {
+      {"/shop/db2.mdb", 13, "/shop/db2.mdb"},
+      {"/shop/db2.mdb", 12, "/sho...2.mdb"},
+      {"\u00e4\u00f6\u00fc\u00df\u00e9\u00e8\u00ea", 5, "\u00e4...\u00ea"},
+      {"abcdef", 2, ".."},
+  };
+  for (const ShortenCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tools::ShortenedInTheMiddle(c.text, c.columns), c.shown);
+  }
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ struct JetTable {
   std::string name;
   std::vector<JetColumn> columns;  // in the table's column order
   std::vector<JetIndex> indexes;   // the primary key and the other indexes; relations left out
-  std::size_t rowCount = 0;        // as the table's definition records it
+  // The indexes whose definitions libmdb could not read, as a message names them ("'id2'", or
+  // "number 3" when even the name is lost). They are not in `indexes`; the rows read whole.
+  std::vector<std::string> leftOutIndexes;
+  std::size_t rowCount = 0;  // as the table's definition records it
 };
 
 class JetFile {
@@ -113,7 +116,8 @@ class JetFile {
   const std::vector<std::string>& TableNames() const;
 
   // The table named `name` (letter case ignored). Throws engine::Error when there is none and
-  // when its definition cannot be read.
+  // when its columns cannot be read; an index that cannot be read is only left out
+  // (JetTable::leftOutIndexes).
   JetTable ReadTable(std::string_view name);
   // Every row of `table` (as ReadTable gave it), in the order the file stores them, one value
   // per column. Throws engine::Error naming the table, row and column of a value that cannot

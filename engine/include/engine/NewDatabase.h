@@ -25,9 +25,13 @@ class Statement;
 
 class NewDatabase {
  public:
-  // Creates the file `path`. Throws engine::Error when a file of that name exists (it is never
-  // overwritten) or when it cannot be created.
-  explicit NewDatabase(const std::string& path);
+  enum class Creation {
+    kNewFile,       // creates `path`; a file of that name is refused, never overwritten
+    kCallersEmpty,  // `path` is an empty file the caller created for this database
+  };
+  // Creates the file `path` (or takes the caller's empty one). Throws engine::Error when a file
+  // of that name exists (it is never overwritten) or when it cannot be created.
+  explicit NewDatabase(const std::string& path, Creation creation = Creation::kNewFile);
   ~NewDatabase();
   NewDatabase(const NewDatabase&) = delete;
   NewDatabase& operator=(const NewDatabase&) = delete;

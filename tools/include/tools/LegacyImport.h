@@ -4,7 +4,8 @@
 // Converting a legacy Microsoft Access file (Jet 3 or Jet 4) into a SQLite database file the
 // program reads and writes (docs/LEGACY_FILES.md has the type mapping).
 //
-// Every user table is copied with all its rows, its primary key and its indexes. The new file
+// Every user table is copied with all its rows, its primary key and its indexes (an index
+// whose definition cannot be read is left out and named in the summary). The new file
 // is written under a temporary name in the target's folder, then read back through the engine
 // (as the program reads it) and compared with the original value by value, table by table;
 // only a file that matches in every column, kind, row and value is given the target's name.
@@ -26,6 +27,9 @@ struct ImportedTable {
   std::size_t rows = 0;
   std::size_t columns = 0;
   std::size_t indexes = 0;  // the primary key counted as one
+  // Indexes of the original whose definitions could not be read, named as in
+  // engine::JetTable::leftOutIndexes: the copy has every row, without these indexes.
+  std::vector<std::string> leftOutIndexes;
 };
 
 struct ImportSummary {

@@ -30,11 +30,16 @@ using CopyProgress =
 // refuses the copy. Text columns keep their declared length, widened where a stored text is
 // longer (a server enforces lengths that a SQLite file only records). Throws engine::Error
 // naming what failed; a copy that failed, or whose check found a difference, leaves nothing.
+// A target file is written under a temporary name (FileInProgress) and takes its name once
+// checked. On a server, SIGINT, SIGTERM and SIGHUP are held back from the commit until the
+// check ends, and one that came meanwhile drops the tables before it ends the process: an
+// interrupted copy leaves no table (before the commit, the server rolls the transaction back).
 std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::string& target,
                                       const CopyProgress& progress);
 
 // Writes the demo data set (tools::CreateDemoDatabase) into new tables on the server at
-// `location`.
+// `location`, through a file in a temporary folder of its own. SIGINT, SIGTERM and SIGHUP are
+// held back until it ends; one that came meanwhile leaves no table and no folder.
 SalesCounts CreateDemoOnServer(const std::string& location);
 
 }  // namespace tools
