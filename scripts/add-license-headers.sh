@@ -59,6 +59,8 @@ else
 fi
 for file in "${files[@]}"; do
   [ -f "$file" ] && [ ! -L "$file" ] || continue
+  # The fixtures are other people's files under their own licence, which .reuse/dep5 names.
+  [[ $file == tests/fixtures/* ]] && continue
   comment=$(comment_of "$file")
   [ -n "$comment" ] || continue
   head -n 10 "$file" | grep -q "$licence_tag:" && continue
