@@ -760,12 +760,31 @@ std::unique_ptr<Clone> PgRecordset::OpenClone() {
   for (ColumnInfo& column : columns) column.updatable = false;
   auto rows = std::make_shared<RowStore>(shape_.columns.size());
   // Keyset pages, so that neither the client library nor the server holds the whole table at
-  // once; a row saved meanwhile shows in the page that reaches it.
+  // once, all in one read-only transaction that sees one state of the table: the server keeps
+  // that state for it without holding up anyone's save. A connection made anew between two
+  // pages would read outside the transaction, so the copy fails instead.
   const std::string sql = select_ + " WHERE " + id_ + " > $1 ORDER BY " + id_ + " LIMIT $2";
+  session_->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, Purpose::Read);
+  const std::size_t connection = session_->Connections();
+  struct Ending {
+    pg::Session& session;
+    bool committed = false;
+    ~Ending() {
+      if (committed || !session.IsConnected()) return;
+      try {
+        session.Exec("ROLLBACK", {}, Purpose::Read);
+      } catch (const Error&) {
+        // A connection that broke took its transaction with it.
+      }
+    }
+  } ending{*session_};
   Bookmark from = std::numeric_limits<Bookmark>::min();
   for (;;) {
     const pg::Result result = session_->Exec(
         sql, {Value(from), Value(static_cast<std::int64_t>(kCloneChunk))}, Purpose::Read);
+    if (session_->Connections() != connection)
+      throw Error("The connection to the " + session_->Name() + " was lost while the table '" +
+                  shape_.name + "' was read; try again");
     for (int row = 0; row < result.Rows(); ++row) {
       from = result.Integer(row, 0);
       RowStore::RowAppender appender = rows->BeginRow(from);
@@ -778,6 +797,8 @@ std::unique_ptr<Clone> PgRecordset::OpenClone() {
     }
     if (static_cast<std::size_t>(result.Rows()) < kCloneChunk) break;
   }
+  session_->Exec("COMMIT", {}, Purpose::Read);
+  ending.committed = true;
   pages_.Drop();
   snapshot_ = rows;
   return MakeMemoryClone(shape_.name, std::move(columns), std::move(rows));

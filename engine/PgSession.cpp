@@ -328,6 +328,7 @@ void Session::Connect() {
     const std::lock_guard<std::mutex> hold(RecentTimeouts().lock);
     RecentTimeouts().at.erase(location_);
   }
+  ++connections_;
   // The server's own view of where it is, now that it answered.
   name_ =
       platform::WithoutSecrets(NameOf(PQdb(connection_), PQhost(connection_), PQport(connection_)));

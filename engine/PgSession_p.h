@@ -102,6 +102,9 @@ class Session {
   // A save that failed while it is false was sent and may have been committed: its outcome is
   // unknown, and only the server's rows can tell.
   bool IsConnected() const;
+  // How many connections this session has made so far: a statement run after another
+  // connection was made is outside any transaction begun before.
+  std::size_t Connections() const { return connections_; }
 
  private:
   // How a wait for the socket ended.
@@ -160,6 +163,7 @@ class Session {
   int lockTimeout_ = 5000;
   std::shared_ptr<ServerWait> wait_;
   std::atomic<bool> interrupted_{false};
+  std::size_t connections_ = 0;
 };
 
 }  // namespace engine::pg

@@ -5,7 +5,9 @@
 // stable order read in pages, the whole-row check that refuses a stale save, one statement per
 // save, clear reports naming the server and database and never a password, the read-only
 // notice for a role that may only read, and a save that works again after a server restart.
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/server/ServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -83,6 +85,34 @@ TEST_F(ServerTest, LocatesAndClonesAsOnAFile) {
   EXPECT_EQ(clone->RowCount(), 20u);
   clone->SetSort("product_num");
   EXPECT_EQ(std::get<std::int64_t>(clone->ValueAt(19, 2)), 20);
+}
+
+// A copy of the table is one state of it, however another till writes while it is read page by
+// page: the other till keeps the first and the last sale's etc equal, changing both in each of
+// its transactions, and every copy finds them equal.
+TEST_F(ServerTest, ACopyIsOneStateOfTheTableWhileAnotherTillWrites) {
+  AddSales(30000);
+  auto sales = Open()->Execute("Select * from Sale110");
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread other([&] {
+    PgClient till(Location());
+    for (int n = 0; !stop; ++n) {
+      till.Exec("UPDATE \"Sale110\" SET etc = 'v" + std::to_string(n) +
+                "' WHERE sale_no IN ('S-1', 'S-30000')");
+      ++written;
+    }
+  });
+  int copies = 0;
+  int mixed = 0;
+  for (; copies < 5 || written < 50; ++copies) {
+    const auto clone = sales->OpenClone();
+    ASSERT_EQ(clone->RowCount(), 30000u);
+    if (clone->ValueAt(0, 4) != clone->ValueAt(29999, 4)) ++mixed;
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(mixed, 0) << "of " << copies << " copies, while " << written << " changes were made";
 }
 
 // Many keys at once (the first screen's lookups) find what Locate finds for each: the first row
