@@ -5,8 +5,7 @@
 # Start-up of the real window on db2.mdb beside the same window on a PostgreSQL server holding
 # the same data (copied there with salesdb copy), in turn, RUNS times each, so that both see
 # the same machine: first paint, a key after it, Ctrl+End and the keys (Down, Page Down). The
-# server is a cluster of this script's own on a unix socket, removed afterwards; it gets the
-# file's index on product_no when the file has one.
+# server is a cluster of this script's own on a unix socket, removed afterwards.
 # With DELAY_MS=n the server is reached through bench/delay_proxy.py, which adds n ms to every
 # round trip (a till on a shop's Wi-Fi).
 # Usage: bench/compare_server.sh BUILD_DIR RUNS FOLDER   (FOLDER holds a generated db2.mdb)
@@ -29,11 +28,6 @@ as_owner "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -s start
 psql -X -q -h "$work/pg" -U postgres -d postgres -c "CREATE DATABASE shop"
 location="host=$work/pg dbname=shop user=postgres"
 "$build/tools/salesdb" copy "$folder/db2.mdb" "$location" >/dev/null
-# The same index on product_no as the file's, as a shop's server would have it.
-if sqlite3 "$folder/db2.mdb" "SELECT 1 FROM pragma_index_list('product100') AS l,
-     pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND i.name = 'product_no'" | grep -q 1; then
-  psql -X -q -h "$work/pg" -U postgres -d shop -c "CREATE INDEX ON product100 (product_no)"
-fi
 psql -X -q -h "$work/pg" -U postgres -d shop -c "VACUUM ANALYZE"
 
 if [ -n "${DELAY_MS:-}" ]; then

@@ -94,6 +94,12 @@ void NewServerTables::CreateTable(const std::string& table,
   session_->Exec(sql, {}, pg::Purpose::Write, "; nothing was copied");
 }
 
+void NewServerTables::CreateIndex(const std::string& table, const std::string& column) {
+  session_->Exec(
+      "CREATE INDEX ON " + session_->Qualified(table) + " (" + pg::QuoteIdentifier(column) + ")",
+      {}, pg::Purpose::Write, "; nothing was copied");
+}
+
 NewServerTables::Inserter::Inserter(pg::Session& session, std::string sql, std::size_t columns)
     : session_(&session),
       sql_(std::move(sql)),

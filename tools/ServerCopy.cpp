@@ -214,6 +214,9 @@ std::vector<CopiedTable> CopyDatabase(const std::string& source, const std::stri
           tell();
         });
         inserter.Flush();
+        // The till finds products by their number: the first screen's lookups ask for all
+        // of them in one statement through this index.
+        if (plan.name == "product100") serverTables->CreateIndex(plan.name, "product_no");
       } else {
         std::string sql = "CREATE TABLE " + QuoteName(plan.name) + " (";
         for (std::size_t i = 0; i < plan.fileColumns.size(); ++i)

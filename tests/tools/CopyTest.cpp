@@ -37,6 +37,10 @@ TEST_F(CopyTest, AShopsFileMovesToTheServerAndBackWithEveryValueEqual) {
   EXPECT_EQ(there.output,
             "product100: 38 rows copied and checked\nSale110: 320 rows copied and checked\n");
   EXPECT_EQ(admin->Column("SELECT count(*) FROM \"Sale110\""), std::vector<std::string>{"320"});
+  // The lookups' key has its index on the server, as the till's first screen needs it.
+  EXPECT_EQ(admin->Column("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public' AND "
+                          "tablename = 'product100' AND indexdef LIKE '%(product_no)'"),
+            std::vector<std::string>{"1"});
 
   const std::string back = dir.File("back.mdb");
   const testsupport::ProgramRun returned = Salesdb({"copy", Location(), back});

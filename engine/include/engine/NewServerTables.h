@@ -47,6 +47,8 @@ class NewServerTables {
   // columns.
   void CreateTable(const std::string& table,
                    const std::vector<std::pair<std::string, std::string>>& columns);
+  // Creates a plain index of `table` on `column`, in the same transaction.
+  void CreateIndex(const std::string& table, const std::string& column);
 
   // Adds rows to one table, many to a statement; values travel as bound parameters.
   class Inserter {
