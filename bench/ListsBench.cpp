@@ -11,6 +11,8 @@
 //                         and matching none (a scan of every entry)
 //   lookup_list_open      the colour list on a sale, its product located among 100,000
 //   lookup_list_key       one typed character in the open colour list (a located colour)
+// With SALES_DATABASE naming a server (or another file), as the program reads it, the window
+// opens that database instead.
 //   form_create           the window's FormCreate filling the pick list from 100,000 products,
 //                         as start-up runs it: the product dataset at its first row, after the
 //                         lookups read the product table
@@ -37,6 +39,7 @@
 
 #include "BenchDatabase.h"
 #include "app/Unit1.h"
+#include "data/DatabaseLocation.h"
 #include "platform/ComRuntime.h"
 #include "platform/TApplication.h"
 #include "ui/CellLists.h"
@@ -187,7 +190,10 @@ void LookupListKey(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // xcb for the accessibility bus, see grid_key
-  std::filesystem::current_path(bench::LargeDatabaseFolder());
+  if (const char* location = std::getenv("SALES_DATABASE"); location && *location)
+    data::UseDatabaseLocation(std::string(location));
+  else
+    std::filesystem::current_path(bench::LargeDatabaseFolder());
   platform::TApplication application(argc, argv);  // the program's own, with its settings
   platform::CoInitialize();
   form = new TForm1(nullptr);

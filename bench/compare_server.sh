@@ -4,8 +4,9 @@
 
 # Start-up of the real window on db2.mdb beside the same window on a PostgreSQL server holding
 # the same data (copied there with salesdb copy), in turn, RUNS times each, so that both see
-# the same machine: first paint, a key after it, Ctrl+End and the keys (Down, Page Down). The
-# server is a cluster of this script's own on a unix socket, removed afterwards.
+# the same machine: first paint, a key after it, Ctrl+End and the keys (Down, Page Down); then
+# the drop-down lists (lists_bench: each opened, a key in the lookup list) on both. The server
+# is a cluster of this script's own on a unix socket, removed afterwards.
 # With DELAY_MS=n the server is reached through bench/delay_proxy.py, which adds n ms to every
 # round trip (a till on a shop's Wi-Fi).
 # Usage: bench/compare_server.sh BUILD_DIR RUNS FOLDER   (FOLDER holds a generated db2.mdb)
@@ -58,3 +59,10 @@ for where in file server; do
   echo "Down median ms      $(grep -o 'down median_ms=[0-9.]*' "$work/$where.KEYS" | cut -d= -f2 | stats)"
   echo "Page Down median ms $(grep -o 'page_down median_ms=[0-9.]*' "$work/$where.KEYS" | cut -d= -f2 | stats)"
 done
+
+echo "== the drop-down lists (lists_bench), file then server"
+BENCH_DB_DIR=$folder "$build/bench/lists_bench" --benchmark_filter='pick_list_open|lookup_list' \
+  --benchmark_min_time=0.2 2>/dev/null | grep -E '^(pick|lookup)'
+(cd "$work/run" && SALES_DATABASE="$location" "$build/bench/lists_bench" \
+  --benchmark_filter='pick_list_open|lookup_list' --benchmark_min_time=0.2 2>/dev/null |
+  grep -E '^(pick|lookup)')
