@@ -11,6 +11,9 @@
 //                         and matching none (a scan of every entry)
 //   lookup_list_open      the colour list on a sale, its product located among 100,000
 //   lookup_list_key       one typed character in the open colour list (a located colour)
+//   lookup_list_down      Down (and Up, fifty of each in turn) in the open colour list with the
+//                         list's repaint: the highlight steps to the next product, the list
+//                         scrolling once it leaves the rows shown
 // With SALES_DATABASE naming a server (or another file), as the program reads it, the window
 // opens that database instead.
 //   form_create           the window's FormCreate filling the pick list from 100,000 products,
@@ -43,6 +46,7 @@
 #include "platform/ComRuntime.h"
 #include "platform/TApplication.h"
 #include "ui/CellLists.h"
+#include "ui/LookupListPopup.h"
 
 namespace {
 
@@ -186,6 +190,23 @@ void LookupListKey(benchmark::State& state) {
   CloseList();
 }
 
+void LookupListDown(benchmark::State& state) {
+  EditCell(2);
+  OpenList();
+  QWidget* list = QApplication::activePopupWidget();
+  auto* lookup = dynamic_cast<ui::LookupListPopup*>(list);
+  if (!lookup) std::abort();
+  const QString before = lookup->RowText(lookup->HighlightedRow());
+  Send(Editor(), Qt::Key_Down);
+  if (lookup->RowText(lookup->HighlightedRow()) == before) std::abort();
+  int step = 0;
+  for (auto _ : state) {
+    Send(Editor(), step++ % 100 < 50 ? Qt::Key_Down : Qt::Key_Up);
+    list->repaint();
+  }
+  CloseList();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,6 +234,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("lookup_list_open", LookupListOpen)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup_list_key", LookupListKey)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup_list_down", LookupListDown)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("form_create", FormCreate)->Unit(benchmark::kMillisecond);
   for (const bool listening : {false, true}) {
     const std::string who = listening ? "listening" : "quiet";
