@@ -128,7 +128,8 @@ TEST_F(AccessibilityTest, TheGridIsATableOfTheRowsItShowsUnderTheColumnTitles) {
   ASSERT_NE(cells, nullptr);
   ASSERT_EQ(cells->columnCount(), 3);
   ASSERT_EQ(cells->rowCount(), 3);
-  EXPECT_EQ(table->childCount(), 3 + 3 * 3);
+  // Each row: its header, then its cells.
+  EXPECT_EQ(table->childCount(), 3 + 3 * 4);
   const std::vector<std::string> titles = {"product_no", "suggest_price", "color"};
   for (int col = 0; col < 3; ++col) {
     EXPECT_EQ(cells->columnDescription(col).toStdString(), titles[col]);
@@ -146,8 +147,14 @@ TEST_F(AccessibilityTest, TheGridIsATableOfTheRowsItShowsUnderTheColumnTitles) {
       EXPECT_EQ(cell->role(), QAccessible::Cell);
       EXPECT_EQ(Name(cell), Grid().CellText(row, col)) << row << "," << col;
       EXPECT_EQ(cell->parent(), table);
-      EXPECT_EQ(table->indexOfChild(cell), 3 + row * 3 + col);
-      EXPECT_EQ(table->child(3 + row * 3 + col), cell);
+      EXPECT_EQ(table->indexOfChild(cell), 3 + row * 4 + 1 + col);
+      EXPECT_EQ(table->child(3 + row * 4 + 1 + col), cell);
+      EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+      const auto rowHeaders = cell->tableCellInterface()->rowHeaderCells();
+      ASSERT_EQ(rowHeaders.size(), 1);
+      EXPECT_EQ(rowHeaders[0]->role(), QAccessible::RowHeader);
+      EXPECT_EQ(Name(rowHeaders[0]), std::to_string(row + 1));
+      EXPECT_EQ(table->child(3 + row * 4), rowHeaders[0]);
       EXPECT_EQ(table->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
     }
   }
@@ -339,7 +346,8 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   Type("P");
   Settle();
   ASSERT_TRUE(Editing());
-  EXPECT_EQ(HeardOf(QAccessible::DescriptionChanged), std::vector<std::string>{Text("product_no")});
+  EXPECT_EQ(HeardOf(QAccessible::NameChanged),
+            std::vector<std::string>{Text("product_no, editing")});
 }
 
 TEST_F(AccessibilityTest, ThePickListIsAListWhoseHighlightedEntryIsHeardAsItMoves) {
