@@ -293,7 +293,12 @@ void AccessibleGrid::CheckChanges() {
     QAccessibleStateChangeEvent event(focused, changed);
     QAccessible::updateAccessibility(&event);
   }
-  if (announce) {
+  if (focus == Focus::Editor && focus_ != Focus::Editor) {
+    // Qt tells the editor's text and caret before its focus, which a screen reader then takes
+    // as old news: the cell it opens on is told first, then the editor again.
+    Send(CurrentCell(), QAccessible::Focus);
+    Send(focused, QAccessible::Focus);
+  } else if (announce) {
     Send(focused, QAccessible::Focus);
   } else if (focus == Focus::Editor && state != state_) {
     // The editor's name carries the row's state; a screen reader reads a name change of the

@@ -37,10 +37,11 @@ DefaultModule dummy
 CONF
 cat > "$work/orca/user-settings.conf" <<'CONF'
 {"general": {"keyboardLayout": 2, "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"],
-             "enableSpeech": true, "activeProfile": ["Default", "default"],
+             "enableSpeech": true, "enableKeyEcho": false, "enableEchoByCharacter": false,
+             "enableEchoByWord": false, "activeProfile": ["Default", "default"],
              "startingProfile": ["Default", "default"]},
  "profiles": {"default": {"profile": ["Default", "default"], "keyboardLayout": 2,
-                          "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}},
+                          "enableKeyEcho": false, "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}},
  "pronunciations": {}, "keybindings": {}}
 CONF
 

@@ -271,7 +271,10 @@ TEST_F(AccessibilityTest, TheEditorIsAnEditableTextInTheCurrentCellHeardWhenItOp
   Press(Qt::Key_Down);
   events.clear();
   Press(Qt::Key_F2);
-  EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Text("product_no")});
+  // Qt's own focus event, then the cell the editor opens on and the editor again, after the
+  // text and caret events Qt sent first.
+  EXPECT_EQ(HeardOf(QAccessible::Focus),
+            (std::vector<std::string>{Text("product_no"), Cell("P-02"), Text("product_no")}));
   QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->role(), QAccessible::EditableText);
@@ -346,8 +349,21 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   Type("P");
   Settle();
   ASSERT_TRUE(Editing());
-  EXPECT_EQ(HeardOf(QAccessible::NameChanged),
-            std::vector<std::string>{Text("product_no, editing")});
+  // The key opened the editor and began editing: the editor is told with the state in its name.
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Text("product_no, editing"));
+  events.clear();
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Escape);
+  Settle();
+  ASSERT_FALSE(Editing());
+  // Esc on an unchanged cell drops the row's changes: the cell, made anew, is told with it.
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell(Grid().CellText(Grid().Row(), 0)));
+  EXPECT_EQ(Table()
+                ->focusChild()
+                ->text(QAccessible::Description)
+                .toStdString()
+                .rfind("changes cancelled", 0),
+            0u);
 }
 
 TEST_F(AccessibilityTest, ThePickListIsAListWhoseHighlightedEntryIsHeardAsItMoves) {
