@@ -188,6 +188,47 @@ TEST_F(AccessibilityTest, AHugeValueIsToldOnlyByItsStartInACellAndInAList) {
   Press(Qt::Key_Escape);
 }
 
+// Regression: when the grid scrolled, the current cell stayed the same object under a new name,
+// which a screen reader takes as old news and does not read.
+TEST_F(AccessibilityTest, EveryMoveFocusesTheNewRecordsCellAlsoWhenTheGridScrolls) {
+  Listen(60);
+  Grid().Widget()->setFocus();
+  Settle();
+  QAccessibleTableInterface* cells = Table()->tableInterface();
+  const int visible = Grid().VisibleRowCount();
+  struct Move {
+    int key;
+    int steps;
+    int delta;
+  };
+  const Move moves[] = {{Qt::Key_Down, visible + 3, 1}, {Qt::Key_Up, visible + 3, -1}};
+  QAccessibleInterface* last = Table()->focusChild();
+  int record = 0;
+  for (const Move& move : moves) {
+    for (int step = 0; step < move.steps; ++step) {
+      events.clear();
+      Press(move.key);
+      record += move.delta;
+      const std::string text = Grid().CellText(Grid().Row(), 0);
+      QAccessibleInterface* focused = Table()->focusChild();
+      EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Cell(text)})
+          << "record " << record;
+      EXPECT_NE(focused, last) << "record " << record;
+      EXPECT_EQ(focused->tableCellInterface()->rowIndex(), record);
+      EXPECT_EQ(cells->cellAt(record, 0), focused);
+      const auto rowHeaders = focused->tableCellInterface()->rowHeaderCells();
+      ASSERT_EQ(rowHeaders.size(), 1);
+      EXPECT_EQ(Name(rowHeaders[0]), std::to_string(record + 1));
+      // Qt's view tells the selection moving (the old cell, the new one) before the focus.
+      EXPECT_EQ(HeardOf(QAccessible::StateChanged).size(), 2u) << "record " << record;
+      last = focused;
+    }
+  }
+  EXPECT_EQ(cells->rowCount(), visible + 4);  // records 0 to visible + 3 were read
+  // Only the records on screen have objects: the table's children are the screen's.
+  EXPECT_EQ(Table()->childCount(), 3 + Grid().RowCount() * 4);
+}
+
 TEST_F(AccessibilityTest, TheCurrentCellIsSelectedAndFocusedAndEachMoveIsHeard) {
   Listen();
   QAccessibleTableInterface* cells = Table()->tableInterface();
