@@ -213,7 +213,6 @@ void AccessibleGrid::CheckChanges() {
   GridView* view = View();
   if (!view || !QAccessible::isActive()) return;
   const TDBGrid& grid = Grid();
-  const std::vector<GridRecord> before = screen_;
   ReadScreen();
   const int rows = read_;
   const int cols = grid.Columns().Count();
@@ -232,23 +231,14 @@ void AccessibleGrid::CheckChanges() {
   const bool moved = record != focusRecord_ || col != focusCol_;
   // The row's state changed on the same record: a screen reader reads it with the focus only.
   const bool restated = !moved && state != state_ && focus_ != Focus::Elsewhere;
-  if (state != state_) {
-    notice_.clear();
-    if (state_ == QStringLiteral("editing") && !moved && state.isEmpty())
-      notice_ = QStringLiteral("changes cancelled");
-    const bool newRowGone =
-        focusRecord_.kind == GridRecord::Kind::New &&
-        std::find(screen_.begin(), screen_.end(), focusRecord_) == screen_.end();
-    const bool anotherSaved =
-        std::any_of(screen_.begin(), screen_.end(), [&](const GridRecord& shown) {
-          return shown.kind == GridRecord::Kind::Saved &&
-                 std::find(before.begin(), before.end(), shown) == before.end();
-        });
-    if (state_ == QStringLiteral("inserting") && newRowGone && !anotherSaved)
-      notice_ = QStringLiteral("new row cancelled");
-  } else if (moved) {
+  const int cancelled = grid.RowsCancelled();
+  if (cancelled != cancelled_ && !state_.isEmpty()) {
+    notice_ = state_ == QStringLiteral("inserting") ? QStringLiteral("new row cancelled")
+                                                    : QStringLiteral("changes cancelled");
+  } else if (moved || state != state_) {
     notice_.clear();
   }
+  cancelled_ = cancelled;
   if (restated && focus_ == Focus::Grid) Forget(record);
 
   // The current row's cells are watched, so that a value looked up again is heard.

@@ -221,6 +221,9 @@ std::optional<std::int64_t> TDBGrid::RowBookmark(int row) const {
 std::string TDBGrid::CheckInvariants() const {
   return d_->CheckInvariants();
 }
+int TDBGrid::RowsCancelled() const {
+  return d_->RowsCancelled();
+}
 bool TDBGrid::EditorMode() const {
   return d_->EditorOpen();
 }

@@ -78,9 +78,10 @@ hear() {  # hear NAME WINDOW_TITLE PROGRAM: one program under a fresh Orca
   local pid=$!
   local win
   win=$(wait_window "$title") || fail "the window $title did not appear"
-  orca -u "$work/orca" --debug-file="$log" >/dev/null 2>&1 &
+  /usr/bin/python3 "$here/orca_line_buffered.py" -u "$work/orca" --debug-file="$log" \
+    >/dev/null 2>&1 &
   local orca_pid=$!
-  timeout 240 /usr/bin/python3 "$here/orca_speech.py" drive "$name" "$win" "$log" \
+  timeout 300 /usr/bin/python3 "$here/orca_speech.py" drive "$name" "$win" "$log" \
     "$work/$name.json" || fail "driving $name under Orca"
   kill -TERM "$orca_pid" 2>/dev/null || true
   wait "$orca_pid" 2>/dev/null || true

@@ -74,7 +74,7 @@ def wait_speech(path, offset, seconds):
         now = speech_lines(path, offset)
         if now != heard:
             heard, quiet_since = now, time.monotonic()
-        elif heard and time.monotonic() - quiet_since > 1.2:
+        elif heard and time.monotonic() - quiet_since > 0.8:
             break
         time.sleep(0.1)
     return heard
@@ -95,7 +95,7 @@ def drive(name, window, log):
             continue
         offset = size(log)
         subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=10)
-        heard.append(wait_speech(log, offset, 6))
+        heard.append(wait_speech(log, offset, 5))
     return heard
 
 

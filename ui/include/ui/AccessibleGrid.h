@@ -148,8 +148,9 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   Focus focus_ = Focus::Elsewhere;
   GridRecord focusRecord_;
   int focusCol_ = -1;
-  QString state_;   // the current row's state word at the last check
-  QString notice_;  // what the last change of the row's state did, told once with the focus
+  QString state_;      // the current row's state word at the last check
+  int cancelled_ = 0;  // the grid's RowsCancelled() at the last check
+  QString notice_;     // what the last change of the row's state did, told once with the focus
   QString description_;
 };
 

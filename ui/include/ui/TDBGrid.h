@@ -170,6 +170,9 @@ class TDBGrid : public platform::TWinControl {
   // new row, or a row outside RowCount().
   std::optional<std::int64_t> RowBookmark(int row) const;
   bool EditorMode() const;
+  // How many times the user has dropped a row's changes or an untouched new row (Esc, moving
+  // off or leaving an untouched new row), so that the drop can be told as what it was.
+  int RowsCancelled() const;
   // The first invariant above that does not hold, described; empty when all hold.
   std::string CheckInvariants() const;
   std::string EditorText() const;
