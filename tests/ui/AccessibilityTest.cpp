@@ -384,7 +384,16 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   EXPECT_EQ(Table()->tableInterface()->rowDescription(0).toStdString(), "inserting");
   EXPECT_EQ(Table()->focusChild()->text(QAccessible::Description).toStdString(),
             "inserting, suggest_price blank, color blank");
+  events.clear();
   Press(Qt::Key_Escape);
+  ASSERT_FALSE(Inserting());
+  EXPECT_EQ(HeardOf(QAccessible::Focus).size(), 1u);
+  EXPECT_EQ(Table()
+                ->focusChild()
+                ->text(QAccessible::Description)
+                .toStdString()
+                .rfind("new row cancelled, ", 0),
+            0u);
   Press(Qt::Key_Down);
   events.clear();
   Type("P");
