@@ -283,17 +283,14 @@ void AccessibleGrid::CheckChanges() {
     QAccessibleStateChangeEvent event(focused, changed);
     QAccessible::updateAccessibility(&event);
   }
-  if (focus == Focus::Editor && focus_ != Focus::Editor) {
-    // Qt tells the editor's text and caret before its focus, which a screen reader then takes
-    // as old news: the cell it opens on is told first, then the editor again.
-    Send(CurrentCell(), QAccessible::Focus);
-    Send(focused, QAccessible::Focus);
-  } else if (announce) {
+  if (announce) {
     Send(focused, QAccessible::Focus);
   } else if (focus == Focus::Editor && state != state_) {
-    // The editor's name carries the row's state; a screen reader reads a name change of the
-    // focused object.
-    Send(focused, QAccessible::NameChanged);
+    // The editor's name carries the row's state. Orca reads neither a name change as Qt sends
+    // it nor a description change, and a focus event only for an object it does not hold as
+    // focused: the editor gets a new accessible object, which is focused.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(focused));
+    Send(QAccessible::queryAccessibleInterface(editor), QAccessible::Focus);
   } else if (focused && description != description_) {
     Send(focused, QAccessible::DescriptionChanged);
   }

@@ -312,10 +312,16 @@ TEST_F(AccessibilityTest, TheEditorIsAnEditableTextInTheCurrentCellHeardWhenItOp
   Press(Qt::Key_Down);
   events.clear();
   Press(Qt::Key_F2);
-  // Qt's own focus event, then the cell the editor opens on and the editor again, after the
-  // text and caret events Qt sent first.
-  EXPECT_EQ(HeardOf(QAccessible::Focus),
-            (std::vector<std::string>{Text("product_no"), Cell("P-02"), Text("product_no")}));
+  EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Text("product_no")});
+  // Regression: the editor's text and caret were told before its focus, and Orca then kept
+  // quiet about the focus.
+  const auto focusEvent = std::find_if(events.begin(), events.end(),
+                                       [](const Heard& e) { return e.type == QAccessible::Focus; });
+  const auto textEvent = std::find_if(events.begin(), events.end(), [](const Heard& e) {
+    return e.type == QAccessible::TextCaretMoved || e.type == QAccessible::TextUpdated ||
+           e.type == QAccessible::TextInserted || e.type == QAccessible::TextRemoved;
+  });
+  EXPECT_LT(focusEvent - events.begin(), textEvent - events.begin());
   QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->role(), QAccessible::EditableText);
