@@ -286,11 +286,10 @@ void AccessibleGrid::CheckChanges() {
   if (announce) {
     Send(focused, QAccessible::Focus);
   } else if (focus == Focus::Editor && state != state_) {
-    // The editor's name carries the row's state. Orca reads neither a name change as Qt sends
-    // it nor a description change, and a focus event only for an object it does not hold as
-    // focused: the editor gets a new accessible object, which is focused.
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(focused));
-    Send(QAccessible::queryAccessibleInterface(editor), QAccessible::Focus);
+    // The editor's name carries the row's state. (Orca 43 does not read this from Qt 6.4, whose
+    // bridge sends the object, not the new name, with the event; a new object for the editor
+    // would be read, but Orca then fails on the one it replaced.)
+    Send(focused, QAccessible::NameChanged);
   } else if (focused && description != description_) {
     Send(focused, QAccessible::DescriptionChanged);
   }

@@ -27,8 +27,10 @@ STEPS = (
     + [("Prior", True, CELL)] * 4
     + [("ctrl+End", True, "P-320"), ("ctrl+Home", True, "P-001"),
        ("Right", True, "suggest_price.*1001|1001.*suggest_price"), ("Left", True, "P-001"),
-       ("F2", False, "P-001"), ("BackSpace", False, "editing"), ("Escape", False, "P-001"),
-       ("Escape", False, "cancelled|P-001"),
+       # Orca does not read the editor's new name (the row now editing) as Qt sends it: the
+       # state is heard when the editor closes.
+       ("F2", False, "P-001"), ("BackSpace", False, "1"), ("Escape", False, "editing"),
+       ("Escape", False, "changes cancelled"),
        ("Insert", False, "inserting"), ("Escape", False, "new row cancelled"),
        ("ctrl+End", True, "P-320"), ("Down", False, "inserting"),
        ("Escape", False, "new row cancelled"),

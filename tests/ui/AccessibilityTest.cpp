@@ -405,8 +405,9 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   Type("P");
   Settle();
   ASSERT_TRUE(Editing());
-  // The key opened the editor and began editing: the editor is told with the state in its name.
-  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Text("product_no, editing"));
+  // The key opened the editor and began editing: the editor's name tells the new state.
+  EXPECT_EQ(HeardOf(QAccessible::NameChanged),
+            std::vector<std::string>{Text("product_no, editing")});
   events.clear();
   Press(Qt::Key_Escape);
   Press(Qt::Key_Escape);

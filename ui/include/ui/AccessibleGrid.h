@@ -29,7 +29,8 @@
 // or the focus coming back to the grid (the new cell is selected, the old one unselected, then
 // the new one focused), a cell text (name changed), the row's state (the current cell is made
 // anew and focused, since a screen reader reads a description only with the focus), the
-// number of rows or columns (children changed).
+// number of rows or columns (children changed), the row's state while the editor has the focus
+// (the editor's name changed).
 #pragma once
 
 #include <QAccessibleWidget>
