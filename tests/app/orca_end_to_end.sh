@@ -56,6 +56,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$ready" ] || fail "the accessibility bus did not start"
+# The registry answers before a program starts: Qt's first calls to it wait for it otherwise,
+# and on a busy machine the window would come late.
+timeout 60 /usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' ||
+  fail "the accessibility registry did not answer"
 gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true 2>/dev/null || true
 openbox >/dev/null 2>&1 &
 
@@ -77,7 +81,9 @@ hear() {  # hear NAME WINDOW_TITLE PROGRAM: one program under a fresh Orca
   (cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 exec "$program") &
   local pid=$!
   local win
-  win=$(wait_window "$title") || fail "the window $title did not appear"
+  # A generous wait: a busy machine (the tests run in parallel) starts Qt slowly.
+  win=$(wait_window "$title" || wait_window "$title" || wait_window "$title") ||
+    fail "the window $title did not appear"
   /usr/bin/python3 "$here/orca_line_buffered.py" -u "$work/orca" --debug-file="$log" \
     >/dev/null 2>&1 &
   local orca_pid=$!
