@@ -80,10 +80,15 @@ hear() {  # hear NAME WINDOW_TITLE PROGRAM: one program under a fresh Orca
   local name=$1 title=$2 program=$3 log=$work/$1.orca.log
   (cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 exec "$program") &
   local pid=$!
-  local win
-  # A generous wait: a busy machine (the tests run in parallel) starts Qt slowly.
-  win=$(wait_window "$title" || wait_window "$title" || wait_window "$title") ||
-    fail "the window $title did not appear"
+  # The window by its name, mapped or not yet: under ctest the window manager sometimes had not
+  # shown it a minute later; the driver activates it.
+  local win=""
+  for _ in $(seq 1 600); do
+    win=$(xdotool search --name "^$title\$" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "the window $title did not appear"
   /usr/bin/python3 "$here/orca_line_buffered.py" -u "$work/orca" --debug-file="$log" \
     >/dev/null 2>&1 &
   local orca_pid=$!

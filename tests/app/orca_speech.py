@@ -11,6 +11,7 @@ Every wait has a deadline; a key Orca says nothing about costs the deadline, not
 of the wait. Exits 0 when every check passed; prints each failure otherwise.
 """
 import json
+import os
 import re
 import subprocess
 import sys
@@ -53,6 +54,8 @@ STEPS = (
 
 
 def speech_lines(path, offset):
+    if not os.path.exists(path):  # Orca has not opened its log yet
+        return []
     with open(path, "rb") as log:
         log.seek(offset)
         text = log.read().decode("utf-8", "replace")
