@@ -19,7 +19,7 @@ if [ "${1:-all}" != run ]; then
     xdotool xclip x11-utils openbox imagemagick fonts-dejavu-core
     valgrind clang-14 libclang-rt-14-dev clang-format-14
     desktop-file-utils appstream groff-base dpkg-dev lintian reuse
-    at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0
+    at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0 orca speech-dispatcher
     postgresql-15 postgresql-client
   )
 fi

@@ -71,8 +71,11 @@ QString AccessibleEditor::text(QAccessible::Text type) const {
   const AccessibleGrid* table = AccessibleGrid::Of(GridWidget());
   switch (type) {
     case QAccessible::Name:
-      if (table && table->Grid().SelectedColumn())
-        return ToQString(table->Grid().SelectedColumn()->Title().Caption());
+      if (table && table->Grid().SelectedColumn()) {
+        const QString title = ToQString(table->Grid().SelectedColumn()->Title().Caption());
+        const QString state = table->rowDescription(table->RowNumber(table->Grid().Row()));
+        return state.isEmpty() ? title : title + QStringLiteral(", ") + state;
+      }
       break;
     case QAccessible::Description:
       if (table) return table->CurrentDescription();

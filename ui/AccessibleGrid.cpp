@@ -9,9 +9,12 @@
 #include <QMouseEvent>
 #include <QStringList>
 #include <QWindow>
+#include <algorithm>
 
 #include "GridView_p.h"
 #include "QtText_p.h"
+#include "data/TDataSet.h"
+#include "data/TDataSource.h"
 #include "ui/Accessible.h"
 #include "ui/TDBGrid.h"
 
@@ -64,27 +67,51 @@ TDBGrid& AccessibleGrid::Grid() const {
 bool AccessibleGrid::Contains(int row, int col) const {
   if (!View()) return false;
   const TDBGrid& grid = Grid();
-  return col >= 0 && col < grid.Columns().Count() && row >= -1 && row < grid.RowCount();
+  if (row < 0 && col < 0) return false;
+  return col >= -1 && col < grid.Columns().Count() && row >= -1 && row < grid.RowCount();
+}
+
+GridRecord AccessibleGrid::RecordAt(int row) const {
+  if (row < 0) return {GridRecord::Kind::Title, 0};
+  if (const std::optional<std::int64_t> bookmark = Grid().RowBookmark(row))
+    return {GridRecord::Kind::Saved, *bookmark};
+  if (Grid().Indicator(row) == TIndicatorMark::Insert) return {GridRecord::Kind::New, newRows_};
+  return {GridRecord::Kind::Blank, 0};
+}
+
+int AccessibleGrid::VisibleRowOf(const GridRecord& record) const {
+  if (!View() || record.kind == GridRecord::Kind::Title) return -1;
+  const int rows = Grid().RowCount();
+  for (int row = 0; row < rows; ++row) {
+    if (RecordAt(row) == record) return row;
+  }
+  return -1;
+}
+
+int AccessibleGrid::RowNumber(int row) const {
+  return top_ + row;
 }
 
 QString AccessibleGrid::CellName(int row, int col) const {
   if (!Contains(row, col)) return {};
   const TDBGrid& grid = Grid();
   if (row < 0) return ToQStringWithin(grid.Columns()[col]->Title().Caption(), kLongestToldText);
+  if (col < 0) return QString::number(RowNumber(row) + 1);
   return ToQStringWithin(grid.CellTextStart(row, col, static_cast<std::size_t>(kLongestToldText)),
                          kLongestToldText);
 }
 
 QAccessibleInterface* AccessibleGrid::Cell(int row, int col) const {
   if (!Contains(row, col)) return nullptr;
-  const auto found = cells_.find({row, col});
+  const GridRecord record = RecordAt(row);
+  const auto found = cells_.find({record, col});
   if (found != cells_.end()) {
     if (QAccessibleInterface* cell = QAccessible::accessibleInterface(found->second.id))
       return cell;
   }
-  auto* cell = new AccessibleGridCell(View(), row, col);
+  auto* cell = new AccessibleGridCell(View(), record, col);
   const QAccessible::Id id = QAccessible::registerAccessibleInterface(cell);
-  cells_[{row, col}] = Known{id, CellName(row, col)};
+  cells_[{record, col}] = Known{id, CellName(row, col)};
   return cell;
 }
 
@@ -97,7 +124,8 @@ QString AccessibleGrid::CurrentDescription() const {
   if (!View()) return {};
   const TDBGrid& grid = Grid();
   QStringList parts;
-  const QString state = rowDescription(grid.Row());
+  if (!notice_.isEmpty()) parts << notice_;
+  const QString state = rowDescription(RowNumber(grid.Row()));
   if (!state.isEmpty()) parts << state;
   for (int col = 0; col < grid.Columns().Count(); ++col) {
     if (col == grid.Col()) continue;
@@ -108,16 +136,62 @@ QString AccessibleGrid::CurrentDescription() const {
   return parts.join(QStringLiteral(", "));
 }
 
-void AccessibleGrid::ForgetCellsOutside(int rows, int cols) {
+void AccessibleGrid::Forget(const GridRecord& record) {
+  for (auto it = cells_.lower_bound({record, -1});
+       it != cells_.end() && it->first.first == record;) {
+    QAccessible::deleteAccessibleInterface(it->second.id);
+    it = cells_.erase(it);
+  }
+}
+
+void AccessibleGrid::ForgetCellsOf(const std::set<GridRecord>& keep, int cols) {
   for (auto it = cells_.begin(); it != cells_.end();) {
-    const auto [row, col] = it->first;
-    if (row < rows && col < cols) {
+    const auto& [record, col] = it->first;
+    const bool kept = record.kind == GridRecord::Kind::Title || keep.count(record) > 0;
+    if (kept && col < cols) {
       ++it;
       continue;
     }
     QAccessible::deleteAccessibleInterface(it->second.id);
     it = cells_.erase(it);
   }
+}
+
+void AccessibleGrid::NumberRows() {
+  const TDBGrid& grid = Grid();
+  const data::TDataSource* source = grid.DataSource();
+  data::TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  const int shown = static_cast<int>(screen_.size());
+  if (dataSet && dataSet->Active() && dataSet->IsSequenced()) {
+    top_ = std::max<int>(0, static_cast<int>(dataSet->RecNo()) - 1 - grid.Row());
+    read_ = std::max<int>(static_cast<int>(dataSet->RecordCount()), top_ + shown);
+    return;
+  }
+  bool anchored = false;
+  for (int row = 0; row < shown && !anchored; ++row) {
+    if (screen_[row].kind != GridRecord::Kind::Saved) continue;
+    const auto found = numbers_.find(screen_[row].id);
+    if (found == numbers_.end()) continue;
+    top_ = found->second - row;
+    anchored = true;
+  }
+  if (!anchored) top_ = numbers_.empty() || (dataSet && dataSet->Bof()) ? 0 : read_;
+  top_ = std::max(0, top_);
+  numbers_.clear();
+  for (int row = 0; row < shown; ++row) {
+    if (screen_[row].kind == GridRecord::Kind::Saved) numbers_[screen_[row].id] = top_ + row;
+  }
+  read_ = std::max(read_, top_ + shown);
+}
+
+void AccessibleGrid::ReadScreen() {
+  const TDBGrid& grid = Grid();
+  const bool inserting = grid.Indicator(grid.Row()) == TIndicatorMark::Insert;
+  if (inserting && !inserting_) ++newRows_;
+  inserting_ = inserting;
+  screen_.clear();
+  for (int row = 0; row < grid.RowCount(); ++row) screen_.push_back(RecordAt(row));
+  NumberRows();
 }
 
 void AccessibleGrid::modelChange(QAccessibleTableModelChangeEvent*) {
@@ -139,22 +213,41 @@ void AccessibleGrid::CheckChanges() {
   GridView* view = View();
   if (!view || !QAccessible::isActive()) return;
   const TDBGrid& grid = Grid();
-  const int rows = grid.RowCount();
+  ReadScreen();
+  const int rows = read_;
   const int cols = grid.Columns().Count();
+  ForgetCellsOf(std::set<GridRecord>(screen_.begin(), screen_.end()), cols);
   if (rows != rows_ || cols != cols_) {
     const bool first = rows_ < 0;
-    ForgetCellsOutside(rows, cols);
     rows_ = rows;
     cols_ = cols;
     if (!first) Send(this, QAccessible::ObjectReorder);
   }
 
-  // The current row's cells are watched, so that a value looked up again is heard.
   const int row = grid.Row();
   const int col = grid.Col();
+  const GridRecord record = RecordAt(row);
+  const QString state = StateWord(grid.Indicator(row));
+  const bool moved = record != focusRecord_ || col != focusCol_;
+  // The row's state changed on the same record: a screen reader reads it with the focus only.
+  const bool restated = !moved && state != state_ && focus_ != Focus::Elsewhere;
+  const int cancelled = grid.RowsCancelled();
+  if (cancelled != cancelled_ && !state_.isEmpty()) {
+    notice_ = state_ == QStringLiteral("inserting") ? QStringLiteral("new row cancelled")
+                                                    : QStringLiteral("changes cancelled");
+  } else if (moved || state != state_) {
+    notice_.clear();
+  }
+  cancelled_ = cancelled;
+  if (restated && focus_ == Focus::Grid) Forget(record);
+
+  // The current row's cells are watched, so that a value looked up again is heard.
   for (int c = 0; c < cols; ++c) Cell(row, c);
   for (auto& [place, known] : cells_) {
-    const QString name = CellName(place.first, place.second);
+    const int shownRow =
+        place.first.kind == GridRecord::Kind::Title ? -1 : VisibleRowOf(place.first);
+    if (place.first.kind != GridRecord::Kind::Title && shownRow < 0) continue;
+    const QString name = CellName(shownRow, place.second);
     if (name == known.name) continue;
     known.name = name;
     Send(QAccessible::accessibleInterface(known.id), QAccessible::NameChanged);
@@ -164,23 +257,46 @@ void AccessibleGrid::CheckChanges() {
   const Focus focus = view->hasFocus()                                    ? Focus::Grid
                       : editor && grid.EditorMode() && editor->hasFocus() ? Focus::Editor
                                                                           : Focus::Elsewhere;
-  const bool moved = row != focusRow_ || col != focusCol_;
   QAccessibleInterface* focused = nullptr;
   if (focus == Focus::Grid) focused = CurrentCell();
   if (focus == Focus::Editor) focused = QAccessible::queryAccessibleInterface(editor);
   const QString description = CurrentDescription();
   // Qt tells when a widget takes the focus; the table adds which cell holds it, and that the
   // editor now stands on another cell.
-  const bool announce = (focus == Focus::Grid && (focus_ != Focus::Grid || moved)) ||
+  const bool announce = (focus == Focus::Grid && (focus_ != Focus::Grid || moved || restated)) ||
                         (focus == Focus::Editor && focus_ == Focus::Editor && moved);
+  if (focus == Focus::Grid && moved) {
+    // As Qt's view tells a new current index: the selection first, then the focus.
+    if (focusRecord_.kind != GridRecord::Kind::Title) {
+      const int oldRow = VisibleRowOf(focusRecord_);
+      const auto old = cells_.find({focusRecord_, focusCol_});
+      if (oldRow >= 0 && old != cells_.end()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(QAccessible::accessibleInterface(old->second.id),
+                                          changed);
+        QAccessible::updateAccessibility(&event);
+      }
+    }
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(focused, changed);
+    QAccessible::updateAccessibility(&event);
+  }
   if (announce) {
     Send(focused, QAccessible::Focus);
+  } else if (focus == Focus::Editor && state != state_) {
+    // The editor's name carries the row's state. (Orca 43 does not read this from Qt 6.4, whose
+    // bridge sends the object, not the new name, with the event; a new object for the editor
+    // would be read, but Orca then fails on the one it replaced.)
+    Send(focused, QAccessible::NameChanged);
   } else if (focused && description != description_) {
     Send(focused, QAccessible::DescriptionChanged);
   }
   focus_ = focus;
-  focusRow_ = row;
+  focusRecord_ = record;
   focusCol_ = col;
+  state_ = state;
   description_ = description;
 }
 
@@ -192,24 +308,27 @@ void* AccessibleGrid::interface_cast(QAccessible::InterfaceType type) {
 int AccessibleGrid::childCount() const {
   if (!View()) return 0;
   const int cols = columnCount();
-  return cols + rowCount() * cols;
+  return cols + Grid().RowCount() * (cols + 1);
 }
 
 QAccessibleInterface* AccessibleGrid::child(int index) const {
   const int cols = columnCount();
   if (index < 0 || cols == 0) return nullptr;
   if (index < cols) return Cell(-1, index);
-  return Cell((index - cols) / cols, (index - cols) % cols);
+  return Cell((index - cols) / (cols + 1), (index - cols) % (cols + 1) - 1);
 }
 
 int AccessibleGrid::indexOfChild(const QAccessibleInterface* child) const {
   const auto* cell = dynamic_cast<const AccessibleGridCell*>(child);
   if (!cell) return -1;
-  const auto found = cells_.find({cell->rowIndex(), cell->columnIndex()});
-  if (found == cells_.end() || QAccessible::accessibleInterface(found->second.id) != child)
-    return -1;
-  const int cols = columnCount();
-  return cols + cell->rowIndex() * cols + cell->columnIndex();
+  for (const auto& [place, known] : cells_) {
+    if (QAccessible::accessibleInterface(known.id) != child) continue;
+    const int cols = columnCount();
+    if (place.first.kind == GridRecord::Kind::Title) return place.second;
+    const int row = VisibleRowOf(place.first);
+    return row < 0 ? -1 : cols + row * (cols + 1) + place.second + 1;
+  }
+  return -1;
 }
 
 QAccessibleInterface* AccessibleGrid::childAt(int x, int y) const {
@@ -218,7 +337,7 @@ QAccessibleInterface* AccessibleGrid::childAt(int x, int y) const {
   const QPoint point = grid.Viewport()->mapFromGlobal(QPoint(x, y));
   if (!grid.Viewport()->rect().contains(point)) return nullptr;
   for (int row = -1; row < grid.RowCount(); ++row) {
-    for (int col = 0; col < grid.Columns().Count(); ++col) {
+    for (int col = row < 0 ? 0 : -1; col < grid.Columns().Count(); ++col) {
       if (grid.CellRect(row, col).contains(point)) return Cell(row, col);
     }
   }
@@ -235,7 +354,8 @@ QAccessibleInterface* AccessibleGrid::focusChild() const {
 }
 
 QAccessibleInterface* AccessibleGrid::cellAt(int row, int column) const {
-  return row >= 0 ? Cell(row, column) : nullptr;
+  const int shown = row - top_;
+  return shown >= 0 && column >= 0 ? Cell(shown, column) : nullptr;
 }
 
 int AccessibleGrid::selectedCellCount() const {
@@ -252,8 +372,9 @@ QString AccessibleGrid::columnDescription(int column) const {
 }
 
 QString AccessibleGrid::rowDescription(int row) const {
-  if (!View() || row < 0 || row >= rowCount()) return {};
-  return StateWord(Grid().Indicator(row));
+  const int shown = row - top_;
+  if (!View() || shown < 0 || shown >= Grid().RowCount()) return {};
+  return StateWord(Grid().Indicator(shown));
 }
 
 int AccessibleGrid::selectedRowCount() const {
@@ -265,34 +386,49 @@ int AccessibleGrid::columnCount() const {
 }
 
 int AccessibleGrid::rowCount() const {
-  return View() ? Grid().RowCount() : 0;
+  return View() ? std::max(read_, top_ + Grid().RowCount()) : 0;
 }
 
 QList<int> AccessibleGrid::selectedRows() const {
   if (!View()) return {};
-  return {Grid().Row()};
+  return {RowNumber(Grid().Row())};
 }
 
 bool AccessibleGrid::isRowSelected(int row) const {
-  return View() && row == Grid().Row();
+  return View() && row == RowNumber(Grid().Row());
 }
 
 // --- AccessibleGridCell ---
 
-AccessibleGridCell::AccessibleGridCell(GridView* view, int row, int col)
-    : view_(view), row_(row), col_(col) {}
+AccessibleGridCell::AccessibleGridCell(GridView* view, GridRecord record, int col)
+    : view_(view), record_(record), col_(col) {}
 
 AccessibleGrid* AccessibleGridCell::Table() const {
   return AccessibleGrid::Of(view_);
 }
 
+int AccessibleGridCell::Row() const {
+  if (record_.kind == GridRecord::Kind::Title) return -1;
+  const AccessibleGrid* table = Table();
+  const int row = table ? table->VisibleRowOf(record_) : -1;
+  return row < 0 ? -2 : row;
+}
+
+int AccessibleGridCell::rowIndex() const {
+  const int row = Row();
+  const AccessibleGrid* table = Table();
+  return row < 0 || !table ? -1 : table->RowNumber(row);
+}
+
 bool AccessibleGridCell::isValid() const {
   const AccessibleGrid* table = Table();
-  return table && table->Contains(row_, col_);
+  return table && table->Contains(Row(), col_);
 }
 
 bool AccessibleGridCell::IsCurrent() const {
-  return row_ >= 0 && view_ && row_ == view_->Grid().Row() && col_ == view_->Grid().Col();
+  const int row = Row();
+  return row >= 0 && col_ >= 0 && view_ && row == view_->Grid().Row() &&
+         col_ == view_->Grid().Col();
 }
 
 bool AccessibleGridCell::EditorHere() const {
@@ -333,7 +469,7 @@ QString AccessibleGridCell::text(QAccessible::Text type) const {
   switch (type) {
     case QAccessible::Name:
     case QAccessible::Value:
-      return table->CellName(row_, col_);
+      return table->CellName(Row(), col_);
     case QAccessible::Description:
       return IsCurrent() ? table->CurrentDescription() : QString();
     default:
@@ -342,7 +478,8 @@ QString AccessibleGridCell::text(QAccessible::Text type) const {
 }
 
 QAccessible::Role AccessibleGridCell::role() const {
-  return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+  if (record_.kind == GridRecord::Kind::Title) return QAccessible::ColumnHeader;
+  return col_ < 0 ? QAccessible::RowHeader : QAccessible::Cell;
 }
 
 QAccessible::State AccessibleGridCell::state() const {
@@ -352,12 +489,13 @@ QAccessible::State AccessibleGridCell::state() const {
     return state;
   }
   const TDBGrid& grid = view_->Grid();
-  const QRect place = grid.CellRect(row_, col_);
+  const int row = Row();
+  const QRect place = grid.CellRect(row, col_);
   if (!grid.Viewport()->rect().intersects(place)) {
     state.invisible = true;
     state.offscreen = true;
   }
-  if (row_ < 0) return state;
+  if (row < 0 || col_ < 0) return state;
   state.focusable = true;
   state.selectable = true;
   if (IsCurrent()) {
@@ -370,7 +508,7 @@ QAccessible::State AccessibleGridCell::state() const {
 QRect AccessibleGridCell::rect() const {
   if (!isValid()) return {};
   const TDBGrid& grid = view_->Grid();
-  const QRect place = grid.CellRect(row_, col_);
+  const QRect place = grid.CellRect(Row(), col_);
   return QRect(grid.Viewport()->mapToGlobal(place.topLeft()), place.size());
 }
 
@@ -382,17 +520,18 @@ void* AccessibleGridCell::interface_cast(QAccessible::InterfaceType type) {
 }
 
 QStringList AccessibleGridCell::actionNames() const {
-  if (row_ < 0 || !isValid()) return {};
+  if (Row() < 0 || col_ < 0 || !isValid()) return {};
   return {setFocusAction()};
 }
 
 void AccessibleGridCell::doAction(const QString& actionName) {
-  if (actionName != setFocusAction() || row_ < 0 || !isValid()) return;
+  const int row = Row();
+  if (actionName != setFocusAction() || row < 0 || col_ < 0 || !isValid()) return;
   const TDBGrid& grid = view_->Grid();
   QWidget* viewport = grid.Viewport();
   if (!IsCurrent()) {
     // The grid's own click: it writes the cell being left and settles the row first.
-    const QPointF point = grid.CellRect(row_, col_).center();
+    const QPointF point = grid.CellRect(row, col_).center();
     const QPointF global = viewport->mapToGlobal(point);
     QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -411,8 +550,16 @@ bool AccessibleGridCell::isSelected() const {
 
 QList<QAccessibleInterface*> AccessibleGridCell::columnHeaderCells() const {
   const AccessibleGrid* table = Table();
-  if (!table || row_ < 0) return {};
+  if (!table || Row() < 0 || col_ < 0) return {};
   if (QAccessibleInterface* header = table->Cell(-1, col_)) return {header};
+  return {};
+}
+
+QList<QAccessibleInterface*> AccessibleGridCell::rowHeaderCells() const {
+  const AccessibleGrid* table = Table();
+  const int row = Row();
+  if (!table || row < 0 || col_ < 0) return {};
+  if (QAccessibleInterface* header = table->Cell(row, -1)) return {header};
   return {};
 }
 

@@ -97,11 +97,18 @@ void AccessibleList::CheckChanges(bool shown) {
     toldName_.clear();
     return;
   }
-  for (auto& [row, known] : items_) {
+  // An item stands for the entry it showed: a row that shows another entry (the list scrolled)
+  // gets a new item, so that a highlight that stays on the row while the entries move under it
+  // is heard as a new focused object, which a screen reader reads.
+  for (auto it = items_.begin(); it != items_.end();) {
+    const int row = it->first;
     const QString name = row < Entries() ? list->RowEntry(row) : QString();
-    if (name == known.name) continue;
-    known.name = name;
-    if (row < Entries()) Send(QAccessible::accessibleInterface(known.id), QAccessible::NameChanged);
+    if (name == it->second.name) {
+      ++it;
+      continue;
+    }
+    QAccessible::deleteAccessibleInterface(it->second.id);
+    it = items_.erase(it);
   }
   const int row = HighlightedRow();
   const QString name = row >= 0 ? list->RowEntry(row) : QString();

@@ -360,11 +360,14 @@ void GridControl::OpenEditor(bool selectAll) {
   }
   const data::TField* field = SelectedColumn()->Field();
   editor->setFont(view->font());
+  cellChanged_ = false;
+  // The editor takes the focus before its limit and the cell's text, which both tell a text
+  // change: a screen reader that heard the text and caret of an editor it did not yet know as
+  // focused takes it as known and stays silent when the focus comes.
+  ShowEditor();
   editor->SetLimit(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
                                                                        : CellEditor::kNoLimit);
   editor->Load(EditorTextFromField());
-  cellChanged_ = false;
-  ShowEditor();
   if (selectAll) {
     editor->SelectWhole();
   } else {

@@ -80,6 +80,7 @@ class GridControl {
   bool Active() const { return link.Active(); }
   data::TDataSetState State() const;
   int HeldRows() const;
+  int RowsCancelled() const { return rowsCancelled_; }  // see TDBGrid::RowsCancelled
   int CurrentRow() const;
   int RowCount() const { return std::max(1, HeldRows()); }
   TColumn* Column(int col) const;
@@ -214,6 +215,8 @@ class GridControl {
   int NextTabStop(int from, bool forward) const;
   void Enter();
   void Escape();
+  // Drops the current row's changes or its untouched new row, counted for RowsCancelled().
+  void CancelRow();
   void InsertRow();
   void DeleteRow();
   void LeaveGrid();
@@ -226,6 +229,7 @@ class GridControl {
   int inputDepth_ = 0;  // InputScope
   bool listOffered_ = false;
   bool cellChanged_ = false;
+  int rowsCancelled_ = 0;
   bool keepEditorText_ = false;  // a change of the editor's text is being checked
   bool destroying_ = false;
   Identity shown_;

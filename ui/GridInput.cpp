@@ -184,7 +184,7 @@ void GridControl::NextRow() {
     // was current before it.
     if (link.Eof()) return;
     CloseEditor();
-    DataSet()->Cancel();
+    CancelRow();
     return;
   }
   CloseEditor();
@@ -195,7 +195,7 @@ void GridControl::NextRow() {
 void GridControl::PriorRow() {
   if (UntouchedNewRow() && link.Eof()) {
     CloseEditor();
-    DataSet()->Cancel();
+    CancelRow();
     return;
   }
   CloseEditor();
@@ -215,9 +215,14 @@ void GridControl::Escape() {
   if (cellChanged_) {
     ReloadEditor();
   } else if (link.Editing()) {
-    DataSet()->Cancel();
+    CancelRow();
   }
   CloseEditor();
+}
+
+void GridControl::CancelRow() {
+  ++rowsCancelled_;
+  DataSet()->Cancel();
 }
 
 void GridControl::InsertRow() {
@@ -417,7 +422,7 @@ void GridControl::LeaveGrid() {
   const bool left = ReportLater(*view, [this] {
     if (grid.Options().Has(TDBGridOption::dgCancelOnExit) && UntouchedNewRow()) {
       CloseEditor();
-      DataSet()->Cancel();
+      CancelRow();
     } else {
       WriteCell();
       CloseEditor();

@@ -214,8 +214,15 @@ std::string TDBGrid::CellTextStart(int row, int col, std::size_t characters) con
 TIndicatorMark TDBGrid::Indicator(int row) const {
   return d_->Indicator(row);
 }
+std::optional<std::int64_t> TDBGrid::RowBookmark(int row) const {
+  if (row < 0 || row >= d_->HeldRows()) return std::nullopt;
+  return d_->link.RecordBookmark(row);
+}
 std::string TDBGrid::CheckInvariants() const {
   return d_->CheckInvariants();
+}
+int TDBGrid::RowsCancelled() const {
+  return d_->RowsCancelled();
 }
 bool TDBGrid::EditorMode() const {
   return d_->EditorOpen();

@@ -128,7 +128,8 @@ TEST_F(AccessibilityTest, TheGridIsATableOfTheRowsItShowsUnderTheColumnTitles) {
   ASSERT_NE(cells, nullptr);
   ASSERT_EQ(cells->columnCount(), 3);
   ASSERT_EQ(cells->rowCount(), 3);
-  EXPECT_EQ(table->childCount(), 3 + 3 * 3);
+  // Each row: its header, then its cells.
+  EXPECT_EQ(table->childCount(), 3 + 3 * 4);
   const std::vector<std::string> titles = {"product_no", "suggest_price", "color"};
   for (int col = 0; col < 3; ++col) {
     EXPECT_EQ(cells->columnDescription(col).toStdString(), titles[col]);
@@ -146,8 +147,14 @@ TEST_F(AccessibilityTest, TheGridIsATableOfTheRowsItShowsUnderTheColumnTitles) {
       EXPECT_EQ(cell->role(), QAccessible::Cell);
       EXPECT_EQ(Name(cell), Grid().CellText(row, col)) << row << "," << col;
       EXPECT_EQ(cell->parent(), table);
-      EXPECT_EQ(table->indexOfChild(cell), 3 + row * 3 + col);
-      EXPECT_EQ(table->child(3 + row * 3 + col), cell);
+      EXPECT_EQ(table->indexOfChild(cell), 3 + row * 4 + 1 + col);
+      EXPECT_EQ(table->child(3 + row * 4 + 1 + col), cell);
+      EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+      const auto rowHeaders = cell->tableCellInterface()->rowHeaderCells();
+      ASSERT_EQ(rowHeaders.size(), 1);
+      EXPECT_EQ(rowHeaders[0]->role(), QAccessible::RowHeader);
+      EXPECT_EQ(Name(rowHeaders[0]), std::to_string(row + 1));
+      EXPECT_EQ(table->child(3 + row * 4), rowHeaders[0]);
       EXPECT_EQ(table->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
     }
   }
@@ -179,6 +186,47 @@ TEST_F(AccessibilityTest, AHugeValueIsToldOnlyByItsStartInACellAndInAList) {
   Press(Qt::Key_End);
   EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Item(told));
   Press(Qt::Key_Escape);
+}
+
+// Regression: when the grid scrolled, the current cell stayed the same object under a new name,
+// which a screen reader takes as old news and does not read.
+TEST_F(AccessibilityTest, EveryMoveFocusesTheNewRecordsCellAlsoWhenTheGridScrolls) {
+  Listen(60);
+  Grid().Widget()->setFocus();
+  Settle();
+  QAccessibleTableInterface* cells = Table()->tableInterface();
+  const int visible = Grid().VisibleRowCount();
+  struct Move {
+    int key;
+    int steps;
+    int delta;
+  };
+  const Move moves[] = {{Qt::Key_Down, visible + 3, 1}, {Qt::Key_Up, visible + 3, -1}};
+  QAccessibleInterface* last = Table()->focusChild();
+  int record = 0;
+  for (const Move& move : moves) {
+    for (int step = 0; step < move.steps; ++step) {
+      events.clear();
+      Press(move.key);
+      record += move.delta;
+      const std::string text = Grid().CellText(Grid().Row(), 0);
+      QAccessibleInterface* focused = Table()->focusChild();
+      EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Cell(text)})
+          << "record " << record;
+      EXPECT_NE(focused, last) << "record " << record;
+      EXPECT_EQ(focused->tableCellInterface()->rowIndex(), record);
+      EXPECT_EQ(cells->cellAt(record, 0), focused);
+      const auto rowHeaders = focused->tableCellInterface()->rowHeaderCells();
+      ASSERT_EQ(rowHeaders.size(), 1);
+      EXPECT_EQ(Name(rowHeaders[0]), std::to_string(record + 1));
+      // Qt's view tells the selection moving (the old cell, the new one) before the focus.
+      EXPECT_EQ(HeardOf(QAccessible::StateChanged).size(), 2u) << "record " << record;
+      last = focused;
+    }
+  }
+  EXPECT_EQ(cells->rowCount(), visible + 4);  // records 0 to visible + 3 were read
+  // Only the records on screen have objects: the table's children are the screen's.
+  EXPECT_EQ(Table()->childCount(), 3 + Grid().RowCount() * 4);
 }
 
 TEST_F(AccessibilityTest, TheCurrentCellIsSelectedAndFocusedAndEachMoveIsHeard) {
@@ -265,6 +313,15 @@ TEST_F(AccessibilityTest, TheEditorIsAnEditableTextInTheCurrentCellHeardWhenItOp
   events.clear();
   Press(Qt::Key_F2);
   EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Text("product_no")});
+  // Regression: the editor's text and caret were told before its focus, and Orca then kept
+  // quiet about the focus.
+  const auto focusEvent = std::find_if(events.begin(), events.end(),
+                                       [](const Heard& e) { return e.type == QAccessible::Focus; });
+  const auto textEvent = std::find_if(events.begin(), events.end(), [](const Heard& e) {
+    return e.type == QAccessible::TextCaretMoved || e.type == QAccessible::TextUpdated ||
+           e.type == QAccessible::TextInserted || e.type == QAccessible::TextRemoved;
+  });
+  EXPECT_LT(focusEvent - events.begin(), textEvent - events.begin());
   QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->role(), QAccessible::EditableText);
@@ -333,13 +390,37 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   EXPECT_EQ(Table()->tableInterface()->rowDescription(0).toStdString(), "inserting");
   EXPECT_EQ(Table()->focusChild()->text(QAccessible::Description).toStdString(),
             "inserting, suggest_price blank, color blank");
+  events.clear();
   Press(Qt::Key_Escape);
+  ASSERT_FALSE(Inserting());
+  EXPECT_EQ(HeardOf(QAccessible::Focus).size(), 1u);
+  EXPECT_EQ(Table()
+                ->focusChild()
+                ->text(QAccessible::Description)
+                .toStdString()
+                .rfind("new row cancelled, ", 0),
+            0u);
   Press(Qt::Key_Down);
   events.clear();
   Type("P");
   Settle();
   ASSERT_TRUE(Editing());
-  EXPECT_EQ(HeardOf(QAccessible::DescriptionChanged), std::vector<std::string>{Text("product_no")});
+  // The key opened the editor and began editing: the editor's name tells the new state.
+  EXPECT_EQ(HeardOf(QAccessible::NameChanged),
+            std::vector<std::string>{Text("product_no, editing")});
+  events.clear();
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Escape);
+  Settle();
+  ASSERT_FALSE(Editing());
+  // Esc on an unchanged cell drops the row's changes: the cell, made anew, is told with it.
+  EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell(Grid().CellText(Grid().Row(), 0)));
+  EXPECT_EQ(Table()
+                ->focusChild()
+                ->text(QAccessible::Description)
+                .toStdString()
+                .rfind("changes cancelled", 0),
+            0u);
 }
 
 TEST_F(AccessibilityTest, ThePickListIsAListWhoseHighlightedEntryIsHeardAsItMoves) {

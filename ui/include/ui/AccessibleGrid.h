@@ -1,13 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The grid as assistive technology sees it: a table whose rows are the rows the grid shows
-// (the held records, or the one blank row), with a column-header cell per column.
+// The grid as assistive technology sees it: a table of records, as Qt's table view is a table of
+// its model's rows. Each cell object stands for one record and one column, so that when the
+// grid scrolls the record under the cursor is a new object and its focus is heard, however
+// little the screen changed.
 //
-// Children, in order: the column headers (one per column), then the cells row by row. The cells
-// are positions, not records: cell (row, col) always tells what visible row `row` shows now.
-// They are made the first time something asks for them, kept by (row, column) and handed to
-// Qt's registry; they go when the grid shrinks below them and with the grid.
+// Children, in order: the column headers (one per column), then for each row the grid shows a
+// row header (the row's number) and its cells. Cell objects exist only for the records on
+// screen: they are made the first time something asks for them, kept by (record, column) and
+// handed to Qt's registry; they go when their record leaves the screen, and with the grid. No
+// object is ever made for a record the grid does not hold, whatever the table's size.
+//
+// Row numbers: the dataset does not number its rows, so the table numbers the records it has
+// read so far, as Qt's view counts its fetched rows: the first screen after opening starts at
+// 0, a screen that shares a record with the last one keeps that record's number, and a jump to
+// records never read (Ctrl+End) continues after the highest number given. rowCount() is the
+// number of rows read so far. A sequenced dataset gives its own numbers and count instead.
 //
 // What a cell tells: its name is the cell's text; the current cell is selected, and focused
 // while the grid holds the keyboard focus. The current row's cells (and the editor) describe
@@ -16,22 +25,39 @@
 //
 // Events: the grid sends a table-change event whenever it repaints (GridControl::Repaint); the
 // table then checks, once the current event is handled (so that it reads the records outside
-// the dataset's notifications, as painting does), what changed: a new current cell or the
-// focus coming back to the grid (focus event on the cell), a cell text (name changed), the
-// focused object's description (description changed), the number of rows or columns
-// (children changed).
+// the dataset's notifications, as painting does), what changed: a new current record or column,
+// or the focus coming back to the grid (the new cell is selected, the old one unselected, then
+// the new one focused), a cell text (name changed), the row's state (the current cell is made
+// anew and focused, since a screen reader reads a description only with the focus), the
+// number of rows or columns (children changed), the row's state while the editor has the focus
+// (the editor's name changed).
 #pragma once
 
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QString>
+#include <compare>
+#include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
 class GridView;
 class TDBGrid;
+
+// What a row of the table stands for: the title row, the blank row of an empty table, a saved
+// record (by its bookmark) or the one unsaved new row (numbered, so that each new row is a new
+// record).
+struct GridRecord {
+  enum class Kind { Title, Blank, Saved, New };
+  Kind kind = Kind::Blank;
+  std::int64_t id = 0;
+  auto operator<=>(const GridRecord&) const = default;
+};
 
 class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
@@ -44,16 +70,24 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   static AccessibleGrid* Of(QWidget* view);
 
   TDBGrid& Grid() const;
-  // The cell at visible row `row` and visual column `col`; row -1 gives the column's header.
-  // nullptr outside the table.
+  // The cell at visible row `row` and visual column `col`; row -1 gives the column's header,
+  // column -1 the row's header. nullptr outside the table.
   QAccessibleInterface* Cell(int row, int col) const;
+  // What visible row `row` shows (row -1: the title row).
+  GridRecord RecordAt(int row) const;
+  // The visible row that shows `record`, or -1 when it is not on screen (-1 too for the title).
+  int VisibleRowOf(const GridRecord& record) const;
+  // The table row number of visible row `row` (see above).
+  int RowNumber(int row) const;
   // The current cell, or nullptr without columns.
   QAccessibleInterface* CurrentCell() const;
-  // The text of a cell or a header, however narrow its column (up to kLongestToldText).
+  // The text of a cell or a header, however narrow its column (up to kLongestToldText); a row
+  // header's is the row's number from 1.
   QString CellName(int row, int col) const;
   // What the current row's cells and the editor tell besides their text (see above).
   QString CurrentDescription() const;
-  // Whether the grid shows `row`, `col` as a cell (row -1: the header row).
+  // Whether the grid shows `row`, `col` as a cell (row -1: the header row, col -1: the row
+  // headers).
   bool Contains(int row, int col) const;
   // Checks what changed now (normally run once the event that repainted is handled).
   void CheckChanges();
@@ -96,15 +130,28 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   };
   enum class Focus { Elsewhere, Grid, Editor };
   GridView* View() const;
-  void ForgetCellsOutside(int rows, int cols);
+  // Reads what the screen shows now: the records and their numbers.
+  void ReadScreen();
+  void NumberRows();
+  void ForgetCellsOf(const std::set<GridRecord>& keep, int cols);
+  void Forget(const GridRecord& record);
 
-  mutable std::map<std::pair<int, int>, Known> cells_;
+  mutable std::map<std::pair<GridRecord, int>, Known> cells_;
   bool checkPending_ = false;
   int rows_ = -1;
   int cols_ = -1;
+  std::vector<GridRecord> screen_;                 // what each visible row showed at the last check
+  std::unordered_map<std::int64_t, int> numbers_;  // row numbers of the saved records on screen
+  int top_ = 0;                                    // the number of visible row 0
+  int read_ = 0;                                   // rows read so far
+  bool inserting_ = false;
+  std::int64_t newRows_ = 0;
   Focus focus_ = Focus::Elsewhere;
-  int focusRow_ = -1;
+  GridRecord focusRecord_;
   int focusCol_ = -1;
+  QString state_;      // the current row's state word at the last check
+  int cancelled_ = 0;  // the grid's RowsCancelled() at the last check
+  QString notice_;     // what the last change of the row's state did, told once with the focus
   QString description_;
 };
 
@@ -115,7 +162,8 @@ class AccessibleGridCell : public QAccessibleInterface,
                            public QAccessibleTableCellInterface,
                            public QAccessibleActionInterface {
  public:
-  AccessibleGridCell(GridView* view, int row, int col);
+  // `col` -1 with a record is the record's row header; the title record gives column headers.
+  AccessibleGridCell(GridView* view, GridRecord record, int col);
 
   bool isValid() const override;
   QObject* object() const override { return nullptr; }
@@ -135,9 +183,10 @@ class AccessibleGridCell : public QAccessibleInterface,
 
   bool isSelected() const override;
   QList<QAccessibleInterface*> columnHeaderCells() const override;
-  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override;
   int columnIndex() const override { return col_; }
-  int rowIndex() const override { return row_; }
+  // The record's row number while it is on screen; -1 for a column header or a record gone.
+  int rowIndex() const override;
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   QAccessibleInterface* table() const override;
@@ -148,11 +197,13 @@ class AccessibleGridCell : public QAccessibleInterface,
 
  private:
   AccessibleGrid* Table() const;
+  // The visible row that shows the record: -1 for the title row, -2 when it is not on screen.
+  int Row() const;
   bool IsCurrent() const;
   bool EditorHere() const;
 
   QPointer<GridView> view_;
-  int row_;
+  GridRecord record_;
   int col_;
 };
 

@@ -6,8 +6,9 @@
 // narrow the list. The highlighted entry is the selected one and, since the list never takes
 // the keyboard focus from the cell editor, it is announced as the focused object each time the
 // highlight moves (keys, the mouse, type-ahead) and when the list opens; when the list closes
-// and the editor stays open with the focus, the editor is announced again. Items are made when
-// first asked for, kept by row, and go with the list.
+// and the editor stays open with the focus, the editor is announced again. An item stands for
+// one entry: it is made when first asked for, kept while its row shows that entry, and goes
+// when the row shows another one (the list scrolled) and with the list.
 #pragma once
 
 #include <QAccessibleWidget>

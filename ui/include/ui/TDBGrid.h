@@ -55,7 +55,9 @@
 
 #include <QFont>
 #include <QRect>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/DesignColor.h"
@@ -164,7 +166,13 @@ class TDBGrid : public platform::TWinControl {
   // Its first `characters` characters, reading no more of a long value.
   std::string CellTextStart(int row, int col, std::size_t characters) const;
   TIndicatorMark Indicator(int row) const;
+  // The bookmark of the record visible row `row` shows; nothing for the blank row, an unsaved
+  // new row, or a row outside RowCount().
+  std::optional<std::int64_t> RowBookmark(int row) const;
   bool EditorMode() const;
+  // How many times the user has dropped a row's changes or an untouched new row (Esc, moving
+  // off or leaving an untouched new row), so that the drop can be told as what it was.
+  int RowsCancelled() const;
   // The first invariant above that does not hold, described; empty when all hold.
   std::string CheckInvariants() const;
   std::string EditorText() const;
