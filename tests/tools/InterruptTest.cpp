@@ -153,7 +153,23 @@ TEST(SalesdbInterrupted, ASignalLeavesNothingAndAKillIsClearedByTheNextRun) {
   }
 }
 
-class CopyTestInterrupted : public servertest::ServerTest {};
+class CopyTestInterrupted : public servertest::ServerTest {
+ protected:
+  // Another program creating "Sale110" in a transaction it keeps open, which holds up
+  // salesdb's own creation of the table until it ends.
+  std::unique_ptr<testsupport::PgClient> HoldTheSalesTable() {
+    auto other = std::make_unique<testsupport::PgClient>(Location());
+    other->Exec("BEGIN");
+    other->Exec("CREATE TABLE \"Sale110\" (kept text)");
+    return other;
+  }
+  // Whether a creation of a table waits for that program's lock.
+  bool ACreationWaits() {
+    return admin->Column(
+               "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query "
+               "LIKE 'CREATE TABLE%'") != std::vector<std::string>{"0"};
+  }
+};
 
 // From a server into a file, as from a file.
 TEST_F(CopyTestInterrupted, FromAServerASignalLeavesNoFileAndAKillIsClearedByTheNextRun) {
@@ -177,14 +193,8 @@ TEST_F(CopyTestInterrupted, IntoAServerASignalLeavesNoTable) {
   ASSERT_EQ(RunSalesdb({"create", source}).exitCode, 0);
   for (int signal : kSignals) {
     SCOPED_TRACE(::strsignal(signal));
-    auto other = std::make_unique<testsupport::PgClient>(Location());
-    other->Exec("BEGIN");
-    other->Exec("CREATE TABLE \"Sale110\" (kept text)");
-    const auto waiting = [&] {
-      return admin->Column(
-                 "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
-                 "'Lock' AND query LIKE 'CREATE TABLE%'") != std::vector<std::string>{"0"};
-    };
+    auto other = HoldTheSalesTable();
+    const auto waiting = [&] { return ACreationWaits(); };
     ASSERT_EQ(EndedBySignal({"copy", source, Location()}, signal, waiting), signal);
     other->Exec("ROLLBACK");
     other.reset();
@@ -262,14 +272,8 @@ TEST_F(CopyTestInterrupted, CreateOnAServerInterruptedLeavesNoTableAndNoFolder) 
     SCOPED_TRACE(::strsignal(signal));
     TempDir temporary;
     ASSERT_EQ(::setenv("TMPDIR", temporary.Path().c_str(), 1), 0);
-    auto other = std::make_unique<testsupport::PgClient>(Location());
-    other->Exec("BEGIN");
-    other->Exec("CREATE TABLE \"Sale110\" (kept text)");
-    const auto waiting = [&] {
-      return admin->Column(
-                 "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
-                 "'Lock' AND query LIKE 'CREATE TABLE%'") != std::vector<std::string>{"0"};
-    };
+    auto other = HoldTheSalesTable();
+    const auto waiting = [&] { return ACreationWaits(); };
     // Let go once the signal is sent: salesdb finishes, then ends by the signal.
     const int ended =
         EndedBySignal({"create", Location()}, signal, waiting, [&] { other->Exec("ROLLBACK"); });
