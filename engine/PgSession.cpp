@@ -278,12 +278,22 @@ void Session::Connect() {
       throw Error("The " + name_ + " did not answer within " +
                   NumberText(static_cast<std::int64_t>(ConnectTimeout().count())) + " seconds");
   }
-  // The location comes last so that its own settings win over these. Keepalives and the TCP
-  // user timeout make the system notice a peer that stopped answering while a statement runs.
-  const char* keywords[] = {
-      "fallback_application_name", "keepalives",       "keepalives_idle", "keepalives_interval",
-      "keepalives_count",          "tcp_user_timeout", "dbname",          nullptr};
-  const char* values[] = {"sales", "1", "10", "5", "3", "30000", location_.c_str(), nullptr};
+  // The location comes after these so that its own settings win over them. Keepalives and the
+  // TCP user timeout make the system notice a peer that stopped answering while a statement
+  // runs. The text encoding comes last, so that it holds whatever the location says: it goes
+  // in the start-up message, which a connection pooler (PgBouncer) keeps for this client on
+  // every server connection it lends it, where a SET would stay behind on one of them.
+  const char* keywords[] = {"fallback_application_name",
+                            "keepalives",
+                            "keepalives_idle",
+                            "keepalives_interval",
+                            "keepalives_count",
+                            "tcp_user_timeout",
+                            "dbname",
+                            "client_encoding",
+                            nullptr};
+  const char* values[] = {"sales",           "1",    "10",   "5", "3", "30000",
+                          location_.c_str(), "UTF8", nullptr};
   connection_ = PQconnectStartParams(keywords, values, 1);
   if (!connection_) throw Error("The " + name_ + " cannot be reached: out of memory");
   if (PQstatus(connection_) == CONNECTION_BAD) {
@@ -332,7 +342,6 @@ void Session::Connect() {
   // The server's own view of where it is, now that it answered.
   name_ =
       platform::WithoutSecrets(NameOf(PQdb(connection_), PQhost(connection_), PQport(connection_)));
-  ApplySettings();
 }
 
 std::chrono::seconds Session::ConnectTimeout() const {
@@ -404,30 +413,8 @@ Session::WaitScope::~WaitScope() {
   if (began_ && session_.wait_) session_.wait_->Over();
 }
 
-void Session::ApplySettings() {
-  std::string failure;
-  bool lost = false;
-  const std::string timeout = NumberText(static_cast<std::int64_t>(lockTimeout_)) + "ms";
-  // Fractions and whole numbers come back exactly as stored; text is UTF-8.
-  try {
-    if (TryExec("SELECT set_config('lock_timeout', $1, false), "
-                "set_config('extra_float_digits', '3', false), "
-                "set_config('client_encoding', 'UTF8', false)",
-                {Value(timeout)}, failure, lost))
-      return;
-  } catch (const Unanswered& unanswered) {
-    Abandon();
-    if (unanswered.waited == Waited::TimedOut)
-      throw Error("The " + name_ + " did not answer within " +
-                  NumberText(static_cast<std::int64_t>(kStatementTimeout.count())) + " seconds");
-    throw Error(GivenUpText(unanswered.waited, {}));
-  }
-  throw Error("The " + name_ + " refused the connection's settings: " + failure);
-}
-
 void Session::SetLockTimeout(int milliseconds) {
   lockTimeout_ = milliseconds;
-  if (connection_ && PQstatus(connection_) == CONNECTION_OK) ApplySettings();
 }
 
 Session::Timeouts& Session::RecentTimeouts() {
@@ -437,25 +424,78 @@ Session::Timeouts& Session::RecentTimeouts() {
 
 pg_result* Session::Run(const std::string& sql, std::size_t count, const char* const* values,
                         const int* lengths, const int* formats) {
+  // The settings a statement relies on travel with it, as settings of its own transaction
+  // (set_config(..., true)), in the same round trip: no statement relies on what an earlier one
+  // left in the session, which a connection pooler in transaction mode (PgBouncer) may have
+  // given to another client meanwhile, and which another client may have changed. Outside a
+  // transaction the settings and the statement, before the one Sync, form one transaction; a
+  // statement that begins one (BEGIN, which must come first in it) is followed by the
+  // settings, which then hold for every statement of that transaction. Fractions thus come back
+  // exactly as stored, and a row another till holds is waited for no longer than the lock
+  // timeout.
+  static const std::string kSettings =
+      "SELECT set_config('lock_timeout', $1, true), set_config('extra_float_digits', '3', true)";
+  const bool ownTransaction = PQtransactionStatus(connection_) == PQTRANS_IDLE;
+  const bool begins = sql.starts_with("BEGIN");
+  const std::string timeout = NumberText(static_cast<std::int64_t>(lockTimeout_)) + "ms";
+  const char* timeoutValue = timeout.c_str();
+  const auto sendSettings = [&] {
+    return PQsendQueryParams(connection_, kSettings.c_str(), 1, nullptr, &timeoutValue, nullptr,
+                             nullptr, 0) != 0;
+  };
+  if (!PQenterPipelineMode(connection_)) return nullptr;
+  if (ownTransaction && !begins && !sendSettings()) return nullptr;
   if (!PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(count), nullptr, values,
                          lengths, formats, 0))
     return nullptr;
+  if (ownTransaction && begins && !sendSettings()) return nullptr;
+  if (!PQpipelineSync(connection_)) return nullptr;
   const auto deadline = std::chrono::steady_clock::now() + kStatementTimeout;
   const std::string what = "Waiting for the " + name_ + " to answer";
   WaitScope scope(*this);
-  while (PQisBusy(connection_)) {
-    const Waited waited = WaitForSocket(POLLIN, deadline, what, scope);
-    if (waited != Waited::Ready) throw Unanswered{waited};
-    if (!PQconsumeInput(connection_)) break;
-  }
-  // One statement gives one result; the last one stands (an error, or the rows).
-  pg_result* kept = nullptr;
-  while (pg_result* next = PQgetResult(connection_)) {
-    if (kept) PQclear(kept);
-    kept = next;
+  // Each statement's results (the last of each stands), then the end of the pipeline. The
+  // statement's result stands, unless the settings failed: then they stand (a statement after
+  // them was skipped).
+  const std::size_t statements = ownTransaction ? 2 : 1;
+  const std::size_t mine = ownTransaction && !begins ? 1 : 0;
+  pg_result* results[2] = {nullptr, nullptr};
+  const auto failed = [](const pg_result* result) {
+    return PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK;
+  };
+  std::size_t statement = 0;
+  for (;;) {
+    while (PQisBusy(connection_)) {
+      const Waited waited = WaitForSocket(POLLIN, deadline, what, scope);
+      if (waited != Waited::Ready) {
+        for (pg_result* result : results) PQclear(result);
+        throw Unanswered{waited};
+      }
+      if (!PQconsumeInput(connection_)) break;
+    }
+    pg_result* next = PQgetResult(connection_);
+    if (!next) {
+      // The end of one statement's results; a broken connection gives no more.
+      if (PQstatus(connection_) != CONNECTION_OK) break;
+      ++statement;
+      continue;
+    }
+    if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+      PQclear(next);
+      break;
+    }
+    pg_result*& slot = results[std::min(statement, statements - 1)];
+    PQclear(slot);
+    slot = next;
     if (PQstatus(connection_) != CONNECTION_OK) break;
   }
-  return kept;
+  PQexitPipelineMode(connection_);
+  pg_result* settings = statements == 2 ? results[1 - mine] : nullptr;
+  if (settings && failed(settings) && !(results[mine] && failed(results[mine]))) {
+    PQclear(results[mine]);
+    return settings;
+  }
+  PQclear(settings);
+  return results[mine];
 }
 
 std::optional<Result> Session::TryExec(const std::string& sql, const std::vector<Value>& parameters,

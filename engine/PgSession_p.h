@@ -80,7 +80,8 @@ class Session {
   // "schema"."table": a table of Schema() as every statement names it.
   std::string Qualified(std::string_view table) const;
 
-  // How long a statement waits for a row another till is saving (lock_timeout).
+  // How long a statement waits for a row another till is saving (lock_timeout, set in each
+  // statement's own transaction, as every setting a statement relies on).
   void SetLockTimeout(int milliseconds);
 
   // Told about every wait for the server (engine::ServerWait); nothing when empty.
@@ -152,7 +153,6 @@ class Session {
   // Unanswered when it is given up.
   pg_result* Run(const std::string& sql, std::size_t count, const char* const* values,
                  const int* lengths, const int* formats);
-  void ApplySettings();
   std::optional<Result> TryExec(const std::string& sql, const std::vector<Value>& parameters,
                                 std::string& failure, bool& lost);
 

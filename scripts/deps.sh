@@ -20,7 +20,7 @@ if [ "${1:-all}" != run ]; then
     valgrind clang-14 libclang-rt-14-dev clang-format-14
     desktop-file-utils appstream groff-base dpkg-dev lintian reuse
     at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0 orca speech-dispatcher
-    postgresql-15 postgresql-client
+    postgresql-15 postgresql-client pgbouncer
   )
 fi
 missing=()
