@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +30,7 @@ TestServer::TestServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sales-pg-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");
   folder_ = pattern;
+  data_ = folder_ / "data";
   if (IsRoot()) {
     const passwd* nobody = getpwnam("nobody");
     if (!nobody || chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
@@ -75,6 +77,13 @@ void TestServer::Start() {
 void TestServer::Stop() {
   RunAsOwner(std::string(kBin) + "pg_ctl -D '" + (folder_ / "data").string() +
              "' -m fast -w -s stop");
+}
+
+void TestServer::Kill() {
+  std::ifstream pidFile(data_ / "postmaster.pid");
+  pid_t pid = 0;
+  pidFile >> pid;
+  if (pid <= 0 || kill(pid, SIGKILL) != 0) throw std::runtime_error("the server is not running");
 }
 
 void TestServer::Restart() {

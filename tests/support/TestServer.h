@@ -36,6 +36,10 @@ class TestServer {
   void Restart();
   void Stop();
   void Start();
+  // Kills the server's main process with SIGKILL, as a machine that dies leaves it: nothing is
+  // shut down; its sessions end as they notice. The folder is still removed at the end.
+  void Kill();
+  const std::filesystem::path& DataFolder() const { return data_; }
 
   // Turns on password checks for `role` over the socket (scram), with `password`; other roles
   // keep logging in without one.
@@ -44,6 +48,7 @@ class TestServer {
  private:
   void RunAsOwner(const std::string& command) const;
   std::filesystem::path folder_;
+  std::filesystem::path data_;
   std::vector<std::string> passwordRoles_;
 };
 
