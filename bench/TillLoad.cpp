@@ -15,6 +15,8 @@
 // fails is made again after a pause, as a cashier presses again, until it is acknowledged; the
 // data layer connects anew and settles a save whose outcome was unknown exactly once. After S
 // seconds no new sale is begun; a save under way is still made (for at most 60 seconds more).
+// A failure before the save is sent (while the row is begun, when a read cannot reach the
+// server) gives that sale up, unsent, and the till starts afresh.
 // Then a connection of its own reads every sale of this run back and compares it with the log.
 //
 // The last line is:
@@ -133,20 +135,21 @@ class Till {
       if (!Open()) return;
       const std::string tag =
           "load " + run_ + " " + std::to_string(number_) + " " + std::to_string(sale);
-      if (!Save(tag, 1, [&] {
-            sales_->sales->Append();
-            sales_->saleNo->SetAsString("T" + std::to_string(number_) + "-" + std::to_string(sale));
-            sales_->productNo->SetAsString("P-0" + std::to_string(sale % 3 + 1));
-            sales_->productNum->SetAsString("1");
-            sales_->etc->SetAsString(tag);
-          }))
-        return;
-      if (Clock::now() >= end_) return;
-      if (!Save(tag, 2, [&] {
-            sales_->sales->Edit();
-            sales_->productNum->SetAsString("2");
-          }))
-        return;
+      const bool made = Save(tag, 1, [&] {
+        sales_->sales->Append();
+        sales_->saleNo->SetAsString(std::string(1, 'T')
+                                        .append(std::to_string(number_))
+                                        .append("-")
+                                        .append(std::to_string(sale)));
+        sales_->productNo->SetAsString(std::string("P-0").append(std::to_string(sale % 3 + 1)));
+        sales_->productNum->SetAsString("1");
+        sales_->etc->SetAsString(tag);
+      });
+      if (!made || Clock::now() >= end_) continue;
+      Save(tag, 2, [&] {
+        sales_->sales->Edit();
+        sales_->productNum->SetAsString("2");
+      });
     }
   }
 
@@ -169,7 +172,9 @@ class Till {
     return true;
   }
 
-  // Logs the save, types it with `type`, and posts it until it is made.
+  // Logs the save, types it with `type`, and posts it until it is made. A failure while typing
+  // (a read that cannot reach the server) gives the sale up, as a cashier who starts again: the
+  // till starts afresh, with new data components.
   template <typename Type>
   bool Save(const std::string& tag, int quantity, Type type) {
     const std::size_t entry = log_.Before(tag, quantity);
@@ -178,6 +183,7 @@ class Till {
     } catch (const std::exception&) {
       log_.Failed();
       sales_.reset();
+      std::this_thread::sleep_for(kRetryPause);
       return false;
     }
     for (;;) {

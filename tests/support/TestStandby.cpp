@@ -46,7 +46,8 @@ TestStandby::TestStandby(TestServer& primary, bool synchronous) {
   // The copy listens where the primary did; the standby gets a folder of its own.
   {
     std::ofstream settings(data + "/postgresql.conf", std::ios::app);
-    settings << "unix_socket_directories = '" << folder_.string() << "'\n";
+    settings << "unix_socket_directories = '" << folder_.string()
+             << "'\nwal_retrieve_retry_interval = '500ms'\n";
   }
   RunAsNobody(std::string(kBin) + "pg_ctl -D '" + data + "' -l '" +
               (folder_ / "server.log").string() + "' -w -s start");
