@@ -73,3 +73,10 @@ for size in "p100k 100000 1000000" "p1m 1000000 10000000" "p100k_noidx 100000 10
 done
 echo "== start-up beside a Qt table view (QSqlQueryModel) over the same join"
 "$root/bench/compare_startup.sh" "$build" 5 "$big/p100k" "$big/p1m" "$big/p100k_noidx"
+echo "== simulated tills on one server, directly and through PgBouncer (20 s each)"
+cd "$root"
+if [ -x "$build/bench/sales_till_load" ]; then
+  bench/till_load.sh "$build/bench/sales_till_load" "$build/tools/salesdb" 20 10 100 500
+else
+  echo "sales_till_load is built with -DBUILD_TESTING=ON; not measured"
+fi
