@@ -25,8 +25,9 @@
 // saves: saves sent; acknowledged: saves the data layer reported made; found: acknowledged
 // saves whose row is on the server once, holding what was saved; lost: acknowledged saves not
 // found so; doubled: sales found more than once; p50_ms, p99_ms: the time of each acknowledged
-// save's last attempt; errors: attempts that failed (and were made again). The exit code is 0
-// when nothing was lost or doubled.
+// save's last attempt; errors: attempts that failed (and were made again; the last one's
+// message goes to standard error). The exit code is 0 when saves were acknowledged and none
+// was lost or doubled.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -85,7 +86,15 @@ class Log {
     times_.push_back(milliseconds);
     if (out_) out_ << "made " << entries_[entry].tag << '\n' << std::flush;
   }
-  void Failed() { ++errors_; }
+  void Failed(const std::exception& error) {
+    ++errors_;
+    const std::lock_guard<std::mutex> hold(lock_);
+    lastFailure_ = error.what();
+  }
+  std::string LastFailure() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return lastFailure_;
+  }
 
   std::vector<Logged> entries_;
   std::vector<double> times_;
@@ -94,6 +103,7 @@ class Log {
  private:
   std::mutex lock_;
   std::ofstream out_;
+  std::string lastFailure_;
 };
 
 bool ReadOptions(int argc, char** argv, Options& options) {
@@ -162,9 +172,9 @@ class Till {
         sales_ = std::make_unique<testsupport::SalesComponents>(
             engine::ConnectionStringForLocation(options_.database),
             testsupport::SalesComponents::Opening::Raised);
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
         sales_.reset();
-        log_.Failed();
+        log_.Failed(error);
         if (Clock::now() >= end_) return false;
         std::this_thread::sleep_for(kRetryPause);
       }
@@ -180,8 +190,8 @@ class Till {
     const std::size_t entry = log_.Before(tag, quantity);
     try {
       type();
-    } catch (const std::exception&) {
-      log_.Failed();
+    } catch (const std::exception& error) {
+      log_.Failed(error);
       sales_.reset();
       std::this_thread::sleep_for(kRetryPause);
       return false;
@@ -193,8 +203,8 @@ class Till {
         log_.Acknowledged(entry,
                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         return true;
-      } catch (const std::exception&) {
-        log_.Failed();
+      } catch (const std::exception& error) {
+        log_.Failed(error);
       }
       if (Clock::now() >= end_ + kFinishing) return false;
       std::this_thread::sleep_for(kRetryPause);
@@ -297,6 +307,9 @@ int main(int argc, char** argv) {
   for (const auto& [tag, sale] : found) {
     if (sale.count > 1) ++doubled;
   }
+  if (log.errors_ > 0)
+    std::fprintf(stderr, "sales_till_load: the last failed attempt: %s\n",
+                 log.LastFailure().c_str());
   std::printf("run %s: %.1f s, %.1f acknowledged saves per second\n", run.c_str(), seconds,
               static_cast<double>(made) / seconds);
   std::printf(
@@ -304,5 +317,5 @@ int main(int argc, char** argv) {
       "p99_ms=%.1f errors=%ld\n",
       options.tills, saves, made, foundOnce, lost, doubled, Percentile(log.times_, 0.5),
       Percentile(log.times_, 0.99), log.errors_.load());
-  return lost == 0 && doubled == 0 ? 0 : 1;
+  return made > 0 && lost == 0 && doubled == 0 ? 0 : 1;
 }
