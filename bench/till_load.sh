@@ -8,7 +8,8 @@
 #   bench/till_load.sh SALES_TILL_LOAD SALESDB [SECONDS] [TILLS...]
 # The server allows 120 connections (each till holds one, and briefly a second while it reads
 # the product table); a count above 100 runs through the pooler only, which keeps 40 server
-# connections.
+# connections. Beside each run, the floor: pgbench with as many clients, each transaction one
+# INSERT of a sale with a new key, the same way (directly or through the pooler) for as long.
 set -euo pipefail
 load=$(realpath "$1")
 salesdb=$(realpath "$2")
@@ -55,15 +56,27 @@ INI
 as_owner /usr/sbin/pgbouncer -q -d "$work/pooler/pgbouncer.ini"
 for _ in $(seq 1 100); do [ -S "$work/pooler/.s.PGSQL.6432" ] && break; sleep 0.1; done
 ulimit -n 8192 2>/dev/null || true
+cat >"$work/insert.sql" <<'SQL'
+INSERT INTO "public"."Sale110" (sale_no, product_no, product_num, etc, sales_row_key)
+  VALUES ('F-1', 'P-01', 1, 'pgbench', gen_random_uuid());
+SQL
+floor() { # HOST PORT TILLS
+  "$bin/pgbench" -n -h "$1" -p "$2" -U postgres -f "$work/insert.sql" -c "$3" \
+    -j "$(( $3 < $(nproc) ? $3 : $(nproc) ))" -T "$seconds" shop 2>/dev/null \
+    | grep -E "^(tps|latency average)" | tr '\n' ' '
+  echo
+}
 echo "cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for tills in "${counts[@]}"; do
   if [ "$tills" -le 100 ]; then
     echo "--- $tills tills, directly"
     "$load" --database "postgresql:///shop?host=$work/pg&user=postgres" --tills "$tills" \
       --seconds "$seconds" | tail -2
+    echo "floor, pgbench directly: $(floor "$work/pg" 5432 "$tills")"
   fi
   echo "--- $tills tills, through PgBouncer (transaction pooling, 40 server connections)"
   "$load" --database "postgresql:///shop?host=$work/pooler&port=6432&user=postgres" \
     --tills "$tills" --seconds "$seconds" | tail -2
+  echo "floor, pgbench through PgBouncer: $(floor "$work/pooler" 6432 "$tills")"
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 done
