@@ -11,8 +11,10 @@
 // the synchronous_standby_names it inherited from the base backup reset (else every commit there
 // would wait for a standby that does not exist). The tills carry on on the new primary: every
 // acknowledged save is found there once, none is doubled, and the time from the kill to the
-// first save on the new primary is reported. A till given the standby alone opens read-only
-// and says so; given a location that names a writable host too, it saves there.
+// first save on the new primary is reported. The real main window's new sale, typed when the
+// primary dies, keeps its values and is saved once on the promoted standby. A till given the
+// standby alone opens read-only and says so; given a location that names a writable host too,
+// it saves there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -125,6 +127,39 @@ TEST_F(FailoverTest, TillsCarryOnOnThePromotedStandbyAndNoAcknowledgedSaveIsLost
                   "HAVING count(*) > 1) AS doubled"),
             0);
   EXPECT_GT(Count(promoted, "SELECT count(*) FROM \"Sale110\""), onPromotion);
+}
+
+// The real main window: a new sale being typed when the primary dies keeps its values through
+// every refused save, and once the standby is promoted the same save is made there, once.
+TEST_F(FailoverTest, ARowTypedWhenThePrimaryDiesIsSavedOnceOnThePromotedStandby) {
+  TestStandby standby(primary, true);
+  testsupport::BoxRecorder boxes;
+  Till till(BothHosts(primary.SocketFolder().string(), standby.SocketFolder().string()));
+  EXPECT_TRUE(boxes.Texts().empty());
+  till->ADOQuery2->Append();
+  till->ADOQuery2->FieldByName("sale_no")->SetAsString("S-1");
+  till->ADOQuery2->FieldByName("product_no")->SetAsString("P-02");
+  till->ADOQuery2->FieldByName("product_num")->SetAsString("3");
+
+  primary.Kill();
+  const std::string lost = ErrorOf([&] { till->ADOQuery2->Post(); });
+  EXPECT_NE(lost.find("the save may not have been made"), std::string::npos) << lost;
+  // Before the promotion only the standby answers, and it takes no writes.
+  const std::string unreachable = ErrorOf([&] { till->ADOQuery2->Post(); });
+  EXPECT_NE(unreachable.find("cannot be reached"), std::string::npos) << unreachable;
+  EXPECT_EQ(till->ADOQuery2->State(), data::TDataSetState::dsInsert);
+  EXPECT_EQ(till.Field("sale_no"), "S-1");
+  EXPECT_EQ(till.Field("product_num"), "3");
+  EXPECT_EQ(till.Field("color"), "blue");
+
+  standby.Promote();
+  PgClient promoted(standby.Location());
+  promoted.Exec("ALTER SYSTEM RESET synchronous_standby_names");
+  promoted.Exec("SELECT pg_reload_conf()");
+  EXPECT_EQ(ErrorOf([&] { till->ADOQuery2->Post(); }), "<no error>");
+  EXPECT_EQ(till->ADOQuery2->State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(promoted.Rows("SELECT sale_no, product_no, product_num::text FROM \"Sale110\""),
+            (std::vector<std::vector<std::string>>{{"S-1", "P-02", "3"}}));
 }
 
 TEST_F(FailoverTest, ATillOnTheStandbyIsReadOnlyAndSavesOnceItsLocationNamesTheWritableHost) {
