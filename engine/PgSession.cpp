@@ -474,9 +474,9 @@ pg_result* Session::Run(const std::string& sql, std::size_t count, const char* c
     }
     pg_result* next = PQgetResult(connection_);
     if (!next) {
-      // The end of one statement's results; a broken connection gives no more.
-      if (PQstatus(connection_) != CONNECTION_OK) break;
-      ++statement;
+      // The end of one statement's results; a broken connection gives no more, and nothing
+      // comes after the last statement but the end of the pipeline.
+      if (PQstatus(connection_) != CONNECTION_OK || ++statement > statements) break;
       continue;
     }
     if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {

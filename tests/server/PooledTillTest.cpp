@@ -135,6 +135,11 @@ TEST_P(PooledLostReplyTest, ASaveWhoseReplyIsLostIsMadeExactlyOnceWhenMadeAgain)
   const LostReplyCase& c = GetParam();
   TcpProxy proxy(Pooler().Socket());
   Till till(proxy.Location(database_));
+  // A key the first screen did not look up waits for the whole product copy, so the
+  // background read's connection (through the proxy too) has nothing more to receive when the
+  // next reply is dropped: that reply is the save's.
+  till->ADOQuery1->LookupValue("product_no", engine::Value(std::string("no such product")),
+                               "product_color");
   c.begin(till);
   proxy.SetFault(TcpProxy::Fault::DropNextReplyAndCut);
   const std::string lost = ErrorOf([&] { c.save(till); });
