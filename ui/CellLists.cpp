@@ -32,8 +32,7 @@ CellLists::ListKind CellLists::KindOf(const TDBGrid& grid, const TColumn& column
   const data::TField* field = column.Field();
   if (!field) return ListKind::None;
   if (field->IsLookup()) {
-    const data::TDataSet* dataSet = field->DataSet();
-    const data::TField* key = dataSet ? dataSet->FindField(field->KeyFields) : nullptr;
+    const data::TField* key = field->KeyField();
     const data::TDataSource* source = grid.DataSource();
     const bool offered = key && key->CanModify() && !column.ReadOnly() && !field->ReadOnly() &&
                          field->LookupDataSet && source &&
@@ -139,12 +138,11 @@ void CellLists::Open() {
     return;
   }
   const data::TField& field = *column_->Field();
-  data::TDataSet* sales = field.DataSet();
-  const data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  const data::TField* key = field.KeyField();
   if (!key || !field.LookupDataSet) return;
   if (!lookupList_) lookupList_ = new LookupListPopup(editor, hooks);
-  lookupList_->Open(*field.LookupDataSet, field.LookupKeyFields, field.LookupResultField,
-                    key->Value(), column_->DropDownRows(), clock_);
+  lookupList_->Open(*field.LookupDataSet, field.LookupKeyFieldNames().front(),
+                    field.LookupResultField, key->Value(), column_->DropDownRows(), clock_);
   open_ = true;
 }
 
@@ -173,8 +171,7 @@ void CellLists::ApplyPickList(int highlighted) {
 
 void CellLists::ApplyLookupList(const LookupListPopup& list) {
   const data::TField& field = *column_->Field();
-  data::TDataSet* sales = field.DataSet();
-  data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  data::TField* key = field.KeyField();
   if (!key || !key->CanModify() || grid_.ReadOnly()) return;
   data::TDataSource* source = grid_.DataSource();
   if (!source || !source->Edit()) return;

@@ -137,17 +137,10 @@ bool GridControl::IsTabStop(int col) const {
   if (!column || column->ReadOnly() || !column->Field()) return false;
   const data::TField& field = *column->Field();
   if (!field.IsLookup()) return !field.ReadOnly();
-  const data::TDataSet* dataSet = field.DataSet();
-  if (!dataSet) return false;
-  // A lookup column is changed through its key fields ("a;b"), so they decide.
-  std::string_view keys = field.KeyFields;
-  while (!keys.empty()) {
-    const std::size_t end = std::min(keys.find(';'), keys.size());
-    const data::TField* key = dataSet->FindField(keys.substr(0, end));
-    if (!key || key->ReadOnly()) return false;
-    keys.remove_prefix(std::min(end + 1, keys.size()));
-  }
-  return true;
+  // A lookup column is changed through its key fields, so they decide.
+  const std::vector<data::TField*>& keys = field.KeyFieldList();
+  return !keys.empty() && std::none_of(keys.begin(), keys.end(),
+                                       [](const data::TField* key) { return key->ReadOnly(); });
 }
 
 bool GridControl::HasFocus() const {

@@ -840,6 +840,28 @@ TEST_F(DropDownTest, LookupListAltDownAppliesAndTheEditorShowsTheNewValue) {
   EXPECT_EQ(Value("product_no"), "P-05");
 }
 
+// A key setting with a blank around the name binds to the key field it names: the lookups,
+// the Tab stop on the lookup column and its list all follow it.
+TEST_F(DropDownTest, ALookupKeySettingWithABlankWorksInTheGridAndTheList) {
+  OpenWith();
+  for (const char* name : {"color", "suggest_price"})
+    form->ADOQuery2->FindField(name)->KeyFields = "product_no ";
+  form->ADOQuery2->Close();
+  form->ADOQuery2->Open();
+  EXPECT_EQ(ShownRow(), "P-01 | 1500 | red");
+  EXPECT_EQ(ui::CellLists::KindOf(Grid(), *Grid().Columns()[2]), kLookup);
+  Edit(2);
+  EXPECT_EQ(Grid().Col(), 2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  EXPECT_EQ(HighlightedKey(), "P-01");
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(ShownRow(), "P-02 | -5 | blue");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Saved("S-1"), "P-02");
+}
+
 TEST_F(DropDownTest, LookupListOnASaleWhoseProductIsMissing) {
   OpenWith();
   Key(Qt::Key_Down);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/Value.h"
 #include "platform/TComponent.h"
@@ -55,9 +56,21 @@ class TField : public platform::TComponent {
   // Integer and AutoInc, an 8-bit string field String and FixedChar).
   virtual bool AcceptsColumnKind(engine::ColumnKind kind) const = 0;
 
-  // Lookup settings (lookup fields only).
+  // Lookup settings (lookup fields only), as the design spells them: KeyFields and
+  // LookupKeyFields are lists of field names separated by ';'.
   std::string KeyFields, LookupKeyFields, LookupResultField;
   TDataSet* LookupDataSet = nullptr;
+
+  // The lookup's key as the field's dataset bound it when it opened, the one reading of
+  // KeyFields and LookupKeyFields that the dataset, the grid and the lists use: the fields of
+  // this field's dataset that KeyFields names, and the names LookupKeyFields gives the lookup
+  // dataset's fields, each trimmed of blanks and found (case aside) in its dataset. A lookup
+  // matches by one key field, so a bound field holds one of each. Empty while the dataset is
+  // closed or the field is not a lookup field.
+  const std::vector<TField*>& KeyFieldList() const { return keyFieldList_; }
+  const std::vector<std::string>& LookupKeyFieldNames() const { return lookupKeyFieldNames_; }
+  // The one key field of a bound lookup field; null while it is unbound.
+  TField* KeyField() const { return keyFieldList_.empty() ? nullptr : keyFieldList_.front(); }
 
   // The value in the active record buffer; null when the dataset holds no row.
   const Variant& Value() const;
@@ -109,6 +122,8 @@ class TField : public platform::TComponent {
   // The dataset that holds this lookup field among its lookup clients (set while the field's
   // dataset is open), kept apart from LookupDataSet, which may change meanwhile.
   TDataSet* lookupSource_ = nullptr;
+  std::vector<TField*> keyFieldList_;
+  std::vector<std::string> lookupKeyFieldNames_;
   TFieldKind fieldKind_ = TFieldKind::fkData;
   int size_ = 0;
   int displayWidth_ = 0;
