@@ -58,8 +58,7 @@ std::string LookupCriterion(std::string_view fieldName, const engine::Value& key
 namespace {
 
 KeyDelimiting DelimitingOf(const TField& keyField) {
-  const std::string_view type = keyField.TypeName();
-  return type == "WideString" || type == "String" ? KeyDelimiting::Text : KeyDelimiting::None;
+  return keyField.IsText() ? KeyDelimiting::Text : KeyDelimiting::None;
 }
 
 }  // namespace

@@ -39,11 +39,6 @@ class ActiveRecordScope {
   int saved_;
 };
 
-bool IsStringField(const data::TField& field) {
-  return dynamic_cast<const data::TWideStringField*>(&field) ||
-         dynamic_cast<const data::TStringField*>(&field);
-}
-
 }  // namespace
 
 void GridDataLink::ActiveChanged() {
@@ -358,8 +353,8 @@ void GridControl::OpenEditor(bool selectAll) {
   // change: a screen reader that heard the text and caret of an editor it did not yet know as
   // focused takes it as known and stays silent when the focus comes.
   ShowEditor();
-  editor->SetLimit(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
-                                                                       : CellEditor::kNoLimit);
+  editor->SetLimit(field && field->IsText() && field->Size() > 0 ? field->Size()
+                                                                 : CellEditor::kNoLimit);
   editor->Load(EditorTextFromField());
   if (selectAll) {
     editor->SelectWhole();

@@ -41,11 +41,6 @@ constexpr int kBarMiddle = 2;
 constexpr int kBarPageOn = 3;
 constexpr int kBarLast = 4;
 
-bool IsTextField(const data::TField& field) {
-  return dynamic_cast<const data::TWideStringField*>(&field) ||
-         dynamic_cast<const data::TStringField*>(&field);
-}
-
 }  // namespace
 
 LookupListPopup::LookupListPopup(QLineEdit& editor, Hooks hooks)
@@ -70,7 +65,7 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   Disconnect();
   keyField_ = dataSet.FieldByName(keyField);
   resultField_ = dataSet.FieldByName(resultField);
-  searches_ = IsTextField(*resultField_);
+  searches_ = resultField_->IsText();
   key_ = std::move(key);
   highlighted_.reset();
   search_ = TypeAhead(std::move(clock));

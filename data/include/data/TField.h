@@ -51,6 +51,9 @@ class TField : public platform::TComponent {
   bool Required() const { return required_; }
   void SetRequired(bool required) { required_ = required; }
   bool IsLookup() const { return fieldKind_ == TFieldKind::fkLookup; }
+  // Whether the field holds text (the wide and the 8-bit string kinds), the one answer to
+  // that question for every layer: a text key is compared and delimited as text.
+  virtual bool IsText() const { return false; }
   // Whether a column of `kind` suits this field kind when a data field is bound (a wide
   // string field takes WideString and String columns, an integer field SmallInt, Word,
   // Integer and AutoInc, an 8-bit string field String and FixedChar).
@@ -135,6 +138,7 @@ class TWideStringField : public TField {
  public:
   explicit TWideStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TWideStringField"; }
+  bool IsText() const override { return true; }
   const char* TypeName() const override { return "WideString"; }
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
@@ -162,6 +166,7 @@ class TStringField : public TField {
  public:
   explicit TStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TStringField"; }
+  bool IsText() const override { return true; }
   const char* TypeName() const override { return "String"; }
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
