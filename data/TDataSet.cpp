@@ -28,7 +28,7 @@
 
 #include "BackgroundCopy_p.h"
 #include "EngineCall_p.h"
-#include "data/LookupSearch.h"
+#include "LookupSearch_p.h"
 #include "data/TDataSource.h"
 #include "engine/Criterion.h"
 #include "engine/Recordset.h"

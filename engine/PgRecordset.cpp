@@ -12,10 +12,10 @@
 #include <random>
 #include <unordered_map>
 
+#include "ColumnKinds_p.h"
 #include "MemoryClone_p.h"
 #include "Refusals_p.h"
 #include "Spellings_p.h"
-#include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/AccessibleGrid.h"
+#include "AccessibleGrid_p.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -11,11 +11,11 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "Accessible_p.h"
 #include "GridView_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
-#include "ui/Accessible.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {

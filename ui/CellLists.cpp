@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/CellLists.h"
+#include "CellLists_p.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,12 +10,12 @@
 #include <cassert>
 
 #include "LaterReport_p.h"
+#include "LookupListPopup_p.h"
+#include "PickListPopup_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/Text.h"
-#include "ui/LookupListPopup.h"
-#include "ui/PickListPopup.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include "Beep_p.h"
 #include "CellEditor_p.h"
 #include "GridView_p.h"
 #include "LaterReport_p.h"
@@ -16,7 +17,6 @@
 #include "data/TField.h"
 #include "platform/Invariants.h"
 #include "platform/Text.h"
-#include "ui/Beep.h"
 
 namespace ui {
 namespace {

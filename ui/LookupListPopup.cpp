@@ -1,18 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/LookupListPopup.h"
+#include "LookupListPopup_p.h"
 
 #include <QAbstractSlider>
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Accessible_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
-#include "ui/Accessible.h"
 
 namespace ui {
 

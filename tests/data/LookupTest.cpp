@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "DataFixture.h"
-#include "data/LookupSearch.h"
+#include "data/LookupSearch_p.h"
 #include "platform/ErrorReport.h"
 
 namespace datatest {

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "ui/Accessible.h"
-#include "ui/CellLists.h"
+#include "ui/Accessible_p.h"
+#include "ui/CellLists_p.h"
 
 namespace uitest {
 namespace {

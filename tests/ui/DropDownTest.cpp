@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "ui/CellLists.h"
-#include "ui/LookupListPopup.h"
-#include "ui/PickListPopup.h"
-#include "ui/TypeAhead.h"
+#include "ui/CellLists_p.h"
+#include "ui/LookupListPopup_p.h"
+#include "ui/PickListPopup_p.h"
+#include "ui/TypeAhead_p.h"
 
 namespace uitest {
 namespace {

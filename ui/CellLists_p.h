@@ -37,9 +37,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "PickListContent_p.h"
+#include "TypeAhead_p.h"
 #include "ui/CellDropDown.h"
-#include "ui/PickListContent.h"
-#include "ui/TypeAhead.h"
 
 namespace ui {
 
