@@ -755,16 +755,6 @@ bool TDataSet::BookmarkValid(engine::Bookmark bookmark) {
   return CallEngine([&] { return cursor_->Fetch(bookmark); }).has_value();
 }
 
-bool TDataSet::IsSequenced() const {
-  return false;
-}
-std::int64_t TDataSet::RecordCount() const {
-  return -1;
-}
-std::int64_t TDataSet::RecNo() const {
-  return -1;
-}
-
 bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase) {
   const OperationScope scope(*this);
   CheckBrowseMode();
@@ -1275,7 +1265,6 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     if (searchResult < 0) return {};
     const std::string sort = LookupSortText(keyField);
     if (copy.Sort() != sort) copy.SetSort(sort);
-    copy.SetFilter("");
     // A key longer than any the lookup table could match finds nothing: the search, which
     // would copy, parse and fold the whole key, is not made.
     if (searchKey >= 0) {

@@ -199,11 +199,6 @@ class MemoryClone : public Clone {
 
   const std::string& Sort() const override { return sort_; }
 
-  void SetFilter(std::string_view filter) override {
-    if (!platform::TrimBlanks(filter).empty())
-      throw Error("Only an empty filter is supported, not '" + std::string(filter) + "'");
-  }
-
   std::size_t RowCount() const override { return order_.size(); }
 
   Row RowAt(std::size_t position) const override {

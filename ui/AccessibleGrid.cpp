@@ -162,11 +162,6 @@ void AccessibleGrid::NumberRows() {
   const data::TDataSource* source = grid.DataSource();
   data::TDataSet* dataSet = source ? source->DataSet() : nullptr;
   const int shown = static_cast<int>(screen_.size());
-  if (dataSet && dataSet->Active() && dataSet->IsSequenced()) {
-    top_ = std::max<int>(0, static_cast<int>(dataSet->RecNo()) - 1 - grid.Row());
-    read_ = std::max<int>(static_cast<int>(dataSet->RecordCount()), top_ + shown);
-    return;
-  }
   bool anchored = false;
   for (int row = 0; row < shown && !anchored; ++row) {
     if (screen_[row].kind != GridRecord::Kind::Saved) continue;

@@ -298,15 +298,6 @@ void GridControl::UpdateScrollBars() {
     vertical->setRange(0, 0);
     return;
   }
-  if (dataSet->IsSequenced()) {
-    const int count = static_cast<int>(dataSet->RecordCount());
-    vertical->setRange(1, std::max(1, count));
-    vertical->setPageStep(VisibleRows());
-    vertical->setSingleStep(1);
-    if (dataSet->State() != data::TDataSetState::dsInsert)
-      vertical->setValue(static_cast<int>(dataSet->RecNo()));
-    return;
-  }
   vertical->setRange(0, 4);
   vertical->setPageStep(1);
   vertical->setSingleStep(1);

@@ -487,13 +487,11 @@ void GridControl::ScrollReleased(int position) {
   }
   data::TDataSet& dataSet = *DataSet();
   Run([&] {
-    const bool first = dataSet.IsSequenced() ? position <= 1 : position == 0;
-    const bool last = dataSet.IsSequenced() ? position >= dataSet.RecordCount() : position == 4;
+    const bool first = position == 0;
+    const bool last = position == 4;
     if (first || last) {
       CloseEditor();
       first ? dataSet.First() : dataSet.Last();
-    } else if (dataSet.IsSequenced()) {
-      MoveRows(position - static_cast<int>(dataSet.RecNo()));
     } else if (position == 1 || position == 3) {
       MoveRows(position == 1 ? -VisibleRows() : VisibleRows());
     }

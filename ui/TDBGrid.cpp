@@ -42,7 +42,7 @@ constexpr platform::DesignName<TDBGridOption> kOptions[] = {
 
 constexpr platform::DesignName<TColumnButtonStyle> kButtonStyles[] = {
     {"cbsAuto", TColumnButtonStyle::cbsAuto},
-    {"cbsEllipsis", TColumnButtonStyle::cbsEllipsis},
+    {"cbsEllipsis", TColumnButtonStyle::cbsNone},
     {"cbsNone", TColumnButtonStyle::cbsNone},
 };
 

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ButtonStyleNotAuto",
                  [](DropDownTest&, SalesWindow& w) {
                    w.DBGrid1->Columns()[0]->SetButtonStyle(ui::TColumnButtonStyle::cbsNone);
-                   w.DBGrid1->Columns()[2]->SetButtonStyle(ui::TColumnButtonStyle::cbsEllipsis);
+                   w.DBGrid1->Columns()[2]->SetButtonStyle(ui::TColumnButtonStyle::cbsNone);
                  },
                  {kNone, kLookup, kNone}},
         KindCase{"ReadOnlyColumns",

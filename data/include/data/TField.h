@@ -82,7 +82,6 @@ class TField : public platform::TComponent {
   // first NUL; an integer in decimal digits with a leading '-' when negative.
   std::string AsString() const;
   std::string DisplayText() const { return AsString(); }
-  std::string EditText() const { return AsString(); }
   // The first `characters` characters of AsString (never part of one), for a view that shows
   // no more; reads no more of a long stored text than it keeps.
   std::string TextStart(std::size_t characters) const;
