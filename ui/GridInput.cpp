@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "CellEditor_p.h"
+#include "FivePositionBar_p.h"
 #include "GridControl_p.h"
 #include "GridView_p.h"
 #include "LaterReport_p.h"
@@ -479,24 +480,14 @@ void GridControl::ScrollAction(int action) {
 }
 
 void GridControl::ScrollReleased(int position) {
-  const InputScope input(*this);
-  if (!Active()) return;
-  if (IsReportPending()) {
-    UpdateScrollBars();
+  const QAbstractSlider::SliderAction action = FivePositionBar::DropAt(position);
+  if (action != QAbstractSlider::SliderNoAction) {
+    ScrollAction(action);
     return;
   }
-  data::TDataSet& dataSet = *DataSet();
-  Run([&] {
-    const bool first = position == 0;
-    const bool last = position == 4;
-    if (first || last) {
-      CloseEditor();
-      first ? dataSet.First() : dataSet.Last();
-    } else if (position == 1 || position == 3) {
-      MoveRows(position == 1 ? -VisibleRows() : VisibleRows());
-    }
-  });
-  UpdateScrollBars();
+  // Dropped in the middle: the thumb goes back to where the rows stand.
+  const InputScope input(*this);
+  if (Active()) UpdateScrollBars();
 }
 
 }  // namespace ui

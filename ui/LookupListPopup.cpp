@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Accessible_p.h"
+#include "FivePositionBar_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
@@ -34,21 +35,12 @@ namespace {
 
 constexpr int kMaxRows = 100;
 
-// Positions of the five-position scroll bar.
-constexpr int kBarFirst = 0;
-constexpr int kBarPageBack = 1;
-constexpr int kBarMiddle = 2;
-constexpr int kBarPageOn = 3;
-constexpr int kBarLast = 4;
-
 }  // namespace
 
 LookupListPopup::LookupListPopup(QLineEdit& editor, Hooks hooks)
     : DropDownPopup(editor, std::move(hooks)) {
   QScrollBar* bar = ScrollBar();
-  bar->setRange(kBarFirst, kBarLast);
-  bar->setSingleStep(1);
-  bar->setPageStep(1);
+  FivePositionBar::SetUp(*bar);
   connect(bar, &QAbstractSlider::actionTriggered, this,
           [this](int action) { ReportLater(*this, [&] { ScrollAction(action); }); });
   connect(bar, &QAbstractSlider::sliderReleased, this,
@@ -126,7 +118,7 @@ void LookupListPopup::UpdateScrollBar() {
   if (bar->isVisibleTo(this) != full) bar->setVisible(full);
   if (!link_ || !link_->Active()) return;
   const data::TDataSet& dataSet = *link_->DataSet();
-  bar->setValue(dataSet.Bof() ? kBarFirst : dataSet.Eof() ? kBarLast : kBarMiddle);
+  bar->setValue(FivePositionBar::Showing(dataSet.Bof(), dataSet.Eof()));
 }
 
 data::Variant LookupListPopup::CurrentKey() const {
@@ -264,23 +256,12 @@ void LookupListPopup::ScrollAction(int action) {
 }
 
 void LookupListPopup::ScrollReleased(int position) {
-  switch (position) {
-    case kBarFirst:
-      ScrollAction(QAbstractSlider::SliderToMinimum);
-      return;
-    case kBarPageBack:
-      ScrollAction(QAbstractSlider::SliderPageStepSub);
-      return;
-    case kBarPageOn:
-      ScrollAction(QAbstractSlider::SliderPageStepAdd);
-      return;
-    case kBarLast:
-      ScrollAction(QAbstractSlider::SliderToMaximum);
-      return;
-    default:
-      UpdateScrollBar();
-      return;
+  const QAbstractSlider::SliderAction action = FivePositionBar::DropAt(position);
+  if (action == QAbstractSlider::SliderNoAction) {
+    UpdateScrollBar();
+    return;
   }
+  ScrollAction(action);
 }
 
 }  // namespace ui
