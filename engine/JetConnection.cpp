@@ -6,12 +6,13 @@
 // A result set reads its table once, whole, when the command runs: such files are small, and a
 // file that is only read cannot change under the cursor through this program. Bookmarks are the
 // row's ordinal plus one, in the order the file stores the rows. Every save fails.
+#include "Provider_p.h"
+
 #include <algorithm>
 #include <filesystem>
 
 #include "Command_p.h"
 #include "MemoryClone_p.h"
-#include "Provider_p.h"
 #include "Refusals_p.h"
 #include "engine/Criterion.h"
 #include "engine/JetFile.h"

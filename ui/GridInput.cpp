@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the user's keys, clicks, drags and scroll-bar commands do to the grid and its dataset.
+#include "GridControl_p.h"
+
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,7 +11,6 @@
 
 #include "CellEditor_p.h"
 #include "FivePositionBar_p.h"
-#include "GridControl_p.h"
 #include "GridView_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"

@@ -327,6 +327,7 @@ void PrintTo(const KeySpellingCase& c, std::ostream* os) {
 
 class LookupKeySpellingTest : public testing::TestWithParam<KeySpellingCase> {};
 
+// Regression: KeyFields = 'product_no ' bound without error and every lookup was then blank.
 TEST_P(LookupKeySpellingTest, TheKeySettingsAreReadOnceAtBinding) {
   TempDir dir;
   SalesForm form(StandardDatabase(dir), /*load=*/false);

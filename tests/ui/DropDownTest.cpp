@@ -842,6 +842,7 @@ TEST_F(DropDownTest, LookupListAltDownAppliesAndTheEditorShowsTheNewValue) {
 
 // A key setting with a blank around the name binds to the key field it names: the lookups,
 // the Tab stop on the lookup column and its list all follow it.
+// Regression: KeyFields = 'product_no ' bound without error and every lookup was then blank.
 TEST_F(DropDownTest, ALookupKeySettingWithABlankWorksInTheGridAndTheList) {
   OpenWith();
   for (const char* name : {"color", "suggest_price"})

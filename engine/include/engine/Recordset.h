@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Value.h"
+#include "engine/Value.h"
 
 namespace engine {
 
