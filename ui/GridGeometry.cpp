@@ -4,12 +4,15 @@
 #include "GridGeometry_p.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 
 namespace ui {
 
 int GridGeometry::ColumnLeft(int col) const {
+  assert(col >= 0 && static_cast<std::size_t>(col) <= s_.columnWidths.size() &&
+         "ColumnLeft: no such column edge");
   int x = IndicatorPitch() - s_.scrolled;
   for (int i = 0; i < col; ++i) x += s_.columnWidths[static_cast<std::size_t>(i)] + ColLine();
   return x;
@@ -35,6 +38,7 @@ QRect GridGeometry::CellRect(int row, int col) const {
     height = RowCellHeight();
   }
   if (col < 0) return QRect(0, top, IndicatorPitch() - ColLine(), height);
+  assert(static_cast<std::size_t>(col) < s_.columnWidths.size() && "CellRect: no such column");
   return QRect(ColumnLeft(col), top, s_.columnWidths[static_cast<std::size_t>(col)], height);
 }
 
