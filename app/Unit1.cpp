@@ -10,8 +10,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
 const platform::ClassRegistry& Unit1Classes() {
   static const platform::ClassRegistry classes = [] {
     platform::ClassRegistry c;
@@ -26,8 +24,6 @@ const platform::ClassRegistry& Unit1Classes() {
   }();
   return classes;
 }
-
-}  // namespace
 
 TForm1::TForm1(platform::TComponent* owner) : TForm(owner) {
   BindHandler("FormCreate", [this] { FormCreate(); });

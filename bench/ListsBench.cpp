@@ -45,8 +45,8 @@
 #include "data/DatabaseLocation.h"
 #include "platform/ComRuntime.h"
 #include "platform/TApplication.h"
-#include "ui/CellLists.h"
-#include "ui/LookupListPopup.h"
+#include "ui/CellLists_p.h"
+#include "ui/LookupListPopup_p.h"
 
 namespace {
 

@@ -38,7 +38,8 @@ foreach(i RANGE 0 ${last} 2)
   endforeach()
 endforeach()
 # A private header (Name_p.h) belongs to its library: the library spells it by its file name,
-# and only that library's own tests (tests/<library>/) may reach it by "<library>/Name_p.h".
+# and only that library's own tests (tests/<library>/), the fuzz targets (tests/fuzz/) and the
+# benchmarks (bench/) may reach it by "<library>/Name_p.h".
 file(GLOB_RECURSE all_sources ${ROOT}/*.h ${ROOT}/*.cpp)
 foreach(source ${all_sources})
   file(RELATIVE_PATH shown ${ROOT} ${source})
@@ -49,7 +50,12 @@ foreach(source ${all_sources})
   foreach(line ${lines})
     string(REGEX MATCH "[A-Za-z_]+/[A-Za-z_]+_p\\.h" header "${line}")
     string(REGEX REPLACE "/.*" "" owner "${header}")
-    if(NOT shown MATCHES "^tests/${owner}/")
+    # The Qt-free core of the platform is tested with the rest of it, in tests/platform/.
+    set(tests ${owner})
+    if(owner STREQUAL "platform_core")
+      set(tests "platform")
+    endif()
+    if(NOT shown MATCHES "^(tests/${tests}|tests/fuzz|bench)/")
       string(APPEND faults "  ${shown}: ${line} (private to ${owner}/)\n")
     endif()
   endforeach()

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "data/LookupSearch.h"
+#include "LookupSearch_p.h"
 
 #include <variant>
 
@@ -58,8 +58,7 @@ std::string LookupCriterion(std::string_view fieldName, const engine::Value& key
 namespace {
 
 KeyDelimiting DelimitingOf(const TField& keyField) {
-  const std::string_view type = keyField.TypeName();
-  return type == "WideString" || type == "String" ? KeyDelimiting::Text : KeyDelimiting::None;
+  return keyField.IsText() ? KeyDelimiting::Text : KeyDelimiting::None;
 }
 
 }  // namespace

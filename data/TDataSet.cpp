@@ -28,7 +28,7 @@
 
 #include "BackgroundCopy_p.h"
 #include "EngineCall_p.h"
-#include "data/LookupSearch.h"
+#include "LookupSearch_p.h"
 #include "data/TDataSource.h"
 #include "engine/Criterion.h"
 #include "engine/Recordset.h"
@@ -358,11 +358,23 @@ void TDataSet::BindLookupField(TField& field) {
     throw platform::EDatabaseError(platform::Format(
         "Lookup information for field '%s' is incomplete", field.FieldName().c_str()));
   }
-  for (const std::string& name : SplitFieldNames(field.KeyFields)) FieldByName(name);
+  // The key settings are read here once; everything after asks the field for what they name.
+  std::vector<TField*> keys;
+  for (const std::string& name : SplitFieldNames(field.KeyFields))
+    keys.push_back(FieldByName(name));
   TDataSet& lookup = *field.LookupDataSet;
   if (!lookup.Active()) lookup.Open();
-  for (const std::string& name : SplitFieldNames(field.LookupKeyFields)) lookup.FieldByName(name);
+  std::vector<std::string> lookupKeys;
+  for (const std::string& name : SplitFieldNames(field.LookupKeyFields))
+    lookupKeys.push_back(lookup.FieldByName(name)->FieldName());
   lookup.FieldByName(field.LookupResultField);
+  if (keys.size() != 1 || lookupKeys.size() != 1) {
+    throw platform::EDatabaseError(platform::Format(
+        "Lookup field '%s' must name one key field in KeyFields and one in LookupKeyFields",
+        field.FieldName().c_str()));
+  }
+  field.keyFieldList_ = std::move(keys);
+  field.lookupKeyFieldNames_ = std::move(lookupKeys);
   lookup.AddLookupClient(field);
 }
 
@@ -383,8 +395,11 @@ void TDataSet::RemoveLookupClient(TField& field) {
 // Through the dataset each field registered with, not LookupDataSet: that setting may have
 // been changed or cleared since, and a field left registered would dangle once destroyed.
 void TDataSet::ReleaseLookupClients() {
-  for (TField* field : fields_)
+  for (TField* field : fields_) {
     if (field->lookupSource_) field->lookupSource_->RemoveLookupClient(*field);
+    field->keyFieldList_.clear();
+    field->lookupKeyFieldNames_.clear();
+  }
 }
 
 void TDataSet::AddSource(TDataSource& source) {
@@ -512,12 +527,13 @@ void TDataSet::CalcPendingLookups() {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const TField& field = *fields_[i];
     if (!field.IsLookup() || !field.LookupDataSet || !field.LookupDataSet->Active()) continue;
-    const TField* key = FindField(field.KeyFields);
+    const TField* key = field.KeyField();
     if (!key) continue;
     std::vector<engine::Value> keys;
     for (const HeldRow& row : held_)
       if (row.lookupsPending) keys.push_back(HeldValue(row, FieldIndex(*key)));
-    if (!keys.empty()) field.LookupDataSet->PrepareLookups(field.LookupKeyFields, keys);
+    if (!keys.empty())
+      field.LookupDataSet->PrepareLookups(field.LookupKeyFieldNames().front(), keys);
   }
   for (HeldRow& row : held_) {
     if (!row.lookupsPending) continue;
@@ -533,10 +549,11 @@ void TDataSet::CalcLookups(HeldRow& row, bool notify) {
     TField& field = *fields_[i];
     if (!field.IsLookup()) continue;
     TDataSet* lookup = field.LookupDataSet;
-    const TField* key = FindField(field.KeyFields);
+    const TField* key = field.KeyField();
     if (lookup && lookup->Active() && key) {
-      const engine::Value result = lookup->LookupValue(
-          field.LookupKeyFields, HeldValue(row, FieldIndex(*key)), field.LookupResultField);
+      const engine::Value result =
+          lookup->LookupValue(field.LookupKeyFieldNames().front(), HeldValue(row, FieldIndex(*key)),
+                              field.LookupResultField);
       if (!engine::IsNull(result)) SetHeldValue(row, i, field.Normalize(TField::TextOf(result)));
     }
     if (notify) NotifyRecordChanged(&field);
@@ -736,16 +753,6 @@ void TDataSet::GotoBookmark(engine::Bookmark bookmark) {
 bool TDataSet::BookmarkValid(engine::Bookmark bookmark) {
   CheckActive();
   return CallEngine([&] { return cursor_->Fetch(bookmark); }).has_value();
-}
-
-bool TDataSet::IsSequenced() const {
-  return false;
-}
-std::int64_t TDataSet::RecordCount() const {
-  return -1;
-}
-std::int64_t TDataSet::RecNo() const {
-  return -1;
 }
 
 bool TDataSet::Locate(std::string_view fieldName, const engine::Value& value, bool partialNoCase) {
@@ -1258,7 +1265,6 @@ engine::Value TDataSet::LookupValue(const std::string& keyField, const engine::V
     if (searchResult < 0) return {};
     const std::string sort = LookupSortText(keyField);
     if (copy.Sort() != sort) copy.SetSort(sort);
-    copy.SetFilter("");
     // A key longer than any the lookup table could match finds nothing: the search, which
     // would copy, parse and fold the whole key, is not made.
     if (searchKey >= 0) {
@@ -1476,16 +1482,17 @@ void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
       columns.push_back(static_cast<std::size_t>(column));
   };
   for (const TField* client : lookupClients_) {
-    for (const std::string& name : SplitFieldNames(client->LookupKeyFields)) add(FindField(name));
+    for (const std::string& name : client->LookupKeyFieldNames()) add(FindField(name));
     add(FindField(client->LookupResultField));
   }
   for (const TField* field : extraFields) add(field);
   if (columns.empty()) return;
   std::vector<std::string> names;
   for (std::size_t column : columns) names.push_back(cursor_->Columns()[column].name);
-  const std::string sort = lookupClients_.empty()
-                               ? std::string()
-                               : LookupSortText(lookupClients_.front()->LookupKeyFields);
+  const std::string sort =
+      lookupClients_.empty()
+          ? std::string()
+          : LookupSortText(lookupClients_.front()->LookupKeyFieldNames().front());
   const unsigned generation = ++generation_;
   const std::weak_ptr<TDataSet*> self = self_;
   try {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "engine/ColumnKinds.h"
+#include "ColumnKinds_p.h"
 
 #include <array>
 #include <cctype>

@@ -6,12 +6,14 @@
 // A result set reads its table once, whole, when the command runs: such files are small, and a
 // file that is only read cannot change under the cursor through this program. Bookmarks are the
 // row's ordinal plus one, in the order the file stores the rows. Every save fails.
+#include "Provider_p.h"
+
 #include <algorithm>
 #include <filesystem>
 
 #include "Command_p.h"
 #include "MemoryClone_p.h"
-#include "Provider_p.h"
+#include "Refusals_p.h"
 #include "engine/Criterion.h"
 #include "engine/JetFile.h"
 #include "platform/Text.h"
@@ -82,9 +84,9 @@ class JetRecordset : public Recordset {
         column, [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
   }
 
-  Row Insert(const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
-  Row Update(const Row&, const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
-  void Delete(const Row&) override { Refuse("; nothing was deleted"); }
+  Row Insert(const std::vector<Assignment>&) override { Refuse(kNothingSaved); }
+  Row Update(const Row&, const std::vector<Assignment>&) override { Refuse(kNothingSaved); }
+  void Delete(const Row&) override { Refuse(kNothingDeleted); }
 
   std::unique_ptr<Clone> OpenClone() override { return MakeMemoryClone(table_, columns_, rows_); }
 

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "engine/ConnectionString.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
-
-#include "engine/ConnectionString.h"
 
 namespace engine {
 namespace {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 
+#include "Refusals_p.h"
 #include "TableCursor_p.h"
 #include "ValueCompare_p.h"
 #include "engine/Criterion.h"
@@ -88,9 +89,9 @@ class CopyCursor : public Recordset {
                 [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
   }
 
-  Row Insert(const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
-  Row Update(const Row&, const std::vector<Assignment>&) override { Refuse("; nothing was saved"); }
-  void Delete(const Row&) override { Refuse("; nothing was deleted"); }
+  Row Insert(const std::vector<Assignment>&) override { Refuse(kNothingSaved); }
+  Row Update(const Row&, const std::vector<Assignment>&) override { Refuse(kNothingSaved); }
+  void Delete(const Row&) override { Refuse(kNothingDeleted); }
 
   std::unique_ptr<Clone> OpenClone() override {
     return MakeMemoryClone(table_, columns_, Rows(0, rows_->RowCount()));
@@ -197,11 +198,6 @@ class MemoryClone : public Clone {
   }
 
   const std::string& Sort() const override { return sort_; }
-
-  void SetFilter(std::string_view filter) override {
-    if (!platform::TrimBlanks(filter).empty())
-      throw Error("Only an empty filter is supported, not '" + std::string(filter) + "'");
-  }
 
   std::size_t RowCount() const override { return order_.size(); }
 

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "Provider_p.h"
+
 #include "Command_p.h"
 #include "PgRecordset_p.h"
-#include "Provider_p.h"
 
 namespace engine::detail {
 namespace {

@@ -12,9 +12,10 @@
 #include <random>
 #include <unordered_map>
 
+#include "ColumnKinds_p.h"
 #include "MemoryClone_p.h"
+#include "Refusals_p.h"
 #include "Spellings_p.h"
-#include "engine/ColumnKinds.h"
 #include "engine/Criterion.h"
 #include "platform/Text.h"
 
@@ -390,14 +391,17 @@ std::optional<Row> PgRecordset::Fetch(Bookmark bookmark) {
   return row;
 }
 
+std::string PgRecordset::ScanSql(const ColumnInfo& column) const {
+  return "SELECT " + id_ + ", " + QuoteIdentifier(column.name) + " FROM " + shape_.qualified +
+         " WHERE " + id_ + " > $1 ORDER BY " + id_ + " LIMIT $2";
+}
+
 template <typename Test>
 std::optional<Row> PgRecordset::Scan(std::size_t column, Test test) {
   snapshot_.reset();
   assert(column < shape_.columns.size() && "Scan: column index out of range");
   const ColumnInfo& info = shape_.columns.at(column);
-  const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
-                          shape_.qualified + " WHERE " + id_ + " > $1 ORDER BY " + id_ +
-                          " LIMIT $2";
+  const std::string sql = ScanSql(info);
   Bookmark from = std::numeric_limits<Bookmark>::min();
   for (;;) {
     const pg::Result result = session_->Exec(
@@ -431,9 +435,7 @@ std::vector<std::optional<Row>> PgRecordset::LocateEach(std::size_t column,
   assert(column < shape_.columns.size() && "LocateEach: column index out of range");
   KeysSought keys(values);
   const ColumnInfo& info = shape_.columns.at(column);
-  const std::string sql = "SELECT " + id_ + ", " + QuoteIdentifier(info.name) + " FROM " +
-                          shape_.qualified + " WHERE " + id_ + " > $1 ORDER BY " + id_ +
-                          " LIMIT $2";
+  const std::string sql = ScanSql(info);
   Bookmark from = std::numeric_limits<Bookmark>::min();
   while (keys.Open() > 0) {
     const pg::Result result = session_->Exec(
@@ -477,9 +479,7 @@ void PgRecordset::ThrowIfNotKept(const Error& error, const char* unsaved) const 
   const char* digits = text.data() + at + kNotKept.size();
   std::from_chars(digits, text.data() + text.size(), column);
   if (column >= shape_.columns.size()) return;
-  throw Error("The column '" + shape_.columns[column].name + "' of table '" + shape_.name +
-              "' did not keep the value written: the table's triggers or rules decide it" +
-              unsaved);
+  ThrowNotKept(shape_.name, shape_.columns[column].name, unsaved);
 }
 
 bool PgRecordset::HoldsAsRead(const Row& original) {
@@ -573,8 +573,7 @@ void PgRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
   const pg::Result exists =
       session_->Exec("SELECT 1 FROM " + shape_.qualified + " WHERE " + id_ + " = $1",
                      {Value(bookmark)}, Purpose::Read);
-  throw RowConflictError(std::string("Another program ") + (exists.Rows() ? "changed" : "deleted") +
-                         " this row of '" + shape_.name + "' since it was read" + unsaved);
+  ThrowConflict(shape_.name, exists.Rows() > 0, unsaved);
 }
 
 std::optional<Row> PgRecordset::FetchByKey(const std::string& key) {
@@ -619,10 +618,9 @@ Row PgRecordset::TakeOver(Row saved, const std::vector<Assignment>& values) {
 }
 
 Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling) {
-  static constexpr const char* kUnsaved = "; nothing was saved";
   // A new row: the row of an unknown insert was given up, and must never take its values.
   if (!settling) unknownInsertKey_.reset();
-  CheckWritable(values, kUnsaved);
+  CheckWritable(values, kNothingSaved);
   std::string key;
   if (shape_.keyed) {
     if (settling) {
@@ -657,9 +655,9 @@ Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling
   sql += " RETURNING " + returning_ + KeptGuard(values);
   std::optional<pg::Result> result;
   try {
-    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kNothingSaved));
   } catch (const Error& error) {
-    ThrowIfNotKept(error, kUnsaved);
+    ThrowIfNotKept(error, kNothingSaved);
     if (!key.empty() && !session_->IsConnected()) unknownInsertKey_ = key;
     throw;
   }
@@ -671,13 +669,11 @@ Row PgRecordset::InsertOnce(const std::vector<Assignment>& values, bool settling
   if (!key.empty()) {
     if (std::optional<Row> saved = FetchByKey(key)) return TakeOver(std::move(*saved), values);
   }
-  throw Error("The database refused or ignored this save to a row of '" + shape_.name +
-              "': a trigger of the table dropped it" + kUnsaved);
+  ThrowIgnored(shape_.name, Change::Save);
 }
 
 Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& values) {
-  static constexpr const char* kUnsaved = "; nothing was saved";
-  CheckWritable(values, kUnsaved);
+  CheckWritable(values, kNothingSaved);
   assert(original.values.size() == shape_.columns.size() && "Update: row of another table");
   std::vector<Value> parameters;
   std::string sql;
@@ -697,9 +693,9 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
   if (!values.empty()) sql += " RETURNING " + returning_ + KeptGuard(values);
   std::optional<pg::Result> result;
   try {
-    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUnsaved));
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kNothingSaved));
   } catch (const Error& error) {
-    ThrowIfNotKept(error, kUnsaved);
+    ThrowIfNotKept(error, kNothingSaved);
     if (!values.empty() && !session_->IsConnected())
       unknownUpdate_ = UnknownChange{original, values};
     throw;
@@ -716,25 +712,22 @@ Row PgRecordset::Update(const Row& original, const std::vector<Assignment>& valu
       }
     }
     // A row that still holds what it was read with was left alone by the table's own rule.
-    if (!values.empty() && HoldsAsRead(original))
-      throw Error("The database refused or ignored this save to a row of '" + shape_.name +
-                  "': a trigger of the table dropped it" + kUnsaved);
-    Conflict(original.bookmark, kUnsaved);
+    if (!values.empty() && HoldsAsRead(original)) ThrowIgnored(shape_.name, Change::Save);
+    Conflict(original.bookmark, kNothingSaved);
   }
   ForgetRows();
   return DecodeRow(*result, 0);
 }
 
 void PgRecordset::Delete(const Row& original) {
-  static constexpr const char* kUndeleted = "; nothing was deleted";
-  CheckWritable({}, kUndeleted);
+  CheckWritable({}, kNothingDeleted);
   assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
   std::vector<Value> parameters;
   const std::string sql = "DELETE FROM " + shape_.qualified + " WHERE " +
                           Unchanged(original, parameters) + " RETURNING " + id_;
   std::optional<pg::Result> result;
   try {
-    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kUndeleted));
+    result.emplace(session_->Exec(sql, parameters, Purpose::Write, kNothingDeleted));
   } catch (const Error&) {
     if (!session_->IsConnected()) unknownDelete_ = UnknownChange{original, {}};
     throw;
@@ -747,10 +740,8 @@ void PgRecordset::Delete(const Row& original) {
       ForgetRows();
       return;
     }
-    if (HoldsAsRead(original))
-      throw Error("The database refused or ignored the deletion of a row of '" + shape_.name +
-                  "': a trigger of the table dropped it" + kUndeleted);
-    Conflict(original.bookmark, kUndeleted);
+    if (HoldsAsRead(original)) ThrowIgnored(shape_.name, Change::Deletion);
+    Conflict(original.bookmark, kNothingDeleted);
   }
   ForgetRows();
 }

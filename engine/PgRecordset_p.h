@@ -137,6 +137,9 @@ class PgRecordset : public Recordset {
   std::vector<Row> SnapshotRows(std::size_t begin, std::size_t end) const;
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test);
+  // The statement of one chunk of a scan of `column` in key order: key and value after key $1,
+  // at most $2 rows (Scan and LocateEach).
+  std::string ScanSql(const ColumnInfo& column) const;
   void ReportBadValue(std::size_t column, Bookmark row, const std::string& what);
   void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
   // The WHERE clause that holds only while the row holds every value it was read with;

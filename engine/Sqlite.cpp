@@ -74,17 +74,17 @@ std::string WriteRefusal(int rc, int systemError, const std::string& path) {
   const detail::ReadOnlyCause bar = detail::WriteBarNow(path);
   if (bar != detail::ReadOnlyCause::None)
     return file + " cannot be saved to because " + detail::ReadOnlyBecause(bar, path) +
-           "; nothing was saved";
+           detail::kNothingSaved;
   if (systemError == EROFS)
     return file + " cannot be saved to because " +
-           detail::ReadOnlyBecause(detail::ReadOnlyCause::Mount, path) + "; nothing was saved";
+           detail::ReadOnlyBecause(detail::ReadOnlyCause::Mount, path) + detail::kNothingSaved;
   if (rc == SQLITE_READONLY_DIRECTORY)
     return file + " cannot be saved to because " +
-           detail::ReadOnlyBecause(detail::ReadOnlyCause::Folder, path) + "; nothing was saved";
+           detail::ReadOnlyBecause(detail::ReadOnlyCause::Folder, path) + detail::kNothingSaved;
   if (rc == SQLITE_READONLY_CANTLOCK || rc == SQLITE_READONLY_CANTINIT ||
       rc == SQLITE_READONLY_RECOVERY)
     return file + " cannot be saved to because the shared-memory file of its write-ahead log, " +
-           Quoted(path + "-shm") + ", cannot be written; nothing was saved";
+           Quoted(path + "-shm") + ", cannot be written" + detail::kNothingSaved;
   return {};
 }
 
@@ -125,7 +125,7 @@ std::string DescribeFailure(int rc, std::string_view detail, const std::string& 
                             Purpose purpose, int systemError) {
   const std::string file = "the database file " + Quoted(path);
   const std::string cleanDetail = CleanDescription(detail);
-  const char* unsaved = purpose == Purpose::Write ? "; nothing was saved" : "";
+  const char* unsaved = purpose == Purpose::Write ? detail::kNothingSaved : "";
   // SQLite reports a full disk as SQLITE_FULL only where it writes pages. Growing the
   // shared-memory index of a write-ahead log fails as SQLITE_IOERR_SHMSIZE, whose cause is
   // the disk having no room for the index's next part; inside a commit SQLite keeps no
@@ -292,7 +292,7 @@ void Database::Fail(int rc, Purpose purpose) const {
                 " cannot be read: a change left unfinished in its journal " +
                 Quoted(path_ + "-journal") +
                 " must first be rolled back, which needs the file to be written, and " + because +
-                (purpose == Purpose::Write ? "; nothing was saved" : ""));
+                (purpose == Purpose::Write ? detail::kNothingSaved : ""));
   }
   if (purpose == Purpose::Write) {
     if (HasMoved()) throw Error(MovedText(path_));

@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "Provider_p.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
 
 #include "Command_p.h"
-#include "Provider_p.h"
 #include "SqliteRecordset_p.h"
 
 namespace engine::detail {

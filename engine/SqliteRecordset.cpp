@@ -17,8 +17,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "ColumnKinds_p.h"
 #include "MemoryClone_p.h"
-#include "engine/ColumnKinds.h"
+#include "Refusals_p.h"
 #include "engine/Criterion.h"
 #include "platform/Text.h"
 
@@ -403,14 +404,17 @@ std::optional<Row> SqliteRecordset::Fetch(Bookmark bookmark) {
   return row;
 }
 
+std::string SqliteRecordset::ScanSql(const ColumnInfo& column) const {
+  const std::string& id = shape_.rowid;
+  return "SELECT " + id + ", " + QuoteIdentifier(column.name) + " FROM " +
+         QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id + " LIMIT ?2";
+}
+
 template <typename Test>
 std::optional<Row> SqliteRecordset::Scan(std::size_t column, Test test) {
   assert(column < shape_.columns.size() && "Scan: column index out of range");
   const ColumnInfo& info = shape_.columns.at(column);
-  const std::string& id = shape_.rowid;
-  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
-                          QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
-                          " LIMIT ?2";
+  const std::string sql = ScanSql(info);
   Bookmark from = std::numeric_limits<Bookmark>::min();
   for (;;) {
     std::optional<Bookmark> match;
@@ -530,13 +534,7 @@ void SqliteRecordset::Conflict(Bookmark bookmark, const char* unsaved) {
     use->BindInt64(1, bookmark);
     exists = use->Step();
   }
-  throw RowConflictError(std::string("Another program ") + (exists ? "changed" : "deleted") +
-                         " this row of '" + shape_.name + "' since it was read" + unsaved);
-}
-
-void SqliteRecordset::Ignored(const char* what, const char* unsaved) const {
-  throw Error("The database refused or ignored " + std::string(what) + " a row of '" + shape_.name +
-              "': a trigger of the table dropped it" + unsaved);
+  ThrowConflict(shape_.name, exists, unsaved);
 }
 
 void SqliteRecordset::CheckWritten(Bookmark bookmark, const std::vector<Assignment>& values,
@@ -554,21 +552,16 @@ void SqliteRecordset::CheckWritten(Bookmark bookmark, const std::vector<Assignme
     use->BindInt64(1, bookmark);
     for (std::size_t i = 0; i < values.size(); ++i)
       use->Bind(static_cast<int>(i + 2), values[i].value);
-    if (!use->Step()) Ignored("this save to", unsaved);
+    if (!use->Step()) ThrowIgnored(shape_.name, Change::Save);
     for (std::size_t i = 0; i < values.size() && !differs; ++i) {
       if (sqlite3_column_int(use->Handle(), static_cast<int>(i)) == 0) differs = i;
     }
   }
-  if (differs) {
-    throw Error("The column '" + shape_.columns[values[*differs].column].name + "' of table '" +
-                shape_.name + "' did not keep the value written: the table's triggers or rules " +
-                "decide it" + unsaved);
-  }
+  if (differs) ThrowNotKept(shape_.name, shape_.columns[values[*differs].column].name, unsaved);
 }
 
 Row SqliteRecordset::ReadBack(Bookmark bookmark, const std::vector<Assignment>& values,
                               bool wholeRow) {
-  static constexpr const char* kUnsaved = "; nothing was saved";
   std::optional<Row> row;
   std::string refusal;
   {
@@ -582,22 +575,21 @@ Row SqliteRecordset::ReadBack(Bookmark bookmark, const std::vector<Assignment>& 
                             [&](const Assignment& a) { return a.column == column; });
             // A value the table took but that would not read back is not kept.
             if ((wholeRow || assigned) && refusal.empty()) {
-              refusal = "Table '" + shape_.name + "', row " + std::to_string(at) + ": column '" +
-                        shape_.columns[column].name + "' holds " + what + kUnsaved;
+              refusal =
+                  BadValueText(shape_.name, at, shape_.columns[column].name, what) + kNothingSaved;
             } else {
               ReportBadValue(column, at, what);
             }
           });
     }
   }
-  if (!row) Ignored("this save to", kUnsaved);
+  if (!row) ThrowIgnored(shape_.name, Change::Save);
   if (!refusal.empty()) throw Error(refusal);
   return std::move(*row);
 }
 
 Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
-  static constexpr const char* kUnsaved = "; nothing was saved";
-  CheckWritable(values, kUnsaved);
+  CheckWritable(values, kNothingSaved);
   std::string sql = "INSERT INTO " + QuoteIdentifier(shape_.name);
   if (values.empty()) {
     sql += " DEFAULT VALUES";
@@ -616,9 +608,9 @@ Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
       use->Bind(static_cast<int>(i + 1), values[i].value);
     use->Step();
   }
-  if (sqlite3_changes(database_->Handle()) == 0) Ignored("this save to", kUnsaved);
+  if (sqlite3_changes(database_->Handle()) == 0) ThrowIgnored(shape_.name, Change::Save);
   const Bookmark bookmark = sqlite3_last_insert_rowid(database_->Handle());
-  if (!values.empty()) CheckWritten(bookmark, values, kUnsaved);
+  if (!values.empty()) CheckWritten(bookmark, values, kNothingSaved);
   Row row = ReadBack(bookmark, values, true);
   transaction.Commit();
   ForgetRows();
@@ -626,11 +618,10 @@ Row SqliteRecordset::Insert(const std::vector<Assignment>& values) {
 }
 
 Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& values) {
-  static constexpr const char* kUnsaved = "; nothing was saved";
-  CheckWritable(values, kUnsaved);
+  CheckWritable(values, kNothingSaved);
   assert(original.values.size() == shape_.columns.size() && "Update: row of another table");
   sqlite::WriteTransaction transaction(*database_);
-  CheckUnchanged(original, kUnsaved);
+  CheckUnchanged(original, kNothingSaved);
   if (!values.empty()) {
     const int count = static_cast<int>(values.size());
     std::string sql = "UPDATE " + QuoteIdentifier(shape_.name) + " SET ";
@@ -645,8 +636,8 @@ Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& 
       use->BindInt64(count + 1, original.bookmark);
       use->Step();
     }
-    if (sqlite3_changes(database_->Handle()) == 0) Ignored("this save to", kUnsaved);
-    CheckWritten(original.bookmark, values, kUnsaved);
+    if (sqlite3_changes(database_->Handle()) == 0) ThrowIgnored(shape_.name, Change::Save);
+    CheckWritten(original.bookmark, values, kNothingSaved);
   }
   Row row = ReadBack(original.bookmark, values, false);
   transaction.Commit();
@@ -655,17 +646,16 @@ Row SqliteRecordset::Update(const Row& original, const std::vector<Assignment>& 
 }
 
 void SqliteRecordset::Delete(const Row& original) {
-  static constexpr const char* kUndeleted = "; nothing was deleted";
-  CheckWritable({}, kUndeleted);
+  CheckWritable({}, kNothingDeleted);
   assert(original.values.size() == shape_.columns.size() && "Delete: row of another table");
-  sqlite::WriteTransaction transaction(*database_, kUndeleted);
-  CheckUnchanged(original, kUndeleted);
+  sqlite::WriteTransaction transaction(*database_, kNothingDeleted);
+  CheckUnchanged(original, kNothingDeleted);
   {
     StatementUse use(database_->Prepare(sqlDelete_, Purpose::Write), Purpose::Write);
     use->BindInt64(1, original.bookmark);
     use->Step();
   }
-  if (sqlite3_changes(database_->Handle()) == 0) Ignored("the deletion of", kUndeleted);
+  if (sqlite3_changes(database_->Handle()) == 0) ThrowIgnored(shape_.name, Change::Deletion);
   transaction.Commit();
   ForgetRows();
 }
@@ -699,10 +689,7 @@ std::vector<std::optional<Row>> SqliteRecordset::LocateEach(std::size_t column,
   }
   KeysSought keys(values);
   const ColumnInfo& info = shape_.columns[column];
-  const std::string& id = shape_.rowid;
-  const std::string sql = "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
-                          QuoteIdentifier(shape_.name) + " WHERE " + id + " >= ?1 ORDER BY " + id +
-                          " LIMIT ?2";
+  const std::string sql = ScanSql(info);
   Bookmark from = std::numeric_limits<Bookmark>::min();
   while (keys.Open() > 0) {
     std::size_t read = 0;

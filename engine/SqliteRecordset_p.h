@@ -104,6 +104,9 @@ class SqliteRecordset : public Recordset {
   // After a read from `failing` on met a damaged page: the first rowid from which the table
   // reads again, past that page; nothing when no later part of the table can be read.
   std::optional<Bookmark> ReadableFrom(Bookmark failing);
+  // The statement of one chunk of a scan of `column` in rowid order: rowid and value from rowid
+  // ?1 on, at most ?2 rows (Scan and LocateEach).
+  std::string ScanSql(const ColumnInfo& column) const;
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
   // Whether an index of the table (not a partial one) has `column` as its first column.
   bool HasIndexOn(std::size_t column);
@@ -112,8 +115,6 @@ class SqliteRecordset : public Recordset {
   // with, as stored.
   void CheckUnchanged(const Row& original, const char* unsaved);
   [[noreturn]] void Conflict(Bookmark bookmark, const char* unsaved);
-  // The table's triggers dropped the save or deletion (RAISE(IGNORE), or removed the row).
-  [[noreturn]] void Ignored(const char* what, const char* unsaved) const;
   // Inside a save's transaction, after the write: fails unless each assigned column holds
   // the value written.
   void CheckWritten(Bookmark bookmark, const std::vector<Assignment>& values, const char* unsaved);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Refusals_p.h"
 #include "engine/Value.h"
 
 struct sqlite3;
@@ -33,7 +34,7 @@ std::string DescribeFailure(int rc, std::string_view detail, const std::string& 
 
 // "The database file '<path>' was moved, replaced or deleted while the program was running;
 // nothing was saved" (or "deleted" for a deletion refused).
-std::string MovedText(const std::string& path, std::string_view unsaved = "; nothing was saved");
+std::string MovedText(const std::string& path, std::string_view unsaved = detail::kNothingSaved);
 
 // The first `bytes` bytes of the file `path` (fewer when it is shorter), read through a
 // read-only SQLite handle of its own, which takes no lock and reads no journal. The file is
@@ -178,7 +179,7 @@ class StatementUse {
 class WriteTransaction {
  public:
   // Refuses (with `unsaved`) before beginning when the file has moved (Database::HasMoved).
-  explicit WriteTransaction(Database& database, std::string_view unsaved = "; nothing was saved");
+  explicit WriteTransaction(Database& database, std::string_view unsaved = detail::kNothingSaved);
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;

@@ -5,6 +5,8 @@
 
 #include <cassert>
 
+#include "Refusals_p.h"
+
 #include "engine/Criterion.h"
 #include "platform/Text.h"
 
@@ -63,8 +65,7 @@ void CheckColumnsWritable(const std::string& table, const std::vector<ColumnInfo
 void BadValueReports::Report(const std::string& table, Bookmark row, std::size_t column,
                              const std::string& name, const std::string& what) {
   if (!reported_.emplace(row, column).second) return;
-  reports_.push_back("Table '" + table + "', row " + std::to_string(row) + ": column '" + name +
-                     "' holds " + what + "; it is shown as blank");
+  reports_.push_back(BadValueText(table, row, name, what) + "; it is shown as blank");
 }
 
 }  // namespace engine::detail

@@ -21,7 +21,7 @@
 
 namespace engine::detail {
 
-// A sink for a column kind's decoder (engine/ColumnKinds.h) that makes a Value, and keeps the
+// A sink for a column kind's decoder (ColumnKinds_p.h) that makes a Value, and keeps the
 // stored value when it reads differently.
 struct ValueSink {
   Value value;

@@ -3,8 +3,8 @@
 
 #include "platform/DesignFont.h"
 
+#include "FormScaling_p.h"
 #include "platform/Exceptions.h"
-#include "platform/FormScaling.h"
 #include "platform/Text.h"
 
 namespace platform {

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "ServerWaitWindow_p.h"
+#include "TerminationSignals_p.h"
 #include "platform/ComRuntime.h"
 #include "platform/ErrorReport.h"
 #include "platform/FatalError.h"
@@ -25,7 +26,6 @@
 #include "platform/MessageBox.h"
 #include "platform/QtMessageBox.h"
 #include "platform/Secrets.h"
-#include "platform/TerminationSignals.h"
 #include "platform/Waiting.h"
 
 namespace platform {

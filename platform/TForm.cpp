@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "FormScaling_p.h"
+#include "FrameExtents_p.h"
 #include "TForm_p.h"
 #include "platform/DesignReader.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
-#include "platform/FormScaling.h"
-#include "platform/FrameExtents.h"
 #include "platform/TApplication.h"
 #include "platform/TWinControl.h"
 #include "platform/Text.h"

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <unordered_map>
 
-#include "platform/DesignParser.h"
+#include "DesignParser_p.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 

@@ -5,20 +5,16 @@
 
 #include <cstdio>
 
+#include "platform/HandlerSeam.h"
 #include "platform/Secrets.h"
 
 namespace platform {
 namespace {
-MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler;
-  return handler;
-}
+using MessageBoxSeam = HandlerSeam<MessageBoxHandler, struct MessageBoxTag>;
 }  // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  MessageBoxHandler previous = std::move(Handler());
-  Handler() = std::move(handler);
-  return previous;
+  return MessageBoxSeam::Set(std::move(handler));
 }
 
 MessageAnswer ShowMessageBox(const MessageBoxRequest& shown) {
@@ -26,7 +22,7 @@ MessageAnswer ShowMessageBox(const MessageBoxRequest& shown) {
   MessageBoxRequest request = shown;
   request.caption = WithoutSecrets(shown.caption);
   request.text = WithoutSecrets(shown.text);
-  if (Handler()) return Handler()(request);
+  if (const MessageBoxHandler& handler = MessageBoxSeam::Get()) return handler(request);
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
   return MessageAnswer::Ok;
 }

@@ -3,40 +3,33 @@
 
 #include "platform/Waiting.h"
 
+#include "platform/HandlerSeam.h"
+
 namespace platform {
 namespace {
-WaitHandler& Handler() {
-  static WaitHandler handler;
-  return handler;
-}
-ServerWaitHandler& ServerHandler() {
-  static ServerWaitHandler handler;
-  return handler;
-}
+using WaitSeam = HandlerSeam<WaitHandler, struct WaitTag>;
+using ServerWaitSeam = HandlerSeam<ServerWaitHandler, struct ServerWaitTag>;
 }  // namespace
 
 ServerWaitHandler SetServerWaitHandler(ServerWaitHandler handler) {
-  ServerWaitHandler previous = std::move(ServerHandler());
-  ServerHandler() = std::move(handler);
-  return previous;
+  return ServerWaitSeam::Set(std::move(handler));
 }
 
 bool WhileWaitingForServer(const std::string& what, std::chrono::milliseconds waited) {
-  return !ServerHandler().waiting || ServerHandler().waiting(what, waited);
+  const ServerWaitHandler& handler = ServerWaitSeam::Get();
+  return !handler.waiting || handler.waiting(what, waited);
 }
 
 void ServerWaitOver() {
-  if (ServerHandler().over) ServerHandler().over();
+  if (ServerWaitSeam::Get().over) ServerWaitSeam::Get().over();
 }
 
 WaitHandler SetWaitHandler(WaitHandler handler) {
-  WaitHandler previous = std::move(Handler());
-  Handler() = std::move(handler);
-  return previous;
+  return WaitSeam::Set(std::move(handler));
 }
 
 void WhileWaiting() {
-  if (Handler()) Handler()();
+  if (WaitSeam::Get()) WaitSeam::Get()();
 }
 
 }  // namespace platform

@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/Accessible.h"
+#include "Accessible_p.h"
 
 #include <QAccessible>
 
+#include "AccessibleEditor_p.h"
+#include "AccessibleGrid_p.h"
+#include "AccessibleLists_p.h"
 #include "CellEditor_p.h"
+#include "DropDownPopup_p.h"
 #include "GridView_p.h"
-#include "ui/AccessibleEditor.h"
-#include "ui/AccessibleGrid.h"
-#include "ui/AccessibleLists.h"
-#include "ui/DropDownPopup.h"
 
 namespace ui {
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/AccessibleEditor.h"
+#include "AccessibleEditor_p.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
 
+#include "AccessibleGrid_p.h"
 #include "CellEditor_p.h"
+#include "DropDownPopup_p.h"
 #include "QtText_p.h"
-#include "ui/AccessibleGrid.h"
-#include "ui/DropDownPopup.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {

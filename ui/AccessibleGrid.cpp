@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/AccessibleGrid.h"
+#include "AccessibleGrid_p.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -11,11 +11,11 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "Accessible_p.h"
 #include "GridView_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
-#include "ui/Accessible.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {
@@ -162,11 +162,6 @@ void AccessibleGrid::NumberRows() {
   const data::TDataSource* source = grid.DataSource();
   data::TDataSet* dataSet = source ? source->DataSet() : nullptr;
   const int shown = static_cast<int>(screen_.size());
-  if (dataSet && dataSet->Active() && dataSet->IsSequenced()) {
-    top_ = std::max<int>(0, static_cast<int>(dataSet->RecNo()) - 1 - grid.Row());
-    read_ = std::max<int>(static_cast<int>(dataSet->RecordCount()), top_ + shown);
-    return;
-  }
   bool anchored = false;
   for (int row = 0; row < shown && !anchored; ++row) {
     if (screen_[row].kind != GridRecord::Kind::Saved) continue;

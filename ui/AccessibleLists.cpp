@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/AccessibleLists.h"
+#include "AccessibleLists_p.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QWindow>
 
-#include "ui/DropDownPopup.h"
-#include "ui/LookupListPopup.h"
-#include "ui/PickListPopup.h"
+#include "DropDownPopup_p.h"
+#include "LookupListPopup_p.h"
+#include "PickListPopup_p.h"
 
 namespace ui {
 namespace {

@@ -1,27 +1,24 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/Beep.h"
+#include "Beep_p.h"
 
 #include <QApplication>
 
+#include "platform/HandlerSeam.h"
+
 namespace ui {
 namespace {
-BeepHandler& Handler() {
-  static BeepHandler handler;
-  return handler;
-}
+using BeepSeam = platform::HandlerSeam<BeepHandler, struct BeepTag>;
 }  // namespace
 
 BeepHandler SetBeepHandler(BeepHandler handler) {
-  BeepHandler previous = std::move(Handler());
-  Handler() = std::move(handler);
-  return previous;
+  return BeepSeam::Set(std::move(handler));
 }
 
 void Beep() {
-  if (Handler()) {
-    Handler()();
+  if (const BeepHandler& handler = BeepSeam::Get()) {
+    handler();
     return;
   }
   QApplication::beep();

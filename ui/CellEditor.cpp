@@ -12,9 +12,9 @@
 #include <limits>
 #include <optional>
 
+#include "Beep_p.h"
 #include "GridControl_p.h"
 #include "LaterReport_p.h"
-#include "ui/Beep.h"
 
 namespace ui {
 

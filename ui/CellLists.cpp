@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/CellLists.h"
+#include "CellLists_p.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,12 +10,12 @@
 #include <cassert>
 
 #include "LaterReport_p.h"
+#include "LookupListPopup_p.h"
+#include "PickListPopup_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
 #include "platform/Text.h"
-#include "ui/LookupListPopup.h"
-#include "ui/PickListPopup.h"
 #include "ui/TDBGrid.h"
 
 namespace ui {
@@ -32,8 +32,7 @@ CellLists::ListKind CellLists::KindOf(const TDBGrid& grid, const TColumn& column
   const data::TField* field = column.Field();
   if (!field) return ListKind::None;
   if (field->IsLookup()) {
-    const data::TDataSet* dataSet = field->DataSet();
-    const data::TField* key = dataSet ? dataSet->FindField(field->KeyFields) : nullptr;
+    const data::TField* key = field->KeyField();
     const data::TDataSource* source = grid.DataSource();
     const bool offered = key && key->CanModify() && !column.ReadOnly() && !field->ReadOnly() &&
                          field->LookupDataSet && source &&
@@ -139,12 +138,11 @@ void CellLists::Open() {
     return;
   }
   const data::TField& field = *column_->Field();
-  data::TDataSet* sales = field.DataSet();
-  const data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  const data::TField* key = field.KeyField();
   if (!key || !field.LookupDataSet) return;
   if (!lookupList_) lookupList_ = new LookupListPopup(editor, hooks);
-  lookupList_->Open(*field.LookupDataSet, field.LookupKeyFields, field.LookupResultField,
-                    key->Value(), column_->DropDownRows(), clock_);
+  lookupList_->Open(*field.LookupDataSet, field.LookupKeyFieldNames().front(),
+                    field.LookupResultField, key->Value(), column_->DropDownRows(), clock_);
   open_ = true;
 }
 
@@ -173,8 +171,7 @@ void CellLists::ApplyPickList(int highlighted) {
 
 void CellLists::ApplyLookupList(const LookupListPopup& list) {
   const data::TField& field = *column_->Field();
-  data::TDataSet* sales = field.DataSet();
-  data::TField* key = sales ? sales->FindField(field.KeyFields) : nullptr;
+  data::TField* key = field.KeyField();
   if (!key || !key->CanModify() || grid_.ReadOnly()) return;
   data::TDataSource* source = grid_.DataSource();
   if (!source || !source->Edit()) return;

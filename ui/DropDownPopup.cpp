@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/DropDownPopup.h"
+#include "DropDownPopup_p.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,8 +15,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "AccessibleLists_p.h"
 #include "LaterReport_p.h"
-#include "ui/AccessibleLists.h"
 
 namespace ui {
 

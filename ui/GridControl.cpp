@@ -9,19 +9,19 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include "Beep_p.h"
 #include "CellEditor_p.h"
+#include "FivePositionBar_p.h"
 #include "GridView_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TField.h"
 #include "platform/Invariants.h"
 #include "platform/Text.h"
-#include "ui/Beep.h"
 
 namespace ui {
 namespace {
 
-constexpr int kIndicatorWidth = 11;
 constexpr int kUnboundColumnWidth = 64;
 
 // Makes a held record the active one for reading fields, and restores the previous one.
@@ -38,11 +38,6 @@ class ActiveRecordScope {
   data::TDataLink& link_;
   int saved_;
 };
-
-bool IsStringField(const data::TField& field) {
-  return dynamic_cast<const data::TWideStringField*>(&field) ||
-         dynamic_cast<const data::TStringField*>(&field);
-}
 
 }  // namespace
 
@@ -137,17 +132,10 @@ bool GridControl::IsTabStop(int col) const {
   if (!column || column->ReadOnly() || !column->Field()) return false;
   const data::TField& field = *column->Field();
   if (!field.IsLookup()) return !field.ReadOnly();
-  const data::TDataSet* dataSet = field.DataSet();
-  if (!dataSet) return false;
-  // A lookup column is changed through its key fields ("a;b"), so they decide.
-  std::string_view keys = field.KeyFields;
-  while (!keys.empty()) {
-    const std::size_t end = std::min(keys.find(';'), keys.size());
-    const data::TField* key = dataSet->FindField(keys.substr(0, end));
-    if (!key || key->ReadOnly()) return false;
-    keys.remove_prefix(std::min(end + 1, keys.size()));
-  }
-  return true;
+  // A lookup column is changed through its key fields, so they decide.
+  const std::vector<data::TField*>& keys = field.KeyFieldList();
+  return !keys.empty() && std::none_of(keys.begin(), keys.end(),
+                                       [](const data::TField* key) { return key->ReadOnly(); });
 }
 
 bool GridControl::HasFocus() const {
@@ -190,46 +178,21 @@ void GridControl::Relayout() {
   Repaint();
 }
 
-int GridControl::ColLine() const {
-  return grid.Options().Has(TDBGridOption::dgColLines) ? 1 : 0;
-}
-
-int GridControl::RowLine() const {
-  return grid.Options().Has(TDBGridOption::dgRowLines) ? 1 : 0;
-}
-
-int GridControl::IndicatorPitch() const {
-  return grid.Options().Has(TDBGridOption::dgIndicator) ? kIndicatorWidth + ColLine() : 0;
-}
-
-int GridControl::RowCellHeight() const {
-  return QFontMetrics(view->font()).height() + 3;
-}
-
-int GridControl::RowPitch() const {
-  return RowCellHeight() + RowLine();
-}
-
-int GridControl::TitleCellHeight() const {
-  if (!grid.Options().Has(TDBGridOption::dgTitles)) return 0;
-  return QFontMetrics(grid.TitleFont()).height() + 4;
-}
-
-int GridControl::TitlePitch() const {
-  const int cell = TitleCellHeight();
-  return cell > 0 ? cell + RowLine() : 0;
-}
-
-int GridControl::ColumnLeft(int col) const {
-  int x = IndicatorPitch() - view->horizontalScrollBar()->value();
-  for (int i = 0; i < col; ++i) x += grid.Columns()[i]->Width() + ColLine();
-  return x;
-}
-
-int GridControl::DataWidth() const {
-  int width = 0;
-  for (int i = 0; i < grid.Columns().Count(); ++i) width += grid.Columns()[i]->Width() + ColLine();
-  return width;
+GridGeometry GridControl::Geometry() const {
+  const TDBGridOptions options = grid.Options();
+  GridGeometry::Settings settings;
+  settings.indicator = options.Has(TDBGridOption::dgIndicator);
+  settings.titles = options.Has(TDBGridOption::dgTitles);
+  settings.colLines = options.Has(TDBGridOption::dgColLines);
+  settings.rowLines = options.Has(TDBGridOption::dgRowLines);
+  settings.rowFontHeight = QFontMetrics(view->font()).height();
+  if (settings.titles) settings.titleFontHeight = QFontMetrics(grid.TitleFont()).height();
+  const TDBGridColumns& columns = grid.Columns();
+  settings.columnWidths.reserve(static_cast<std::size_t>(columns.Count()));
+  for (int i = 0; i < columns.Count(); ++i) settings.columnWidths.push_back(columns[i]->Width());
+  settings.scrolled = view->horizontalScrollBar()->value();
+  settings.rowCount = RowCount();
+  return GridGeometry(std::move(settings));
 }
 
 int GridControl::VisibleRows() const {
@@ -237,59 +200,8 @@ int GridControl::VisibleRows() const {
   // shown and its viewport laid out.
   const int frame = view->frameWidth();
   const int width = view->width() - 2 * frame - view->verticalScrollBar()->sizeHint().width();
-  int height = view->height() - 2 * frame - TitlePitch();
-  if (IndicatorPitch() + DataWidth() > width)
-    height -= view->horizontalScrollBar()->sizeHint().height();
-  return std::max(1, height / RowPitch());
-}
-
-QRect GridControl::CellRect(int row, int col) const {
-  int top = 0;
-  int height = TitleCellHeight();
-  if (row >= 0) {
-    top = TitlePitch() + row * RowPitch();
-    height = RowCellHeight();
-  }
-  if (col < 0) return QRect(0, top, IndicatorPitch() - ColLine(), height);
-  return QRect(ColumnLeft(col), top, grid.Columns()[col]->Width(), height);
-}
-
-GridHit GridControl::HitTest(QPoint point) const {
-  GridHit hit;
-  const int count = grid.Columns().Count();
-  const int x = point.x();
-  if (x < 0 || point.y() < 0) return hit;
-  auto columnAt = [&]() {
-    if (x < IndicatorPitch()) return -1;
-    for (int col = 0; col < count; ++col) {
-      const int left = ColumnLeft(col);
-      if (x >= left && x < left + grid.Columns()[col]->Width() + ColLine()) return col;
-    }
-    return -1;
-  };
-  if (point.y() < TitlePitch()) {
-    for (int col = 0; col < count; ++col) {
-      const int border = ColumnLeft(col) + grid.Columns()[col]->Width();
-      if (border >= IndicatorPitch() && std::abs(x - border) <= 2) {
-        hit.kind = GridHit::TitleBorder;
-        hit.col = col;
-        return hit;
-      }
-    }
-    hit.col = columnAt();
-    if (hit.col >= 0) hit.kind = GridHit::Title;
-    return hit;
-  }
-  const int row = (point.y() - TitlePitch()) / RowPitch();
-  if (row >= RowCount()) return hit;
-  hit.row = row;
-  if (x < IndicatorPitch()) {
-    hit.kind = GridHit::Indicator;
-    return hit;
-  }
-  hit.col = columnAt();
-  if (hit.col >= 0) hit.kind = GridHit::Cell;
-  return hit;
+  return Geometry().VisibleRows(width, view->height() - 2 * frame,
+                                view->horizontalScrollBar()->sizeHint().height());
 }
 
 void GridControl::UpdateBufferCount() {
@@ -310,19 +222,8 @@ void GridControl::UpdateScrollBars() {
     vertical->setRange(0, 0);
     return;
   }
-  if (dataSet->IsSequenced()) {
-    const int count = static_cast<int>(dataSet->RecordCount());
-    vertical->setRange(1, std::max(1, count));
-    vertical->setPageStep(VisibleRows());
-    vertical->setSingleStep(1);
-    if (dataSet->State() != data::TDataSetState::dsInsert)
-      vertical->setValue(static_cast<int>(dataSet->RecNo()));
-    return;
-  }
-  vertical->setRange(0, 4);
-  vertical->setPageStep(1);
-  vertical->setSingleStep(1);
-  vertical->setValue(dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2);
+  FivePositionBar::SetUp(*vertical);
+  vertical->setValue(FivePositionBar::Showing(dataSet->Bof(), dataSet->Eof()));
 }
 
 void GridControl::EnsureColumnVisible() {
@@ -365,8 +266,8 @@ void GridControl::OpenEditor(bool selectAll) {
   // change: a screen reader that heard the text and caret of an editor it did not yet know as
   // focused takes it as known and stays silent when the focus comes.
   ShowEditor();
-  editor->SetLimit(field && IsStringField(*field) && field->Size() > 0 ? field->Size()
-                                                                       : CellEditor::kNoLimit);
+  editor->SetLimit(field && field->IsText() && field->Size() > 0 ? field->Size()
+                                                                 : CellEditor::kNoLimit);
   editor->Load(EditorTextFromField());
   if (selectAll) {
     editor->SelectWhole();

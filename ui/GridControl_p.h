@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "GridGeometry_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "ui/TDBGrid.h"
@@ -52,14 +53,6 @@ class GridDataLink : public data::TDataLink {
 
  private:
   GridControl& control_;
-};
-
-// Which part of the grid a point of the viewport is over.
-struct GridHit {
-  enum Kind { None, Title, TitleBorder, Indicator, Cell };
-  Kind kind = None;
-  int row = -1;  // visible row for Indicator and Cell
-  int col = -1;  // visual column for Title, TitleBorder and Cell
 };
 
 class GridControl {
@@ -101,18 +94,21 @@ class GridControl {
   // them: the data link's buffer count, the scroll bars, the editor's place and the picture.
   void Relayout();
   void BindColumns();
-  int IndicatorPitch() const;
-  int TitlePitch() const;
-  int RowPitch() const;
-  int RowCellHeight() const;
-  int TitleCellHeight() const;
-  int ColLine() const;
-  int RowLine() const;
-  int ColumnLeft(int col) const;  // in viewport coordinates, after horizontal scrolling
-  int DataWidth() const;          // every column with its line
+  // The geometry as the grid's options, fonts, columns, scroll and rows now make it.
+  GridGeometry Geometry() const;
+  int IndicatorPitch() const { return Geometry().IndicatorPitch(); }
+  int TitlePitch() const { return Geometry().TitlePitch(); }
+  int RowPitch() const { return Geometry().RowPitch(); }
+  int RowCellHeight() const { return Geometry().RowCellHeight(); }
+  int TitleCellHeight() const { return Geometry().TitleCellHeight(); }
+  int ColLine() const { return Geometry().ColLine(); }
+  int RowLine() const { return Geometry().RowLine(); }
+  // In viewport coordinates, after horizontal scrolling.
+  int ColumnLeft(int col) const { return Geometry().ColumnLeft(col); }
+  int DataWidth() const { return Geometry().DataWidth(); }  // every column with its line
   int VisibleRows() const;
-  QRect CellRect(int row, int col) const;
-  GridHit HitTest(QPoint point) const;
+  QRect CellRect(int row, int col) const { return Geometry().CellRect(row, col); }
+  GridHit HitTest(QPoint point) const { return Geometry().HitTest(point); }
   void UpdateBufferCount();
   void UpdateScrollBars();
   void EnsureColumnVisible();

@@ -2,13 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the user's keys, clicks, drags and scroll-bar commands do to the grid and its dataset.
+#include "GridControl_p.h"
+
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "CellEditor_p.h"
-#include "GridControl_p.h"
+#include "FivePositionBar_p.h"
 #include "GridView_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"
@@ -479,26 +481,14 @@ void GridControl::ScrollAction(int action) {
 }
 
 void GridControl::ScrollReleased(int position) {
-  const InputScope input(*this);
-  if (!Active()) return;
-  if (IsReportPending()) {
-    UpdateScrollBars();
+  const QAbstractSlider::SliderAction action = FivePositionBar::DropAt(position);
+  if (action != QAbstractSlider::SliderNoAction) {
+    ScrollAction(action);
     return;
   }
-  data::TDataSet& dataSet = *DataSet();
-  Run([&] {
-    const bool first = dataSet.IsSequenced() ? position <= 1 : position == 0;
-    const bool last = dataSet.IsSequenced() ? position >= dataSet.RecordCount() : position == 4;
-    if (first || last) {
-      CloseEditor();
-      first ? dataSet.First() : dataSet.Last();
-    } else if (dataSet.IsSequenced()) {
-      MoveRows(position - static_cast<int>(dataSet.RecNo()));
-    } else if (position == 1 || position == 3) {
-      MoveRows(position == 1 ? -VisibleRows() : VisibleRows());
-    }
-  });
-  UpdateScrollBars();
+  // Dropped in the middle: the thumb goes back to where the rows stand.
+  const InputScope input(*this);
+  if (Active()) UpdateScrollBars();
 }
 
 }  // namespace ui

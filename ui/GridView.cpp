@@ -114,18 +114,19 @@ void GridView::PaintRaised(QPainter& painter, const QRect& cell) {
 }
 
 void GridView::PaintTitleRow(QPainter& painter) {
-  const int height = control_.TitleCellHeight();
+  const GridGeometry geometry = control_.Geometry();
+  const int height = geometry.TitleCellHeight();
   if (height == 0) return;
   const TDBGrid& grid = control_.grid;
   const QColor lines = palette().color(QPalette::Dark);
-  const int indicator = control_.IndicatorPitch();
-  if (indicator > 0) PaintRaised(painter, control_.CellRect(-1, -1));
+  const int indicator = geometry.IndicatorPitch();
+  if (indicator > 0) PaintRaised(painter, geometry.CellRect(-1, -1));
   painter.save();
   painter.setClipRect(QRect(indicator, 0, viewport()->width() - indicator, height + 1));
   painter.setFont(grid.TitleFont());
   const QColor text = platform::ToQColor(grid.TitleFontColor());
   for (int col = 0; col < grid.Columns().Count(); ++col) {
-    const QRect cell = control_.CellRect(-1, col);
+    const QRect cell = geometry.CellRect(-1, col);
     PaintRaised(painter, cell);
     painter.setPen(text);
     painter.save();
@@ -136,24 +137,25 @@ void GridView::PaintTitleRow(QPainter& painter) {
     painter.restore();
   }
   painter.restore();
-  if (control_.RowLine() > 0) {
+  if (geometry.RowLine() > 0) {
     painter.setPen(lines);
-    const int right = control_.ColumnLeft(grid.Columns().Count());
+    const int right = geometry.ColumnLeft(grid.Columns().Count());
     painter.drawLine(0, height, std::max(right, indicator) - 1, height);
   }
 }
 
 void GridView::PaintDataRows(QPainter& painter) {
+  const GridGeometry geometry = control_.Geometry();
   const TDBGrid& grid = control_.grid;
   const QPalette& colors = palette();
-  const int indicator = control_.IndicatorPitch();
+  const int indicator = geometry.IndicatorPitch();
   const int count = grid.Columns().Count();
   const bool selection =
       control_.HasFocus() || grid.Options().Has(TDBGridOption::dgAlwaysShowSelection);
   painter.setFont(font());
   for (int row = 0; row < control_.RowCount(); ++row) {
     if (indicator > 0) {
-      const QRect cell = control_.CellRect(row, -1);
+      const QRect cell = geometry.CellRect(row, -1);
       PaintRaised(painter, cell);
       PaintIndicatorMark(painter, cell, control_.Indicator(row));
     }
@@ -161,7 +163,7 @@ void GridView::PaintDataRows(QPainter& painter) {
     painter.setClipRect(
         QRect(indicator, 0, std::max(0, viewport()->width() - indicator), viewport()->height()));
     for (int col = 0; col < count; ++col) {
-      const QRect cell = control_.CellRect(row, col);
+      const QRect cell = geometry.CellRect(row, col);
       const bool current =
           selection && row == control_.CurrentRow() && col == control_.Col() && control_.Active();
       painter.fillRect(cell, colors.color(current ? QPalette::Highlight : QPalette::Base));
@@ -176,18 +178,18 @@ void GridView::PaintDataRows(QPainter& painter) {
         painter.setPen(QPen(colors.color(QPalette::HighlightedText), 1, Qt::DotLine));
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
       }
-      if (control_.ColLine() > 0) {
+      if (geometry.ColLine() > 0) {
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawLine(cell.right() + 1, cell.top(), cell.right() + 1,
-                         cell.bottom() + control_.RowLine());
+                         cell.bottom() + geometry.RowLine());
       }
     }
     painter.restore();
-    if (control_.RowLine() > 0) {
-      const QRect first = control_.CellRect(row, count > 0 ? 0 : -1);
+    if (geometry.RowLine() > 0) {
+      const QRect first = geometry.CellRect(row, count > 0 ? 0 : -1);
       const int y = first.bottom() + 1;
       painter.setPen(colors.color(QPalette::Mid));
-      painter.drawLine(indicator, y, std::max(indicator, control_.ColumnLeft(count)) - 1, y);
+      painter.drawLine(indicator, y, std::max(indicator, geometry.ColumnLeft(count)) - 1, y);
     }
   }
 }

@@ -1,18 +1,19 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/LookupListPopup.h"
+#include "LookupListPopup_p.h"
 
 #include <QAbstractSlider>
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Accessible_p.h"
+#include "FivePositionBar_p.h"
 #include "LaterReport_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
 #include "data/TDataSource.h"
 #include "data/TField.h"
-#include "ui/Accessible.h"
 
 namespace ui {
 
@@ -34,26 +35,12 @@ namespace {
 
 constexpr int kMaxRows = 100;
 
-// Positions of the five-position scroll bar.
-constexpr int kBarFirst = 0;
-constexpr int kBarPageBack = 1;
-constexpr int kBarMiddle = 2;
-constexpr int kBarPageOn = 3;
-constexpr int kBarLast = 4;
-
-bool IsTextField(const data::TField& field) {
-  return dynamic_cast<const data::TWideStringField*>(&field) ||
-         dynamic_cast<const data::TStringField*>(&field);
-}
-
 }  // namespace
 
 LookupListPopup::LookupListPopup(QLineEdit& editor, Hooks hooks)
     : DropDownPopup(editor, std::move(hooks)) {
   QScrollBar* bar = ScrollBar();
-  bar->setRange(kBarFirst, kBarLast);
-  bar->setSingleStep(1);
-  bar->setPageStep(1);
+  FivePositionBar::SetUp(*bar);
   connect(bar, &QAbstractSlider::actionTriggered, this,
           [this](int action) { ReportLater(*this, [&] { ScrollAction(action); }); });
   connect(bar, &QAbstractSlider::sliderReleased, this,
@@ -70,7 +57,7 @@ void LookupListPopup::Open(data::TDataSet& dataSet, const std::string& keyField,
   Disconnect();
   keyField_ = dataSet.FieldByName(keyField);
   resultField_ = dataSet.FieldByName(resultField);
-  searches_ = IsTextField(*resultField_);
+  searches_ = resultField_->IsText();
   key_ = std::move(key);
   highlighted_.reset();
   search_ = TypeAhead(std::move(clock));
@@ -131,7 +118,7 @@ void LookupListPopup::UpdateScrollBar() {
   if (bar->isVisibleTo(this) != full) bar->setVisible(full);
   if (!link_ || !link_->Active()) return;
   const data::TDataSet& dataSet = *link_->DataSet();
-  bar->setValue(dataSet.Bof() ? kBarFirst : dataSet.Eof() ? kBarLast : kBarMiddle);
+  bar->setValue(FivePositionBar::Showing(dataSet.Bof(), dataSet.Eof()));
 }
 
 data::Variant LookupListPopup::CurrentKey() const {
@@ -269,23 +256,12 @@ void LookupListPopup::ScrollAction(int action) {
 }
 
 void LookupListPopup::ScrollReleased(int position) {
-  switch (position) {
-    case kBarFirst:
-      ScrollAction(QAbstractSlider::SliderToMinimum);
-      return;
-    case kBarPageBack:
-      ScrollAction(QAbstractSlider::SliderPageStepSub);
-      return;
-    case kBarPageOn:
-      ScrollAction(QAbstractSlider::SliderPageStepAdd);
-      return;
-    case kBarLast:
-      ScrollAction(QAbstractSlider::SliderToMaximum);
-      return;
-    default:
-      UpdateScrollBar();
-      return;
+  const QAbstractSlider::SliderAction action = FivePositionBar::DropAt(position);
+  if (action == QAbstractSlider::SliderNoAction) {
+    UpdateScrollBar();
+    return;
   }
+  ScrollAction(action);
 }
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/PickListContent.h"
+#include "PickListContent_p.h"
 
 #include <QFontMetricsF>
 #include <QString>

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui/PickListPopup.h"
+#include "PickListPopup_p.h"
 
 #include <QScrollBar>
 #include <QStyle>
 
+#include "Accessible_p.h"
 #include "QtText_p.h"
-#include "ui/Accessible.h"
 
 namespace ui {
 

@@ -7,15 +7,15 @@
 #include <charconv>
 #include <limits>
 
+#include "Accessible_p.h"
 #include "CellEditor_p.h"
+#include "CellLists_p.h"
 #include "GridControl_p.h"
 #include "GridView_p.h"
 #include "QtText_p.h"
 #include "data/TDataSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
-#include "ui/Accessible.h"
-#include "ui/CellLists.h"
 
 namespace ui {
 namespace {
@@ -42,7 +42,7 @@ constexpr platform::DesignName<TDBGridOption> kOptions[] = {
 
 constexpr platform::DesignName<TColumnButtonStyle> kButtonStyles[] = {
     {"cbsAuto", TColumnButtonStyle::cbsAuto},
-    {"cbsEllipsis", TColumnButtonStyle::cbsEllipsis},
+    {"cbsEllipsis", TColumnButtonStyle::cbsNone},
     {"cbsNone", TColumnButtonStyle::cbsNone},
 };
 

@@ -182,6 +182,7 @@ TEST_F(HeldRowsTest, ASmallerViewKeepsTheCurrentRowInItsPart) {
 
 // A new row takes the table's largest bookmark, yet the user keeps their place: it stays where
 // it was typed, and moves pass through it there, until the view is read again from an end.
+// Regression: a row inserted in the middle jumped to the table's end once saved.
 TEST_F(HeldRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedUntilTheViewIsReadAgain) {
   sales.MoveBy(499);
   sales.MoveBy(-4);

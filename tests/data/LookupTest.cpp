@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "DataFixture.h"
-#include "data/LookupSearch.h"
+#include "data/LookupSearch_p.h"
 #include "platform/ErrorReport.h"
 
 namespace datatest {
@@ -310,6 +310,71 @@ INSTANTIATE_TEST_SUITE_P(
                     BindingErrorCase{"UnknownResultField", "product_no", "product_no", "colour",
                                      "ADOQuery1: Field 'colour' not found"}),
     [](const testing::TestParamInfo<BindingErrorCase>& info) { return info.param.name; });
+
+// The key settings are read once, at binding, into the fields they name: any spelling that
+// names one field in each dataset binds and every lookup then finds its product; any other is
+// refused by name when the sales dataset opens.
+struct KeySpellingCase {
+  const char* name;
+  const char* keyFields;
+  const char* lookupKeyFields;
+  const char* error;  // "" when the field binds
+};
+// A case shows by its name in test output.
+void PrintTo(const KeySpellingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LookupKeySpellingTest : public testing::TestWithParam<KeySpellingCase> {};
+
+// Regression: KeyFields = 'product_no ' bound without error and every lookup was then blank.
+TEST_P(LookupKeySpellingTest, TheKeySettingsAreReadOnceAtBinding) {
+  TempDir dir;
+  SalesForm form(StandardDatabase(dir), /*load=*/false);
+  for (data::TField* field : {form.color, form.price}) {
+    field->KeyFields = GetParam().keyFields;
+    field->LookupKeyFields = GetParam().lookupKeyFields;
+  }
+  testsupport::BoxRecorder boxes;
+  form.Load();
+  const std::string error = GetParam().error;
+  if (!error.empty()) {
+    EXPECT_FALSE(form.sales->Active());
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{error + "."}));
+    EXPECT_TRUE(form.color->KeyFieldList().empty());
+    return;
+  }
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_TRUE(form.sales->Active());
+  EXPECT_EQ(form.color->KeyFieldList(), (std::vector<data::TField*>{form.productNo}));
+  EXPECT_EQ(form.color->LookupKeyFieldNames(), (std::vector<std::string>{"product_no"}));
+  EXPECT_EQ(form.color->AsString(), "red");
+  EXPECT_EQ(form.price->AsString(), "1500");
+  form.sales->Edit();
+  form.productNo->SetAsString("P-02");
+  EXPECT_EQ(form.color->AsString(), "blue");
+  form.sales->Cancel();
+  form.sales->Close();
+  EXPECT_TRUE(form.color->KeyFieldList().empty()) << "a closed dataset holds no binding";
+}
+
+constexpr const char* kOneKeyEach =
+    "Lookup field 'color' must name one key field in KeyFields and one in LookupKeyFields";
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupKeySpellingTest,
+    testing::Values(KeySpellingCase{"AsDesigned", "product_no", "product_no", ""},
+                    KeySpellingCase{"TrailingBlank", "product_no ", "product_no", ""},
+                    KeySpellingCase{"BlanksAroundBoth", "  product_no ", " product_no  ", ""},
+                    KeySpellingCase{"OtherLetterCase", "Product_No", "PRODUCT_NO", ""},
+                    KeySpellingCase{"TrailingSeparator", "product_no;", "product_no ;", ""},
+                    KeySpellingCase{"OnlyASeparator", ";", "product_no", kOneKeyEach},
+                    KeySpellingCase{"TwoKeyFields", "product_no;sale_no", "product_no;product_kind",
+                                    kOneKeyEach},
+                    KeySpellingCase{"TwoLookupKeyFields", "product_no", "product_no;product_kind",
+                                    kOneKeyEach},
+                    KeySpellingCase{"UnknownSecondKeyField", "product_no; nothing", "product_no",
+                                    "ADOQuery2: Field 'nothing' not found"}),
+    [](const testing::TestParamInfo<KeySpellingCase>& info) { return info.param.name; });
 
 TEST(LookupBindingOrderTest, BindingOpensAClosedLookupDataSet) {
   TempDir dir;

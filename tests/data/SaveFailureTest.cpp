@@ -222,6 +222,7 @@ TEST_P(ConflictTest, CancelAfterAChangeByAnotherProgramShowsItsValues) {
 // Esc reads the rows around the cancelled one from the file, not from rows the cursor read
 // ahead before another program changed them: the grid never shows what the file no longer
 // holds. Fault: the neighbours came from the read-ahead, so a deleted sale stayed on screen.
+// Regression: after Esc, a sale another program had deleted stayed on screen from the read-ahead.
 TEST_P(ConflictTest, CancelShowsTheOtherRowsAsTheFileHoldsThemNow) {
   const struct {
     bool inserting;
@@ -351,6 +352,7 @@ class DeleteConflictTest
   DeleteConflictTest() : SaveFailureTest(std::get<0>(GetParam())) {}
 };
 
+// Regression: after a refused delete the row showed as read, so deleting again was refused.
 TEST_P(DeleteConflictTest, ShowsTheRowAsItIsNowSoThatDeletingAgainWorks) {
   const DeleteConflictCase& c = std::get<1>(GetParam());
   sales.Next();
@@ -483,6 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](data::TDataSet& s) { s.Next(); }, kAllSales, "S-2", "H-2", "blue"}),
     [](const testing::TestParamInfo<CancelLockedCase>& info) { return info.param.name; });
 
+// Regression: after an Esc whose read failed, later moves showed the rows as last read.
 TEST_F(SaveFailureTest, TheNextMoveAfterACancelThatCouldNotReadReadsTheRowAgain) {
   sales.Next();
   sales.Edit();
@@ -499,6 +502,7 @@ TEST_F(SaveFailureTest, TheNextMoveAfterACancelThatCouldNotReadReadsTheRowAgain)
   EXPECT_EQ(form.houseNo->AsString(), "H-2");
 }
 
+// Regression: editing after a failed read edited a row that was no longer there.
 TEST_F(SaveFailureTest, EditingARowRemovedWhileTheRowsCouldNotBeReadEditsNothing) {
   sales.Next();
   sales.Edit();

@@ -89,7 +89,6 @@ TEST_F(CloneTest, SortsStablyWithoutRegardToCase) {
 
 TEST_F(CloneTest, FindsTheFirstMatchInTheSortOrder) {
   clone_->SetSort("product_no");
-  clone_->SetFilter("");
   const struct {
     const char* criterion;
     engine::Bookmark found;
@@ -122,8 +121,6 @@ TEST_F(CloneTest, RefusesWhatItCannotDo) {
        "Invalid criterion: a closing parenthesis is missing in '(product_no='P-01''"},
       {[&] { clone_->Find("(colour='Red')"); },
        "Invalid criterion: there is no column 'colour' in '(colour='Red')'"},
-      {[&] { clone_->SetFilter("product_no='P-01'"); },
-       "Only an empty filter is supported, not 'product_no='P-01''"},
   };
   for (const auto& c : cases) {
     try {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "engine/ColumnKinds.h"
+#include "engine/ColumnKinds_p.h"
 
 #include <gtest/gtest.h>
 

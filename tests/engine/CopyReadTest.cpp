@@ -162,6 +162,7 @@ Waits SavesWhile(engine::Recordset& sales, const std::atomic<bool>& reading, std
 
 class CopyReadBesideSaves : public testing::TestWithParam<const char*> {};
 
+// Regression: a save waited for the whole product copy to be read.
 TEST_P(CopyReadBesideSaves, LetsEverySaveThroughAndPrintsTheWaits) {
   TempDir dir;
   constexpr int kProducts = 200000;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/LookupSearch.h"
+#include "data/LookupSearch_p.h"
 #include "engine/Criterion.h"
 
 namespace {

@@ -167,6 +167,7 @@ class TemporaryFoldersInMemory {
   std::optional<std::string> previous_;
 };
 
+// Regression: a damaged Access file crashed the program inside libmdb.
 TEST(DamagedLegacyFile, NoCutOrFlippedCopyTakesTheOpenOrTheImportDown) {
   REQUIRE_LEGACY_FIXTURES();
   const TemporaryFoldersInMemory inMemory;

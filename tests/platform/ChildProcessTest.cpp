@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FatalError.h"
-#include "platform/FormScaling.h"
+#include "platform/FormScaling_p.h"
 
 namespace platform_test {
 namespace {

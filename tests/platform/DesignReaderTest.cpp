@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "TestComponents.h"
-#include "platform/DesignParser.h"
 #include "platform/Exceptions.h"
+#include "platform_core/DesignParser_p.h"
 
 namespace platform_test {
 namespace {

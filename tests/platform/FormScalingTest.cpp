@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/FormScaling.h"
+#include "platform/FormScaling_p.h"
 
 #include <climits>
 

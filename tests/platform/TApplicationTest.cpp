@@ -88,9 +88,10 @@ TEST(ErrorReport, QueuedReportsShowOnceAfterTheCurrentEvent) {
   EXPECT_TRUE(boxes.Shown()[1].text.ends_with("value 9\n(and 2 more)")) << boxes.Shown()[1].text;
 }
 
-// Fault: the application asked for the queued reports to be shown by a posted event, which the
+// The application asked for the queued reports to be shown by a posted event, which the
 // wait for another program's lock delivers while it repaints, so the box came up in the middle
 // of a save or a cancel, its own event loop free to reach the dataset being saved.
+// Regression: a queued report's box came up in the middle of a save waiting for a lock.
 TEST(ErrorReport, AQueuedReportWaitsUntilTheWaitForAnotherProgramIsOver) {
   ScriptedBoxes boxes;
   platform::QueueReport("Table 't', row 3: column 'v' holds 'z'");

@@ -15,7 +15,7 @@
 
 #include "TestComponents.h"
 #include "platform/Exceptions.h"
-#include "platform/FormScaling.h"
+#include "platform/FormScaling_p.h"
 
 namespace platform_test {
 namespace {

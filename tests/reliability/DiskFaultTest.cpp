@@ -196,10 +196,11 @@ TEST_F(DiskFaultTest, ALeftoverLogOnAFullDiskSaysTheDiskIsFull) {
   EXPECT_EQ(opened.etc->AsString(), "in the log") << "the log is recovered once there is space";
 }
 
-// Regression: once a save was committed, a failure to read the rows around it (an I/O error
+// Once a save was committed, a failure to read the rows around it (an I/O error
 // here; a lock held past the wait does the same) was raised as the post's or the delete's
 // failure. The user was told the row was not saved when it was, and a new row stayed held
 // without its identity, so that editing it again used a row that did not exist.
+// Regression: a committed save was reported as failed when the rows around it could not be read.
 TEST_F(DiskFaultTest, ASaveStaysSuccessfulWhenTheRowsAroundItCannotBeReadAfterwards) {
   // The journal is deleted when a save commits; every read after that fails.
   const auto failReadsAfterCommit = [&] {

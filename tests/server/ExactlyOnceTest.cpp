@@ -102,6 +102,7 @@ const Rows kWithFirstEdited = {{"S-1", "P-01", "7", "changed"}, {"S-2", "P-02", 
 
 class LostReplyTest : public ExactlyOnceTest, public testing::WithParamInterface<SaveCase> {};
 
+// Regression: a save whose reply the network lost was made twice when made again.
 TEST_P(LostReplyTest, TheSameSaveMadeAgainIsMadeExactlyOnce) {
   const SaveCase& c = GetParam();
   Till till(proxy.Location(database_));
@@ -154,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A new sale whose reply was lost is given up (Esc), and the grid shows it as the server
 // committed it; the next new sale is another sale, even when its first post is refused and it
 // is posted again: it never takes the place of the one given up.
+// Regression: a new sale given up after a lost reply was taken over by the next new sale.
 TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
   Till till(proxy.Location(database_));
   TypeNewSale(till);
@@ -221,6 +223,7 @@ TEST_F(ExactlyOnceTest, AnInsertTheServerNeverGotIsMadeOnceWhenMadeAgain) {
 // another program holds before it can commit (a trigger of the table takes it): the server
 // goes on with it, and commits it only once the same insert made again is already waiting on
 // the row key. The two meet there, and the sale is saved once.
+// Regression: an insert the server committed only after it was made again was saved twice.
 TEST_F(ExactlyOnceTest, AnInsertTheServerFinishesOnlyAfterItWasMadeAgainIsMadeOnce) {
   admin->Exec(
       "CREATE FUNCTION wait_for_the_other_program() RETURNS trigger LANGUAGE plpgsql AS "

@@ -231,6 +231,7 @@ bool IsBlockedWritingToStandardError(pid_t pid) {
 // to standard error while it reads the deleted-column fixture; standard error being a full
 // pipe, the reader blocks there, in the middle of its read, as one blocked on its own pipe
 // would. The test process is the subreaper, so the orphaned reader becomes its child.
+// Regression: a killed import left its reader child running, blocked on a full pipe.
 TEST(SalesdbInterrupted, AKilledImportLeavesNoReaderRunning) {
   REQUIRE_LEGACY_FIXTURES();
   TempDir dir;

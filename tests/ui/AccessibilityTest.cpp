@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "ui/Accessible.h"
-#include "ui/CellLists.h"
+#include "ui/Accessible_p.h"
+#include "ui/CellLists_p.h"
 
 namespace uitest {
 namespace {
@@ -188,8 +188,9 @@ TEST_F(AccessibilityTest, AHugeValueIsToldOnlyByItsStartInACellAndInAList) {
   Press(Qt::Key_Escape);
 }
 
-// Regression: when the grid scrolled, the current cell stayed the same object under a new name,
+// When the grid scrolled, the current cell stayed the same object under a new name,
 // which a screen reader takes as old news and does not read.
+// Regression: after a scroll the current cell kept its object under a new name, and was not read.
 TEST_F(AccessibilityTest, EveryMoveFocusesTheNewRecordsCellAlsoWhenTheGridScrolls) {
   Listen(60);
   Grid().Widget()->setFocus();
@@ -296,6 +297,7 @@ TEST_F(AccessibilityTest, TheFocusComingBackToTheGridIsHeardOnItsCurrentCell) {
   EXPECT_EQ(focus.back(), Cell("P-02"));
 }
 
+// Regression: a reader that stopped listening mid-change was never told the next change.
 TEST_F(AccessibilityTest, AReaderThatLeftWhileAMoveWasBeingToldIsToldTheNextMoveWhenBack) {
   Listen();
   Key(Qt::Key_Down);

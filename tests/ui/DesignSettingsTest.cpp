@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"GridOptionsNotASet", Make::Grid, "Options", Identifier("dgEditing"),
                     "Error reading DBGrid1.Options" + kInvalid},
         SettingCase{"ButtonStyle", Make::Grid, "Columns[0].ButtonStyle", Identifier("cbsNone"), ""},
+        // A stored design may name the ellipsis button, which the program reads as no button.
+        SettingCase{"ButtonStyleEllipsis", Make::Grid, "Columns[0].ButtonStyle",
+                    Identifier("cbsEllipsis"), ""},
         SettingCase{"UnknownButtonStyle", Make::Grid, "Columns[0].ButtonStyle",
                     Identifier("cbsBig"),
                     "Error reading DBGrid1.Columns[0].ButtonStyle" + kInvalid},
@@ -132,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"DisplayWidthPastInt", Make::Field, "DisplayWidth", Number(4294967306),
                     "Invalid value for DisplayWidth: 4294967306 is outside 0..2147483647"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A stored design's ellipsis button reads as no button: the column offers no list.
+TEST(DesignSettingTest, AnEllipsisButtonReadsAsNoButton) {
+  platform::TComponent root(nullptr);
+  auto* grid = new ui::TDBGrid(&root);
+  grid->SetName("DBGrid1");
+  grid->SetSetting("Columns[0].FieldName", testsupport::Text("product_no"));
+  grid->SetSetting("Columns[0].ButtonStyle", Identifier("cbsEllipsis"));
+  EXPECT_EQ(grid->Columns()[0]->ButtonStyle(), ui::TColumnButtonStyle::cbsNone);
+}
 
 // A refused size leaves the field as it was, not narrowed to what the low bits say.
 TEST(DesignSettingTest, ARefusedSizeLeavesTheFieldsSize) {

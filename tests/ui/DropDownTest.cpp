@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "ui/CellLists.h"
-#include "ui/LookupListPopup.h"
-#include "ui/PickListPopup.h"
-#include "ui/TypeAhead.h"
+#include "ui/CellLists_p.h"
+#include "ui/LookupListPopup_p.h"
+#include "ui/PickListPopup_p.h"
+#include "ui/TypeAhead_p.h"
 
 namespace uitest {
 namespace {
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ButtonStyleNotAuto",
                  [](DropDownTest&, SalesWindow& w) {
                    w.DBGrid1->Columns()[0]->SetButtonStyle(ui::TColumnButtonStyle::cbsNone);
-                   w.DBGrid1->Columns()[2]->SetButtonStyle(ui::TColumnButtonStyle::cbsEllipsis);
+                   w.DBGrid1->Columns()[2]->SetButtonStyle(ui::TColumnButtonStyle::cbsNone);
                  },
                  {kNone, kLookup, kNone}},
         KindCase{"ReadOnlyColumns",
@@ -838,6 +838,29 @@ TEST_F(DropDownTest, LookupListAltDownAppliesAndTheEditorShowsTheNewValue) {
   EXPECT_TRUE(Grid().EditorMode());
   EXPECT_EQ(Grid().EditorText(), "700");
   EXPECT_EQ(Value("product_no"), "P-05");
+}
+
+// A key setting with a blank around the name binds to the key field it names: the lookups,
+// the Tab stop on the lookup column and its list all follow it.
+// Regression: KeyFields = 'product_no ' bound without error and every lookup was then blank.
+TEST_F(DropDownTest, ALookupKeySettingWithABlankWorksInTheGridAndTheList) {
+  OpenWith();
+  for (const char* name : {"color", "suggest_price"})
+    form->ADOQuery2->FindField(name)->KeyFields = "product_no ";
+  form->ADOQuery2->Close();
+  form->ADOQuery2->Open();
+  EXPECT_EQ(ShownRow(), "P-01 | 1500 | red");
+  EXPECT_EQ(ui::CellLists::KindOf(Grid(), *Grid().Columns()[2]), kLookup);
+  Edit(2);
+  EXPECT_EQ(Grid().Col(), 2);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(Lookup(), nullptr);
+  EXPECT_EQ(HighlightedKey(), "P-01");
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(ShownRow(), "P-02 | -5 | blue");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Saved("S-1"), "P-02");
 }
 
 TEST_F(DropDownTest, LookupListOnASaleWhoseProductIsMissing) {

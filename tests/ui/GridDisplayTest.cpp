@@ -167,7 +167,7 @@ TEST_F(GridDisplayTest, HorizontalBarAppearsWhenColumnsAreWiderThanTheGrid) {
 
 // --- Huge stored values ---
 
-// Fault: a sale with a 10 MB product number made every repaint lay the whole text out before
+// A sale with a 10 MB product number made every repaint lay the whole text out before
 // clipping it (about 3 s a paint), so the window froze and a typed key took seconds to reach
 // the editor. Whatever a stored value's length, the grid, its editor and both lists now hand
 // the text layout only what their space can show, and never half a character.
@@ -201,6 +201,7 @@ class HugeValueTest : public GridDisplayTest {
   }
 };
 
+// Regression: a 10 MB product number froze the window: each paint laid the whole text out.
 TEST_F(HugeValueTest, TheGridPaintsOnlyWhatFitsInTheCells) {
   ASSERT_EQ(Sales().FieldByName("product_no")->AsString().size(), 10'000'000u);
   const QString smiles = PaintedStartingWith(*Grid().Viewport(), QString::fromUtf8(kSmile));

@@ -397,6 +397,7 @@ const QString kExtensionB = QString::fromUcs4(U"\U00020000");
 class GridUnitLimitTest : public GridEditTest,
                           public ::testing::WithParamInterface<UnitLimitCase> {};
 
+// Regression: the editor's limit counted characters, not UTF-16 units, and kept half of one.
 TEST_P(GridUnitLimitTest, KeepsOnlyWholeCharactersThatFit) {
   const UnitLimitCase& c = GetParam();
   Open();
@@ -622,6 +623,7 @@ class GridFocusTest : public GridEditTest {
   }
 };
 
+// Regression: keys typed after a message box reached a cell the user could not see.
 TEST_F(GridFocusTest, KeysAfterAnErrorReportReachOnlyTheCellTheUserSees) {
   Open(4, {"product_num"});
   WindowStealingBoxes stealing;
@@ -647,6 +649,7 @@ TEST_F(GridFocusTest, KeysAfterAnErrorReportReachOnlyTheCellTheUserSees) {
   EXPECT_TRUE(stealing.texts.size() == 1u);
 }
 
+// Regression: after a refused save's box, the focus did not come back to the row being edited.
 TEST_F(GridFocusTest, AfterARefusedSaveTheKeysGoToTheRowStillBeingEdited) {
   Open(4, {"product_num"});
   WindowStealingBoxes stealing;

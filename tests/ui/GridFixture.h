@@ -33,7 +33,7 @@
 #include "platform/TComponent.h"
 #include "tests/support/MainWindow.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Beep.h"
+#include "ui/Beep_p.h"
 #include "ui/TDBGrid.h"
 
 namespace uitest {

@@ -250,7 +250,7 @@ TEST_F(GridMouseTest, TypingAfterAClickPastAnUntouchedNewRowEditsTheClickedSale)
             (std::vector<std::string>{"S-3", "S-5", "S-6"}));
 }
 
-// Fault: a click on a sale another program had deleted since it was read saved the row being
+// A click on a sale another program had deleted since it was read saved the row being
 // left, then reported "ADOQuery2: Record not found.", naming neither the sale nor what had
 // happened, and left the clicked column. Now the saved row stays current, with the rows as the
 // file holds them now, and nothing is reported.
@@ -267,6 +267,7 @@ void PrintTo(const GoneAimCase& c, std::ostream* os) {
 
 class GridGoneAimTest : public GridMouseTest, public ::testing::WithParamInterface<GoneAimCase> {};
 
+// Regression: a click on a sale another program had deleted reported 'Record not found'.
 TEST_P(GridGoneAimTest, AClickOnASaleAnotherProgramDeletedSavesTheRowAndStaysOnIt) {
   const GoneAimCase& c = GetParam();
   Open(10, {"sale_no"});
@@ -340,6 +341,7 @@ class ColumnDropTest : public GridMouseTest, public ::testing::WithParamInterfac
   }
 };
 
+// Regression: the drop marker showed another boundary than the one the column landed on.
 TEST_P(ColumnDropTest, TheMarkerShowsWhereTheColumnLands) {
   const ColumnDropCase& c = GetParam();
   Open();

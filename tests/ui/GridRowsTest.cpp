@@ -145,6 +145,7 @@ TEST_F(GridRowsTest, DownFromATypedNewRowSavesItAndAppendsAnother) {
   EXPECT_EQ(Grid().CellText(Grid().Row() - 1, 2), "blue");
 }
 
+// Regression: a row inserted in the middle jumped to the table's end once saved.
 TEST_F(GridRowsTest, ARowInsertedInTheMiddleStaysWhereItWasTypedAndDownGoesToTheNextSale) {
   Open(30);
   for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);

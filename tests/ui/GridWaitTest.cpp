@@ -67,8 +67,9 @@ class GridWaitTest : public GridTest, public ::testing::WithParamInterface<WaitC
   }
 };
 
-// Fault: the wait for the lock ran on the main thread without painting, so the window stayed
+// The wait for the lock ran on the main thread without painting, so the window stayed
 // blank or stale for seconds (in rollback-journal mode also on a move such as Ctrl+End).
+// Regression: the window froze while waiting for another program's lock.
 TEST_P(GridWaitTest, TheWindowPaintsWhileWaitingAndInputFollowsInOrder) {
   const WaitCase& c = GetParam();
   Open(300);

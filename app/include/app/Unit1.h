@@ -53,6 +53,12 @@ class TForm1 : public platform::TForm {
   data::TWideStringField* ADOQuery1etc = nullptr;
 };
 
+// The component classes the main window's design may name, each under its class name. This is
+// the one place a new control class is added: one line here, while the class itself reads its
+// settings (SetSetting), finds what it names (ResolveReferences: root.FindComponent) and is
+// found by its name (TForm::FindAs); the design reader and the form need no change.
+const platform::ClassRegistry& Unit1Classes();
+
 // The one main window; set while it is being constructed, cleared when that fails.
 extern TForm1* Form1;
 

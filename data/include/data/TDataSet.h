@@ -130,12 +130,6 @@ class TDataSet : public platform::TComponent {
   void GotoBookmark(TBookmark bookmark);
   // Whether the file still holds the row with that bookmark.
   bool BookmarkValid(TBookmark bookmark);
-  // Whether rows can be numbered (the engine knows positions); else the views use a
-  // five-position scroll bar. RecordCount/RecNo are meaningful only when numbered. The
-  // engine's cursor does not number its rows, so this is false and both return -1.
-  bool IsSequenced() const;
-  std::int64_t RecordCount() const;
-  std::int64_t RecNo() const;
   // Makes the first row (from the first row of the table, in order) whose field equals
   // `value` current; with `partialNoCase` the field's text must begin with `value`'s text,
   // letter case ignored. Settles first. Returns false (nothing moves) when none matches.

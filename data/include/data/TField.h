@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/Value.h"
 #include "platform/TComponent.h"
@@ -50,14 +51,29 @@ class TField : public platform::TComponent {
   bool Required() const { return required_; }
   void SetRequired(bool required) { required_ = required; }
   bool IsLookup() const { return fieldKind_ == TFieldKind::fkLookup; }
+  // Whether the field holds text (the wide and the 8-bit string kinds), the one answer to
+  // that question for every layer: a text key is compared and delimited as text.
+  virtual bool IsText() const { return false; }
   // Whether a column of `kind` suits this field kind when a data field is bound (a wide
   // string field takes WideString and String columns, an integer field SmallInt, Word,
   // Integer and AutoInc, an 8-bit string field String and FixedChar).
   virtual bool AcceptsColumnKind(engine::ColumnKind kind) const = 0;
 
-  // Lookup settings (lookup fields only).
+  // Lookup settings (lookup fields only), as the design spells them: KeyFields and
+  // LookupKeyFields are lists of field names separated by ';'.
   std::string KeyFields, LookupKeyFields, LookupResultField;
   TDataSet* LookupDataSet = nullptr;
+
+  // The lookup's key as the field's dataset bound it when it opened, the one reading of
+  // KeyFields and LookupKeyFields that the dataset, the grid and the lists use: the fields of
+  // this field's dataset that KeyFields names, and the names LookupKeyFields gives the lookup
+  // dataset's fields, each trimmed of blanks and found (case aside) in its dataset. A lookup
+  // matches by one key field, so a bound field holds one of each. Empty while the dataset is
+  // closed or the field is not a lookup field.
+  const std::vector<TField*>& KeyFieldList() const { return keyFieldList_; }
+  const std::vector<std::string>& LookupKeyFieldNames() const { return lookupKeyFieldNames_; }
+  // The one key field of a bound lookup field; null while it is unbound.
+  TField* KeyField() const { return keyFieldList_.empty() ? nullptr : keyFieldList_.front(); }
 
   // The value in the active record buffer; null when the dataset holds no row.
   const Variant& Value() const;
@@ -66,7 +82,6 @@ class TField : public platform::TComponent {
   // first NUL; an integer in decimal digits with a leading '-' when negative.
   std::string AsString() const;
   std::string DisplayText() const { return AsString(); }
-  std::string EditText() const { return AsString(); }
   // The first `characters` characters of AsString (never part of one), for a view that shows
   // no more; reads no more of a long stored text than it keeps.
   std::string TextStart(std::size_t characters) const;
@@ -109,6 +124,8 @@ class TField : public platform::TComponent {
   // The dataset that holds this lookup field among its lookup clients (set while the field's
   // dataset is open), kept apart from LookupDataSet, which may change meanwhile.
   TDataSet* lookupSource_ = nullptr;
+  std::vector<TField*> keyFieldList_;
+  std::vector<std::string> lookupKeyFieldNames_;
   TFieldKind fieldKind_ = TFieldKind::fkData;
   int size_ = 0;
   int displayWidth_ = 0;
@@ -120,6 +137,7 @@ class TWideStringField : public TField {
  public:
   explicit TWideStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TWideStringField"; }
+  bool IsText() const override { return true; }
   const char* TypeName() const override { return "WideString"; }
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 
@@ -147,6 +165,7 @@ class TStringField : public TField {
  public:
   explicit TStringField(platform::TComponent* owner);
   const char* ClassName() const override { return "TStringField"; }
+  bool IsText() const override { return true; }
   const char* TypeName() const override { return "String"; }
   bool AcceptsColumnKind(engine::ColumnKind kind) const override;
 

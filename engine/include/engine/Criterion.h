@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "Value.h"
+#include "engine/Value.h"
 
 namespace engine {
 

@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Value.h"
+#include "engine/Value.h"
 
 namespace engine {
 
@@ -197,8 +197,6 @@ class Clone {
   // Throws engine::Error for a column not found. Setting the ordering in force does nothing.
   virtual void SetSort(std::string_view columns) = 0;
   virtual const std::string& Sort() const = 0;
-  // Only the empty filter is supported; any other text throws engine::Error.
-  virtual void SetFilter(std::string_view filter) = 0;
 
   virtual std::size_t RowCount() const = 0;
   // The row at `position` in the current ordering (a copy: the clone stores rows compactly).

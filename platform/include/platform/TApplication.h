@@ -17,9 +17,9 @@
 // clean-up and ends the process with exit code 1.
 //
 // Ending from outside: SIGTERM, SIGINT and SIGHUP end the loop like closing the main window
-// (TerminationSignals.h). At a desktop session's end the session manager's question whether
-// the program may end is not refused (nothing connects to commitDataRequest), and its notice
-// that the end has come reaches the loop as Qt's quit event, which sets the terminate flag.
+// (platform/TerminationSignals_p.h). At a desktop session's end the session manager's question
+// whether the program may end is not refused (nothing connects to commitDataRequest), and its
+// notice that the end has come reaches the loop as Qt's quit event, which sets the terminate flag.
 //
 // States: preparing (constructor) -> initialised -> creating the main window -> created
 // (hidden) -> running (Run's loop) -> terminating (quit posted) -> shutting down (the main

@@ -27,8 +27,9 @@ class TColumn;
 class GridControl;
 
 // Which drop-down a column's editor may offer; cbsAuto lets the column's field and PickList
-// decide, the others offer none.
-enum class TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+// decide, cbsNone offers none. A design's cbsEllipsis (a button for a handler the program
+// does not have) reads as cbsNone.
+enum class TColumnButtonStyle { cbsAuto, cbsNone };
 
 class TColumnTitle {
  public:

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "Value.h"
+#include "engine/Value.h"
 
 namespace engine {
 

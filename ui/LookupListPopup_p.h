@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "DropDownPopup_p.h"
+#include "TypeAhead_p.h"
 #include "data/Value.h"
-#include "ui/DropDownPopup.h"
-#include "ui/TypeAhead.h"
 
 namespace data {
 class TDataSet;

@@ -4,7 +4,7 @@
 // The cell editor as assistive technology sees it: an editable single-line text, the child of
 // the grid's current cell while it is open. Its name is the column's title and the row's state
 // ("product_no, editing"), so that a change of the state is heard as the focused object's new
-// name; its description is the row's (see AccessibleGrid.h); its text, caret and selection are
+// name; its description is the row's (see AccessibleGrid_p.h); its text, caret and selection are
 // the line edit's.
 //
 // A drop-down list, while open, is the editor's last child (Qt leaves windows out of their

@@ -7,11 +7,11 @@
 // until then nothing of this is built and the widgets only check QAccessible::isActive().
 //
 //   grid (GridView) ........ a table: a column-header cell per column, then one cell per column
-//                            on every row the grid shows (AccessibleGrid.h)
+//                            on every row the grid shows (AccessibleGrid_p.h)
 //   cell editor ............ an editable text, the child of the current cell while it is open
-//                            (AccessibleEditor.h)
+//                            (AccessibleEditor_p.h)
 //   pick list, lookup list . a list of the entries in view, the highlighted one focused
-//                            (AccessibleLists.h)
+//                            (AccessibleLists_p.h)
 #pragma once
 
 namespace ui {

@@ -8,7 +8,7 @@
 // Kind of list, decided by the cell's column (KindOf):
 //   1. a ButtonStyle other than cbsAuto: none;
 //   2. no field: none;
-//   3. a lookup field: the lookup list when its dataset has the key field its KeyFields names,
+//   3. a lookup field: the lookup list when it is bound to its key field (TField::KeyField),
 //      that key field can be changed, neither the column nor the lookup field is read-only,
 //      the lookup field has a lookup dataset, and the grid's data source is active and the
 //      grid not read-only; otherwise none;
@@ -37,9 +37,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "PickListContent_p.h"
+#include "TypeAhead_p.h"
 #include "ui/CellDropDown.h"
-#include "ui/PickListContent.h"
-#include "ui/TypeAhead.h"
 
 namespace ui {
 

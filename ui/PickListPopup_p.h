@@ -15,9 +15,9 @@
 
 #include <QKeyEvent>
 
-#include "ui/DropDownPopup.h"
-#include "ui/PickListContent.h"
-#include "ui/TypeAhead.h"
+#include "DropDownPopup_p.h"
+#include "PickListContent_p.h"
+#include "TypeAhead_p.h"
 
 namespace ui {
 
