@@ -3,6 +3,7 @@
 
 #include "CellEditor_p.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,6 +15,8 @@
 
 #include "GridControl_p.h"
 #include "LaterReport_p.h"
+#include "ui/AccessibleEditor.h"
+#include "ui/AccessibleGrid.h"
 #include "ui/Beep.h"
 
 namespace ui {
@@ -200,6 +203,12 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
 void CellEditor::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   control_.FocusLost(event->reason());
+}
+
+void CellEditor::showEvent(QShowEvent* event) {
+  // Each opening is a new object for assistive technology, whose place is the cell it edits.
+  if (QAccessible::isActive() && AccessibleEditor::Exists(this)) AccessibleGrid::RetireEditor(this);
+  QLineEdit::showEvent(event);
 }
 
 void CellEditor::paintEvent(QPaintEvent* event) {
