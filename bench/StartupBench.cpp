@@ -16,6 +16,8 @@
 // as the first paint is done and prints
 //   BENCH close main_ms=N   and, once the window and its components are gone,   BENCH closed
 //   main_ms=N
+// With BENCH_KEY_PAINT=1 it instead stays open and times each key the window system delivers
+// to the paint that shows it (bench::KeyPaintProbe; bench/orca_keys.sh sends the keys).
 // Then it ends the program normally (exit code 0).
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,14 +47,23 @@ QWidget* GridViewport(TForm1& form) {
 // Reports each milestone once its paint has been done.
 class PaintProbe {
  public:
-  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey, bool close)
-      : form_(form), scrollEnd_(scrollEnd), keys_(keys), firstKey_(firstKey), close_(close) {}
+  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey, bool close, bool keyPaint)
+      : form_(form),
+        scrollEnd_(scrollEnd),
+        keys_(keys),
+        firstKey_(firstKey),
+        close_(close),
+        keyPaint_(keyPaint) {}
 
  private:
   void Painted() {
     if (stage_ == 0) {
       bench::PrintMilestone("first_paint");
       stage_ = 1;
+      if (keyPaint_) {
+        keyProbe_ = std::make_unique<bench::KeyPaintProbe>(viewport_);
+        return;
+      }
       if (close_) {
         bench::PrintMilestone("close");
         form_.Window()->close();
@@ -113,6 +125,8 @@ class PaintProbe {
   bool keys_;
   bool firstKey_;
   bool close_;
+  bool keyPaint_;
+  std::unique_ptr<bench::KeyPaintProbe> keyProbe_;
   int stage_ = 0;
   bench::PaintWatcher watcher_{viewport_, [this] { Painted(); }};
 };
@@ -132,7 +146,7 @@ int main(int argc, char* argv[]) {
     return value && std::string(value) == "1";
   };
   PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"), flag("BENCH_FIRST_KEY"),
-                   flag("BENCH_CLOSE"));
+                   flag("BENCH_CLOSE"), flag("BENCH_KEY_PAINT"));
   application.Run();
   if (flag("BENCH_CLOSE")) bench::PrintMilestone("closed");
   return 0;

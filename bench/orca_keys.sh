@@ -2,10 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Key-to-speech time with Orca listening, the sales grid beside a plain Qt table view over the
-# same file, in one run: a file of BENCH_SALES sales (1,000,000 unless set), Orca in its laptop
-# layout with settings of the run's own and its speech to speech-dispatcher's dummy module, the
-# same keys on both programs (bench/orca_keys.py).
+# Key-to-speech and key-to-paint times with Orca listening, the sales grid beside a plain Qt
+# table view over the same file, in one run: a file of BENCH_SALES sales (1,000,000 unless set),
+# Orca in its laptop layout with settings of the run's own and its speech to speech-dispatcher's
+# dummy module, the same keys on both programs (bench/orca_keys.py). The grid is the program's
+# own main window as sales_startup_bench makes it (BENCH_KEY_PAINT=1: it writes when each key's
+# paint is done); the Qt view is the tests' qt_table_view_peer, with the same probe.
 # Usage: bench/orca_keys.sh BUILD_DIR
 set -euo pipefail
 if [ -z "${INNER:-}" ]; then
@@ -50,8 +52,8 @@ sqlite3 "$work/a/db2.mdb" "
     SELECT printf('S-%07d', i), printf('P-%04d', 1 + i % 1000), 1 FROM n;"
 
 time_keys() {  # time_keys NAME WINDOW_TITLE PROGRAM
-  local log=$work/$1.orca.log
-  (cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$3") &
+  local log=$work/$1.orca.log paint=$work/$1.paint
+  (cd "$work/a" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 BENCH_KEY_PAINT=1 exec "$3" >"$paint") &
   local pid=$!
   local win=""
   for _ in $(seq 1 600); do
@@ -63,10 +65,10 @@ time_keys() {  # time_keys NAME WINDOW_TITLE PROGRAM
   /usr/bin/python3 "$tests/orca_line_buffered.py" -u "$work/orca" --debug-file="$log" \
     >/dev/null 2>&1 &
   local orca_pid=$!
-  /usr/bin/python3 "$here/orca_keys.py" "$1" "$win" "$log"
+  /usr/bin/python3 "$here/orca_keys.py" "$1" "$win" "$log" "$paint"
   kill -TERM "$orca_pid" "$pid" 2>/dev/null || true
   wait "$orca_pid" "$pid" 2>/dev/null || true
 }
 echo "sales=$sales_count"
-time_keys sales Form1 "$build/app/sales"
+time_keys sales Form1 "$build/bench/sales_startup_bench"
 time_keys qt_table_view QtTableView "$build/tests/app/qt_table_view_peer"

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <set>
 
 #include "AccessibleGrid_p.h"
 #include "CellEditor_p.h"
@@ -14,8 +15,28 @@
 
 namespace ui {
 
+namespace {
+
+// The editors that have an accessible object now.
+std::set<const QWidget*>& Known() {
+  static std::set<const QWidget*> known;
+  return known;
+}
+
+}  // namespace
+
 AccessibleEditor::AccessibleEditor(CellEditor* editor)
-    : QAccessibleWidget(editor, QAccessible::EditableText) {}
+    : QAccessibleWidget(editor, QAccessible::EditableText), editor_(editor) {
+  Known().insert(editor);
+}
+
+AccessibleEditor::~AccessibleEditor() {
+  Known().erase(editor_);
+}
+
+bool AccessibleEditor::Exists(const QWidget* editor) {
+  return Known().count(editor) > 0;
+}
 
 QLineEdit* AccessibleEditor::Editor() const {
   return static_cast<QLineEdit*>(widget());

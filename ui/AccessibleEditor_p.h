@@ -7,6 +7,12 @@
 // name; its description is the row's (see AccessibleGrid_p.h); its text, caret and selection are
 // the line edit's.
 //
+// An object stands for one opening of the editor on one cell: the editor drops it when it is
+// shown again (and the table when the editor moved to another cell while open), and Qt makes the
+// next one when it is asked for. A screen reader keeps an object's parent once it has read it,
+// and Qt 6.4's bridge does not tell a new parent: one object for every opening named the cell of
+// the first opening as the place of all later ones.
+//
 // A drop-down list, while open, is the editor's last child (Qt leaves windows out of their
 // parent's children), so that a reader finds it below the cell it drops down from.
 //
@@ -28,6 +34,12 @@ class AccessibleEditor : public QAccessibleWidget,
                          public QAccessibleEditableTextInterface {
  public:
   explicit AccessibleEditor(CellEditor* editor);
+  ~AccessibleEditor() override;
+  AccessibleEditor(const AccessibleEditor&) = delete;
+  AccessibleEditor& operator=(const AccessibleEditor&) = delete;
+
+  // Whether `editor` has an accessible object now (one is made when something asks for it).
+  static bool Exists(const QWidget* editor);
 
   // --- QAccessibleInterface ---
   void* interface_cast(QAccessible::InterfaceType type) override;
@@ -64,6 +76,8 @@ class AccessibleEditor : public QAccessibleWidget,
   QWidget* GridWidget() const;
   // The drop-down list shown below the editor, or nullptr.
   QWidget* OpenList() const;
+
+  const QWidget* editor_;  // kept for the destructor, which may run after the widget's
 };
 
 }  // namespace ui

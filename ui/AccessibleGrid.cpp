@@ -11,7 +11,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "AccessibleEditor_p.h"
 #include "Accessible_p.h"
+#include "DropDownPopup_p.h"
 #include "GridView_p.h"
 #include "QtText_p.h"
 #include "data/TDataSet.h"
@@ -49,6 +51,7 @@ AccessibleGrid::AccessibleGrid(GridView* view) : QAccessibleWidget(view, QAccess
 
 AccessibleGrid::~AccessibleGrid() {
   for (const auto& [place, known] : cells_) QAccessible::deleteAccessibleInterface(known.id);
+  if (notification_) QAccessible::deleteAccessibleInterface(notification_);
 }
 
 AccessibleGrid* AccessibleGrid::Of(QWidget* view) {
@@ -157,6 +160,27 @@ void AccessibleGrid::ForgetCellsOf(const std::set<GridRecord>& keep, int cols) {
   }
 }
 
+void AccessibleGrid::Notify(const QString& text) {
+  auto* notice = static_cast<AccessibleNotice*>(QAccessible::accessibleInterface(notification_));
+  if (!notice) {
+    notice = new AccessibleNotice(View());
+    notification_ = QAccessible::registerAccessibleInterface(notice);
+  }
+  notice->SetText(text);
+  Send(notice, QAccessible::ObjectShow);
+}
+
+void AccessibleGrid::RetireEditor(QWidget* editor) {
+  // Its drop-down lists (and their entries) name it as their parent: they go with it.
+  for (QObject* child : editor->children()) {
+    if (auto* list = dynamic_cast<DropDownPopup*>(child))
+      QAccessible::deleteAccessibleInterface(
+          QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list)));
+  }
+  QAccessible::deleteAccessibleInterface(
+      QAccessible::uniqueId(QAccessible::queryAccessibleInterface(editor)));
+}
+
 void AccessibleGrid::NumberRows() {
   const TDBGrid& grid = Grid();
   const data::TDataSource* source = grid.DataSource();
@@ -252,6 +276,11 @@ void AccessibleGrid::CheckChanges() {
   const Focus focus = view->hasFocus()                                    ? Focus::Grid
                       : editor && grid.EditorMode() && editor->hasFocus() ? Focus::Editor
                                                                           : Focus::Elsewhere;
+  // The editor's object stands for one opening of the editor on one cell (see
+  // AccessibleEditor.h): an editor that stayed open while the current cell moved is a new one.
+  if (editor && focus == Focus::Editor && focus_ == Focus::Editor && moved &&
+      AccessibleEditor::Exists(editor))
+    RetireEditor(editor);
   QAccessibleInterface* focused = nullptr;
   if (focus == Focus::Grid) focused = CurrentCell();
   if (focus == Focus::Editor) focused = QAccessible::queryAccessibleInterface(editor);
@@ -281,10 +310,10 @@ void AccessibleGrid::CheckChanges() {
   if (announce) {
     Send(focused, QAccessible::Focus);
   } else if (focus == Focus::Editor && state != state_) {
-    // The editor's name carries the row's state. (Orca 43 does not read this from Qt 6.4, whose
-    // bridge sends the object, not the new name, with the event; a new object for the editor
-    // would be read, but Orca then fails on the one it replaced.)
+    // The editor's name carries the row's state. Qt 6.4's bridge sends the object, not the new
+    // name, with the event, which Orca 43 cannot read; the state is told as a notification too.
     Send(focused, QAccessible::NameChanged);
+    if (!state.isEmpty()) Notify(state);
   } else if (focused && description != description_) {
     Send(focused, QAccessible::DescriptionChanged);
   }
@@ -560,6 +589,37 @@ QList<QAccessibleInterface*> AccessibleGridCell::rowHeaderCells() const {
 
 QAccessibleInterface* AccessibleGridCell::table() const {
   return Table();
+}
+
+// --- AccessibleNotice ---
+
+AccessibleNotice::AccessibleNotice(GridView* view) : view_(view) {}
+
+bool AccessibleNotice::isValid() const {
+  return view_ != nullptr;
+}
+
+QWindow* AccessibleNotice::window() const {
+  return view_ ? view_->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* AccessibleNotice::parent() const {
+  return AccessibleGrid::Of(view_);
+}
+
+QString AccessibleNotice::text(QAccessible::Text type) const {
+  return type == QAccessible::Name ? text_ : QString();
+}
+
+QAccessible::State AccessibleNotice::state() const {
+  QAccessible::State state;
+  if (!isValid()) state.invalid = true;
+  return state;
+}
+
+QRect AccessibleNotice::rect() const {
+  if (!view_) return {};
+  return QRect(view_->mapToGlobal(QPoint(0, 0)), view_->size());
 }
 
 }  // namespace ui

@@ -30,7 +30,7 @@
 // the new one focused), a cell text (name changed), the row's state (the current cell is made
 // anew and focused, since a screen reader reads a description only with the focus), the
 // number of rows or columns (children changed), the row's state while the editor has the focus
-// (the editor's name changed).
+// (the editor's name changed, and the new state told as a notification, see AccessibleNotice).
 #pragma once
 
 #include <QAccessibleWidget>
@@ -58,6 +58,8 @@ struct GridRecord {
   std::int64_t id = 0;
   auto operator<=>(const GridRecord&) const = default;
 };
+
+class AccessibleNotice;
 
 class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
@@ -91,6 +93,8 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   bool Contains(int row, int col) const;
   // Checks what changed now (normally run once the event that repainted is handled).
   void CheckChanges();
+  // Drops the accessible objects of the cell editor and its lists: the next ones are made anew.
+  static void RetireEditor(QWidget* editor);
 
   // --- QAccessibleInterface ---
   void* interface_cast(QAccessible::InterfaceType type) override;
@@ -135,6 +139,8 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   void NumberRows();
   void ForgetCellsOf(const std::set<GridRecord>& keep, int cols);
   void Forget(const GridRecord& record);
+  // Tells `text` at once as a notification of the table's.
+  void Notify(const QString& text);
 
   mutable std::map<std::pair<GridRecord, int>, Known> cells_;
   bool checkPending_ = false;
@@ -153,6 +159,38 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
   int cancelled_ = 0;  // the grid's RowsCancelled() at the last check
   QString notice_;     // what the last change of the row's state did, told once with the focus
   QString description_;
+  QAccessible::Id notification_ = 0;  // the AccessibleNotice, made at its first use
+};
+
+// What the table tells once, as a notification shown: the row's new state while the user types
+// in the editor. A screen reader reads a focused object's new name or description only when the
+// platform's bridge sends the text with the event, which Qt 6.4's does not; a notification
+// shown is read whatever has the focus (Orca 43 speaks "notification" and its name). It stands
+// beside the table, not among its children (the table's children are its headers and cells),
+// as a window stands beside the widget it belongs to.
+class AccessibleNotice : public QAccessibleInterface {
+ public:
+  explicit AccessibleNotice(GridView* view);
+
+  void SetText(const QString& text) { text_ = text; }
+
+  bool isValid() const override;
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override;
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text type) const override;
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QAccessible::State state() const override;
+  QRect rect() const override;
+
+ private:
+  QPointer<GridView> view_;
+  QString text_;
 };
 
 // One cell or column header of the grid's table. A data cell's one action, giving it the

@@ -3,6 +3,7 @@
 
 #include "CellEditor_p.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +13,8 @@
 #include <limits>
 #include <optional>
 
+#include "AccessibleEditor_p.h"
+#include "AccessibleGrid_p.h"
 #include "Beep_p.h"
 #include "GridControl_p.h"
 #include "LaterReport_p.h"
@@ -200,6 +203,12 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
 void CellEditor::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   control_.FocusLost(event->reason());
+}
+
+void CellEditor::showEvent(QShowEvent* event) {
+  // Each opening is a new object for assistive technology, whose place is the cell it edits.
+  if (QAccessible::isActive() && AccessibleEditor::Exists(this)) AccessibleGrid::RetireEditor(this);
+  QLineEdit::showEvent(event);
 }
 
 void CellEditor::paintEvent(QPaintEvent* event) {

@@ -4,13 +4,19 @@
 // qt_table_view_peer: the yardstick a screen reader's speech is compared with: a plain Qt table
 // view (QSqlQueryModel over QTableView) over the same join and columns the sales grid shows, in
 // a window named QtTableView. Run it in a folder holding db2.mdb. It edits nothing: Qt's own
-// accessibility is what is measured.
+// accessibility is what is measured. With BENCH_KEY_PAINT=1 it also times each key to the paint
+// that shows it, as the sales program's benchmark does (bench/PaintMilestones.h).
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "PaintMilestones.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -36,5 +42,9 @@ int main(int argc, char* argv[]) {
   view.show();
   view.setFocus();
   view.setCurrentIndex(model.index(0, 0));
+  const char* keyPaint = std::getenv("BENCH_KEY_PAINT");
+  std::unique_ptr<bench::KeyPaintProbe> probe;
+  if (keyPaint && std::string(keyPaint) == "1")
+    probe = std::make_unique<bench::KeyPaintProbe>(view.viewport());
   return QApplication::exec();
 }

@@ -28,9 +28,10 @@ STEPS = (
     + [("Prior", True, CELL)] * 4
     + [("ctrl+End", True, "P-320"), ("ctrl+Home", True, "P-001"),
        ("Right", True, "suggest_price.*1001|1001.*suggest_price"), ("Left", True, "P-001"),
-       # Orca does not read the editor's new name (the row now editing) as Qt sends it: the
-       # state is heard when the editor closes.
-       ("F2", False, "P-001"), ("BackSpace", False, "1"), ("Escape", False, "editing"),
+       # The editor's place is the cell it edits; typing in it begins editing the row, which is
+       # heard as a notification.
+       ("F2", False, r"^(?!.*\brow (?!1\b)\d).*P-001"), ("BackSpace", False, r"1.*editing"),
+       ("Escape", False, "editing"),
        ("Escape", False, "changes cancelled"),
        ("Insert", False, "inserting"), ("Escape", False, "new row cancelled"),
        ("ctrl+End", True, "P-320"), ("Down", False, "inserting"),
@@ -49,7 +50,12 @@ STEPS = (
        ("Down", False, "colour006"), ("Down", False, "colour007"),
        ("Down", False, "colour008"), ("Down", False, "colour009"),
        ("Escape", False, "color"), ("Escape", False, "colour001"),
-       ("ctrl+Delete", False, "Delete record"), ("Escape", False, "colour001")]
+       ("Down", True, "colour002"), ("Down", True, "colour003"),
+       # The editor opened on another row names no other row; after the delete confirmation it
+       # is heard again with its place, the cell it edits.
+       ("F2", False, r"^(?!.*\brow (?!3\b)\d).*colour003"),
+       ("ctrl+Delete", False, "Delete record"),
+       ("Escape", False, r"row 3\b.*column 3\b.*colour003"), ("Escape", False, "colour003")]
 )
 
 

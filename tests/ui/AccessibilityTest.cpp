@@ -346,14 +346,34 @@ TEST_F(AccessibilityTest, TheEditorIsAnEditableTextInTheCurrentCellHeardWhenItOp
   EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 2));
 
   // Enter closes the editor and Enter opens it again with the whole text selected.
+  const QAccessible::Id first = QAccessible::uniqueId(editor);
   Press(Qt::Key_Return);
   EXPECT_EQ(HeardOf(QAccessible::Focus).back(), Cell("P-02"));
   EXPECT_EQ(Cell(1, 0)->childCount(), 0);
+  events.clear();
   Press(Qt::Key_Return);
+  // Each opening is a new object, told with the focus.
+  editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
+  EXPECT_NE(QAccessible::uniqueId(editor), first);
+  EXPECT_EQ(HeardOf(QAccessible::Focus), std::vector<std::string>{Text("product_no")});
+  text = editor->textInterface();
+  ASSERT_NE(text, nullptr);
   text->selection(0, &start, &end);
   EXPECT_EQ(text->selectionCount(), 1);
   EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 4));
-  EXPECT_EQ(HeardOf(QAccessible::TextCaretMoved).empty(), false);
+  EXPECT_EQ(HeardOf(QAccessible::TextCaretMoved).empty() &&
+                HeardOf(QAccessible::TextSelectionChanged).empty(),
+            false);
+
+  // Regression: a screen reader keeps an object's parent once it has read it, so the editor
+  // opened on the next row named the row it had been opened on first.
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Right);
+  Press(Qt::Key_F2);
+  editor = QAccessible::queryAccessibleInterface(Grid().InplaceEditor());
+  EXPECT_EQ(editor->parent(), Cell(2, 1));
+  EXPECT_EQ(editor->parent()->tableCellInterface()->rowIndex(), 2);
+  EXPECT_EQ(editor->parent()->tableCellInterface()->columnIndex(), 1);
 }
 
 TEST_F(AccessibilityTest, ANumberTypedOrWrittenThroughTheEditorIsLookedUpAndTheNewValuesHeard) {
@@ -407,9 +427,14 @@ TEST_F(AccessibilityTest, TheRowsStateIsInItsDescriptionAndAChangeOfItIsHeard) {
   Type("P");
   Settle();
   ASSERT_TRUE(Editing());
-  // The key opened the editor and began editing: the editor's name tells the new state.
+  // The key opened the editor and began editing: the editor's name tells the new state, and a
+  // notification says it.
   EXPECT_EQ(HeardOf(QAccessible::NameChanged),
             std::vector<std::string>{Text("product_no, editing")});
+  const auto shown = HeardOf(QAccessible::ObjectShow);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                       std::to_string(static_cast<int>(QAccessible::Notification)) + " editing"),
+            1);
   events.clear();
   Press(Qt::Key_Escape);
   Press(Qt::Key_Escape);
