@@ -121,9 +121,11 @@ class PaintProbe {
 
 int main(int argc, char* argv[]) {
   bench::Clock().start();
-  // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb.
+  // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb,
+  // and a server is connected to while the window is made.
   if (const char* location = std::getenv("SALES_DATABASE"); location && *location)
     data::UseDatabaseLocation(std::string(location));
+  data::ConnectAheadToChosenDatabase();
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.CreateForm(Form1);

@@ -59,13 +59,18 @@ std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOp
   auto session = std::make_shared<pg::Session>(location, options.wait);
   // A role that may change no table of the shop, or a server that accepts only reads, makes a
   // till that can only look: the user is told so once, as for a file that may only be read.
+  // The role's rights and the tables' row keys come in one statement: one round trip.
   const pg::Result check = session->Exec(
       "SELECT current_user, current_setting('transaction_read_only') = 'on', "
-      "coalesce(bool_or(has_table_privilege(c.oid, 'INSERT') AND "
-      "has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')), false) "
+      "coalesce((SELECT bool_or(has_table_privilege(c.oid, 'INSERT') AND "
+      "has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')) "
       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "WHERE c.relkind IN ('r', 'p') AND n.nspname = $1",
-      {Value(session->Schema())}, pg::Purpose::Read);
+      "WHERE c.relkind IN ('r', 'p') AND n.nspname = $1), false), "
+      "k.relname, k.is_unique "
+      "FROM (SELECT 1) one LEFT JOIN (" +
+          PgRowKeysQuery("$1", "$2", "$3") + ") k ON true ORDER BY k.relname",
+      {Value(session->Schema()), Value(std::string(kPgRowIdentity)), Value(std::string(kPgRowKey))},
+      pg::Purpose::Read);
   const std::string role(check.Text(0, 0));
   std::string because;
   if (check.Text(0, 1) == "t")
@@ -77,11 +82,16 @@ std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOp
   // Only a till that may save can save a row twice.
   std::vector<std::string> keyless;
   if (because.empty()) {
-    for (const PgRowKeyState& table : ReadPgRowKeys(*session)) {
-      if (!table.isUnique) keyless.push_back(table.table);
+    for (int row = 0; row < check.Rows(); ++row) {
+      if (!check.IsNull(row, 3) && check.Text(row, 4) != "t")
+        keyless.emplace_back(check.Text(row, 3));
     }
   }
   return std::make_unique<PgConnection>(std::move(session), std::move(because), std::move(keyless));
+}
+
+void ConnectAheadToServer(const std::string& location) {
+  pg::Session::ConnectAhead(location);
 }
 
 }  // namespace engine::detail
