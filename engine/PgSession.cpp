@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 #include "engine/ConnectionString.h"
 #include "platform/Secrets.h"
@@ -172,63 +171,7 @@ std::optional<std::string> TakeSchemaSetting(std::string& location) {
   return std::nullopt;
 }
 
-// Begins a connection to `location` without waiting for it (nullptr: out of memory).
-pg_conn* StartConnecting(const std::string& location) {
-  // The location comes last so that its own settings win over these. Keepalives and the TCP
-  // user timeout make the system notice a peer that stopped answering while a statement runs.
-  const char* keywords[] = {
-      "fallback_application_name", "keepalives",       "keepalives_idle", "keepalives_interval",
-      "keepalives_count",          "tcp_user_timeout", "dbname",          nullptr};
-  const char* values[] = {"sales", "1", "10", "5", "3", "30000", location.c_str(), nullptr};
-  return PQconnectStartParams(keywords, values, 1);
-}
-
-// The connection Session::ConnectAhead began, until a session takes it up.
-struct Ahead {
-  std::mutex lock;
-  std::string location;
-  pg_conn* connection = nullptr;
-  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-  ~Ahead() {
-    if (connection) PQfinish(connection);
-  }
-};
-
-Ahead& ConnectingAhead() {
-  static Ahead ahead;
-  return ahead;
-}
-
 }  // namespace
-
-void Session::ConnectAhead(const std::string& location) {
-  std::string server = ServerLocation(location);
-  const std::optional<std::string> schema = TakeSchemaSetting(server);
-  if (schema && schema->empty()) return;
-  {
-    Parsed parsed;
-    Parse(server, parsed);
-    if (!parsed.options || HoldsPassword(server)) return;
-  }
-  pg_conn* connection = StartConnecting(server);
-  if (!connection) return;
-  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-  // Only a socket already connected (a local one) is handed the first message now; the rest is
-  // left to the session, which waits for each step within its deadline.
-  pollfd watched{PQsocket(connection), POLLOUT, 0};
-  if (PQstatus(connection) != CONNECTION_BAD && ::poll(&watched, 1, 0) > 0)
-    state = PQconnectPoll(connection);
-  if (PQstatus(connection) == CONNECTION_BAD || state == PGRES_POLLING_FAILED) {
-    PQfinish(connection);
-    return;
-  }
-  Ahead& ahead = ConnectingAhead();
-  const std::lock_guard<std::mutex> hold(ahead.lock);
-  if (ahead.connection) PQfinish(ahead.connection);
-  ahead.location = std::move(server);
-  ahead.connection = connection;
-  ahead.state = state;
-}
 
 Result::~Result() {
   if (result_) PQclear(result_);
@@ -335,16 +278,13 @@ void Session::Connect() {
       throw Error("The " + name_ + " did not answer within " +
                   NumberText(static_cast<std::int64_t>(ConnectTimeout().count())) + " seconds");
   }
-  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-  {
-    Ahead& ahead = ConnectingAhead();
-    const std::lock_guard<std::mutex> hold(ahead.lock);
-    if (ahead.connection && ahead.location == location_) {
-      connection_ = std::exchange(ahead.connection, nullptr);
-      state = ahead.state;
-    }
-  }
-  if (!connection_) connection_ = StartConnecting(location_);
+  // The location comes last so that its own settings win over these. Keepalives and the TCP
+  // user timeout make the system notice a peer that stopped answering while a statement runs.
+  const char* keywords[] = {
+      "fallback_application_name", "keepalives",       "keepalives_idle", "keepalives_interval",
+      "keepalives_count",          "tcp_user_timeout", "dbname",          nullptr};
+  const char* values[] = {"sales", "1", "10", "5", "3", "30000", location_.c_str(), nullptr};
+  connection_ = PQconnectStartParams(keywords, values, 1);
   if (!connection_) throw Error("The " + name_ + " cannot be reached: out of memory");
   if (PQstatus(connection_) == CONNECTION_BAD) {
     const std::string why = OneLine(PQerrorMessage(connection_));
@@ -353,6 +293,7 @@ void Session::Connect() {
   }
   const std::string what = "Connecting to the " + name_;
   WaitScope scope(*this);
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
   int socket = PQsocket(connection_);
   auto deadline = std::chrono::steady_clock::now() + ConnectTimeout();
   while (state != PGRES_POLLING_OK) {
@@ -490,8 +431,10 @@ void Session::SetLockTimeout(int milliseconds) {
 }
 
 Session::Timeouts& Session::RecentTimeouts() {
-  static Timeouts timeouts;
-  return timeouts;
+  // Never destroyed: a connection opened ahead on a thread of its own (OpenServer) may still
+  // be given up while the process ends.
+  static Timeouts* const timeouts = new Timeouts;
+  return *timeouts;
 }
 
 pg_result* Session::Run(const std::string& sql, std::size_t count, const char* const* values,

@@ -65,11 +65,6 @@ class Session {
   // Connects to `location`. Throws engine::Error naming the server and database: an
   // unreachable server, a refused login, a missing database, a location holding a password.
   explicit Session(std::string location, std::shared_ptr<ServerWait> wait = {});
-  // Begins connecting to `location` and returns at once: the server starts the connection's
-  // process while the program does other work, and the next session made for the same
-  // location takes the connection up and goes on from there, within its own deadline. Does
-  // nothing for a location the constructor refuses.
-  static void ConnectAhead(const std::string& location);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

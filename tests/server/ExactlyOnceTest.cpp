@@ -105,6 +105,7 @@ class LostReplyTest : public ExactlyOnceTest, public testing::WithParamInterface
 TEST_P(LostReplyTest, TheSameSaveMadeAgainIsMadeExactlyOnce) {
   const SaveCase& c = GetParam();
   Till till(proxy.Location(database_));
+  till.WaitForTheProducts();
   EXPECT_TRUE(boxes.Texts().empty()) << "tables with the row key need no notice";
   c.begin(till);
   const std::string saleNo = till.Field("sale_no");
@@ -156,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is posted again: it never takes the place of the one given up.
 TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
   Till till(proxy.Location(database_));
+  till.WaitForTheProducts();
   TypeNewSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithNewSale);
   till->ADOQuery2->Cancel();
@@ -180,6 +182,7 @@ TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
 // writes, and the other till's value stays.
 TEST_F(ExactlyOnceTest, AnotherTillsChangeAfterALostReplyIsStillRefused) {
   Till till(proxy.Location(database_));
+  till.WaitForTheProducts();
   EditFirstSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithFirstEdited);
   admin->Exec("UPDATE \"Sale110\" SET etc = 'other till' WHERE sale_no = 'S-1'");
@@ -301,6 +304,7 @@ TEST_F(ExactlyOnceTest, TablesWithoutTheRowKeyAreNamedAtStartUpUntilUpgraded) {
   EXPECT_TRUE(upgraded[0].changed && upgraded[1].changed);
   admin->Exec("DELETE FROM \"Sale110\" WHERE sale_no = 'S-3'");
   Till till(proxy.Location(database_));
+  till.WaitForTheProducts();
   EXPECT_TRUE(boxes.Texts().empty());
   TypeNewSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithNewSale);
