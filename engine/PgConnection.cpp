@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -92,10 +93,13 @@ class Ahead {
       } catch (const std::exception& error) {
         failure = error.what();
       }
-      const std::lock_guard<std::mutex> hold(lock_);
-      connection_ = std::move(connection);
-      failure_ = std::move(failure);
-      done_ = true;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        connection_ = std::move(connection);
+        failure_ = std::move(failure);
+        done_ = true;
+      }
+      doneSignal_.notify_all();
     });
   }
 
@@ -111,11 +115,11 @@ class Ahead {
     try {
       for (;;) {
         {
-          const std::lock_guard<std::mutex> hold(lock_);
-          if (done_) break;
+          std::unique_lock<std::mutex> hold(lock_);
+          if (doneSignal_.wait_for(hold, std::chrono::milliseconds(10), [this] { return done_; }))
+            break;
           if (!waitingFor_.empty()) what = waitingFor_;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!options.wait || what.empty()) continue;
         told = true;
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -177,6 +181,7 @@ class Ahead {
   std::string location_;
   std::thread thread_;
   std::mutex lock_;
+  std::condition_variable doneSignal_;
   bool done_ = false;
   std::unique_ptr<Connection> connection_;
   std::optional<std::string> failure_;
