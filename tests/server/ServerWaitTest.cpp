@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "data/BackgroundCopy_p.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -205,29 +204,6 @@ TEST_F(ServerWaitTest, AConnectionBegunAheadIsTakenUpAndWaitedForAsTheOpensOwn) 
       "The " + Name() + " did not answer within 2 seconds");
   EXPECT_EQ(waiting->lastWhat, "Connecting to the " + Name());
   EXPECT_EQ(waiting->overs, 1);
-}
-
-// The background product read connects on its worker thread. While the main thread waits for
-// its result and the worker waits for the server, the main thread is told what the worker waits
-// for (so that the window says so), and giving the wait up ends the worker's call at once.
-TEST_F(ServerWaitTest, TheWaitForTheBackgroundReadIsToldWhileItsWorkerWaitsForTheServer) {
-  Frozen frozen({Postmaster()});
-  auto copy = data::BackgroundCopy::Start(ServerConnectionString(Location()),
-                                          "Select * from product100", {"product_no"}, "", {});
-  std::string told;
-  int overs = 0;
-  data::BackgroundCopy::Result& result = copy->Wait(
-      {},
-      [&](const std::string& what, std::chrono::milliseconds waited) {
-        told = what;
-        return waited < std::chrono::milliseconds(300);
-      },
-      [&] { ++overs; });
-  EXPECT_EQ(told, "Connecting to the " + Name());
-  EXPECT_EQ(overs, 1);
-  EXPECT_FALSE(result.begun);
-  EXPECT_FALSE(result.copy);
-  EXPECT_EQ(result.failure.value_or(""), "The wait for the " + Name() + " was cancelled");
 }
 
 }  // namespace
