@@ -32,6 +32,8 @@ int main(int argc, char* argv[]) {
   if (const auto database = app::DatabaseChoice(line, environment))
     data::UseDatabaseLocation(*database);
   data::SetOpenFailureAdvice(app::FirstRunAdvice(line, environment));
+  // A server is connected to while the window is made.
+  data::ConnectAheadToChosenDatabase();
   // The desktop entry and icon the window belongs to (Wayland finds the icon through it).
   QGuiApplication::setDesktopFileName(QStringLiteral(SALES_APP_ID));
 

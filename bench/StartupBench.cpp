@@ -10,6 +10,11 @@
 // when the last sale has been painted. With BENCH_KEYS=1 it instead presses Down and then
 // Page Down 50 times each, repainting after each press, and prints
 //   BENCH down median_ms=M max_ms=X   and   BENCH page_down median_ms=M max_ms=X
+// With BENCH_SAVE=1 it instead saves the first sale 20 times, each with another value in its etc
+// field, and then adds 20 new sales at the end (as leaving a changed row and a new one does:
+// Post, then the grid repainted), and prints
+//   BENCH save_changed median_ms=M max_ms=X   and   BENCH save_new median_ms=M max_ms=X
+// timing each Post with the repaint after it (the new row's Append and values are not timed).
 // With BENCH_FIRST_KEY=1 it instead presses Down as soon as the first paint is done and prints
 //   BENCH first_key main_ms=N
 // when the moved row has been painted. With BENCH_CLOSE=1 it instead closes the window as soon
@@ -29,11 +34,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PaintMilestones.h"
 #include "app/Unit1.h"
 #include "data/DatabaseLocation.h"
+#include "data/TField.h"
 #include "platform/TApplication.h"
 
 namespace {
@@ -47,13 +54,15 @@ QWidget* GridViewport(TForm1& form) {
 // Reports each milestone once its paint has been done.
 class PaintProbe {
  public:
-  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey, bool close, bool keyPaint)
+  PaintProbe(TForm1& form, bool scrollEnd, bool keys, bool firstKey, bool close, bool keyPaint,
+             bool save)
       : form_(form),
         scrollEnd_(scrollEnd),
         keys_(keys),
         firstKey_(firstKey),
         close_(close),
-        keyPaint_(keyPaint) {}
+        keyPaint_(keyPaint),
+        save_(save) {}
 
  private:
   void Painted() {
@@ -72,6 +81,10 @@ class PaintProbe {
       if (keys_) {
         TimeKey(Qt::Key_Down, "down");
         TimeKey(Qt::Key_PageDown, "page_down");
+      }
+      if (save_) {
+        TimeSaves();
+        return Finish();
       }
       if (firstKey_) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -107,10 +120,42 @@ class PaintProbe {
       viewport_->repaint();
       times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
+    PrintTimes(name, std::move(times));
+  }
+  // Prints the median and the longest of `times` (milliseconds) as "BENCH <name> ...".
+  static void PrintTimes(const char* name, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("BENCH %s median_ms=%.3f max_ms=%.3f\n", name, times[times.size() / 2],
                 times.back());
     std::fflush(stdout);
+  }
+  // Saves a changed first sale, then new sales at the end, each Post timed with its repaint.
+  void TimeSaves() {
+    data::TDataSet& sales = *form_.ADOQuery2;
+    std::vector<double> changed;
+    for (int i = 0; i < 20; ++i) {
+      sales.Edit();
+      sales.FieldByName("etc")->SetAsString("bench " + std::to_string(i));
+      QElapsedTimer t;
+      t.start();
+      sales.Post();
+      viewport_->repaint();
+      changed.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    PrintTimes("save_changed", changed);
+    std::vector<double> added;
+    const std::string product = sales.FieldByName("product_no")->AsString();
+    for (int i = 0; i < 20; ++i) {
+      sales.Append();
+      sales.FieldByName("sale_no")->SetAsString("B-" + std::to_string(i));
+      sales.FieldByName("product_no")->SetAsString(product);
+      QElapsedTimer t;
+      t.start();
+      sales.Post();
+      viewport_->repaint();
+      added.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    PrintTimes("save_new", added);
   }
   // The pick list is used before the end, so that the peak memory counts the products read
   // in the background (the lookups' copy and the pick list) whatever the timings.
@@ -126,6 +171,7 @@ class PaintProbe {
   bool firstKey_;
   bool close_;
   bool keyPaint_;
+  bool save_;
   std::unique_ptr<bench::KeyPaintProbe> keyProbe_;
   int stage_ = 0;
   bench::PaintWatcher watcher_{viewport_, [this] { Painted(); }};
@@ -135,9 +181,11 @@ class PaintProbe {
 
 int main(int argc, char* argv[]) {
   bench::Clock().start();
-  // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb.
+  // As the program does: SALES_DATABASE names a server (or another file) in place of db2.mdb,
+  // and a server is connected to while the window is made.
   if (const char* location = std::getenv("SALES_DATABASE"); location && *location)
     data::UseDatabaseLocation(std::string(location));
+  data::ConnectAheadToChosenDatabase();
   platform::TApplication application(argc, argv);
   application.Initialize();
   application.CreateForm(Form1);
@@ -146,7 +194,7 @@ int main(int argc, char* argv[]) {
     return value && std::string(value) == "1";
   };
   PaintProbe probe(*Form1, flag("BENCH_SCROLL_END"), flag("BENCH_KEYS"), flag("BENCH_FIRST_KEY"),
-                   flag("BENCH_CLOSE"), flag("BENCH_KEY_PAINT"));
+                   flag("BENCH_CLOSE"), flag("BENCH_KEY_PAINT"), flag("BENCH_SAVE"));
   application.Run();
   if (flag("BENCH_CLOSE")) bench::PrintMilestone("closed");
   return 0;

@@ -3,8 +3,6 @@
 
 #include "BackgroundCopy_p.h"
 
-#include "EngineCall_p.h"
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -44,32 +42,62 @@ std::size_t FirstFrom(const engine::Clone& copy, engine::Bookmark from) {
 
 }  // namespace
 
+// What the worker's calls tell of their waits for a server: noted for the main thread (which
+// then shows that it waits, should it wait for the result meanwhile), and a read cancelled
+// gives the call up at once, connecting included.
+class BackgroundCopy::WorkerWait : public engine::ServerWait {
+ public:
+  explicit WorkerWait(BackgroundCopy& copy) : copy_(copy) {}
+  bool Waiting(const std::string& what, std::chrono::milliseconds /*waited*/) override {
+    const std::lock_guard<std::mutex> hold(copy_.lock_);
+    copy_.serverWait_ = what;
+    copy_.serverWaitSeen_ = std::chrono::steady_clock::now();
+    return !copy_.cancelled_;
+  }
+  void Over() override {
+    const std::lock_guard<std::mutex> hold(copy_.lock_);
+    copy_.serverWait_.clear();
+  }
+
+ private:
+  BackgroundCopy& copy_;
+};
+
 std::unique_ptr<BackgroundCopy> BackgroundCopy::Start(const std::string& connectionString,
                                                       const std::string& commandText,
                                                       std::vector<std::string> columns,
                                                       std::string sort,
                                                       std::function<void()> finished) {
   std::unique_ptr<BackgroundCopy> copy(new BackgroundCopy);
-  // Opened on the main thread, which keeps painting while a server is connected to; the
-  // worker's own calls tell nobody (they have their deadline, and Interrupt ends them).
-  copy->connection_ = engine::Connection::Open(ReadOnlyConnectionString(connectionString), {},
-                                               MainThreadServerWait());
-  copy->connection_->SetServerWait(nullptr);
-  copy->cursor_ = copy->connection_->Execute(commandText);
-  std::vector<std::size_t> wanted;
-  for (const std::string& name : columns) {
-    const int column = ColumnNamed(copy->cursor_->Columns(), name);
-    if (column < 0) throw engine::Error("The column '" + name + "' cannot be found");
-    wanted.push_back(static_cast<std::size_t>(column));
-  }
-  copy->read_ = copy->cursor_->BeginCopy(wanted);
   copy->columns_ = std::move(columns);
   copy->sort_ = std::move(sort);
   copy->reading_ = true;
   BackgroundCopy* self = copy.get();
-  copy->worker_ = std::thread(
-      [self, finished = std::move(finished)]() mutable { self->Run(std::move(finished)); });
+  copy->worker_ =
+      std::thread([self, connectionString, commandText, finished = std::move(finished)]() mutable {
+        self->Run(std::move(connectionString), std::move(commandText), std::move(finished));
+      });
   return copy;
+}
+
+void BackgroundCopy::Begin(const std::string& connectionString, const std::string& commandText) {
+  // Opened here, on the worker: connecting to a server (a new server process, its settings,
+  // the tables' shapes) would otherwise hold up the first screen.
+  std::unique_ptr<engine::Connection> connection = engine::Connection::Open(
+      ReadOnlyConnectionString(connectionString), {}, std::make_shared<WorkerWait>(*this));
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    connection_ = std::move(connection);
+  }
+  if (cancelled_) throw engine::Error("The read of the products was cancelled");
+  cursor_ = connection_->Execute(commandText);
+  std::vector<std::size_t> wanted;
+  for (const std::string& name : columns_) {
+    const int column = ColumnNamed(cursor_->Columns(), name);
+    if (column < 0) throw engine::Error("The column '" + name + "' cannot be found");
+    wanted.push_back(static_cast<std::size_t>(column));
+  }
+  read_ = cursor_->BeginCopy(wanted);
 }
 
 BackgroundCopy::~BackgroundCopy() {
@@ -78,8 +106,7 @@ BackgroundCopy::~BackgroundCopy() {
     cancelled_ = true;
     if (reading_ && connection_) connection_->Interrupt();
   }
-  // A copy whose beginning failed never started its worker.
-  if (worker_.joinable()) worker_.join();
+  worker_.join();
 }
 
 bool BackgroundCopy::AskEntries(Entries entries) {
@@ -94,23 +121,56 @@ bool BackgroundCopy::Done() const {
   return done_;
 }
 
-BackgroundCopy::Result& BackgroundCopy::Wait(const std::function<void()>& whileWaiting) {
+BackgroundCopy::Result& BackgroundCopy::Wait(
+    const std::function<void()>& whileWaiting,
+    const std::function<bool(const std::string&, std::chrono::milliseconds)>& whileWaitingForServer,
+    const std::function<void()>& waitOver) {
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
   std::unique_lock<std::mutex> hold(lock_);
-  while (!done_) {
-    if (doneSignal_.wait_for(hold, std::chrono::milliseconds(20), [this] { return done_; })) break;
-    if (whileWaiting) {
+  try {
+    while (!done_) {
+      if (doneSignal_.wait_for(hold, std::chrono::milliseconds(20), [this] { return done_; }))
+        break;
+      const auto now = std::chrono::steady_clock::now();
+      // The worker's wait is told every few milliseconds while it lasts.
+      const std::string server =
+          now - serverWaitSeen_ < std::chrono::milliseconds(200) ? serverWait_ : std::string();
       hold.unlock();
-      whileWaiting();
+      if (!server.empty() && whileWaitingForServer) {
+        told = true;
+        if (!whileWaitingForServer(
+                server, std::chrono::duration_cast<std::chrono::milliseconds>(now - start)))
+          cancelled_ = true;
+      } else if (whileWaiting) {
+        whileWaiting();
+      }
       hold.lock();
     }
+  } catch (...) {
+    if (!hold.owns_lock()) hold.lock();
+    cancelled_ = true;
+    if (reading_ && connection_) connection_->Interrupt();
+    hold.unlock();
+    if (told && waitOver) waitOver();
+    throw;
   }
+  hold.unlock();
+  if (told && waitOver) waitOver();
   return result_;
 }
 
-void BackgroundCopy::Run(std::function<void()> finished) {
+void BackgroundCopy::Run(std::string connectionString, std::string commandText,
+                         std::function<void()> finished) {
   Result result;
   try {
-    Read(result);
+    Begin(connectionString, commandText);
+  } catch (const std::exception& error) {
+    result.begun = false;
+    result.failure = error.what();
+  }
+  try {
+    if (result.begun) Read(result);
   } catch (const std::exception& error) {
     result.copy.reset();
     result.entries.Clear();
@@ -122,6 +182,7 @@ void BackgroundCopy::Run(std::function<void()> finished) {
     const std::lock_guard<std::mutex> hold(lock_);
     reading_ = false;
     entriesDecided_ = true;
+    if (!result.begun) result.unmade = std::move(entries_);
   }
   read_.reset();
   cursor_.reset();

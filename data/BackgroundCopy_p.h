@@ -3,8 +3,9 @@
 
 // A lookup dataset's copy of its table, read by a worker thread (private to data/).
 //
-// The read is begun on the main thread through a second, read-only connection (opened with the
-// dataset's connection string, so it works for every provider); the worker reads the copy (one
+// The worker opens a second, read-only connection (with the dataset's connection string, so it
+// works for every provider), off the main thread so that the first screen never waits for it;
+// the worker reads the copy (one
 // state of the table, as it stood at one moment of the read, whatever another program writes
 // meanwhile: Recordset::BeginCopy), then makes list entries (the pick list's) from the same
 // rows, one per row from a given row on, when they were asked for in time, and sorts the copy
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -46,12 +48,17 @@ class BackgroundCopy {
     platform::TStrings entries;
     std::vector<std::string> reports;  // values that did not fit, as the cursor words them
     std::optional<std::string> failure;
+    // False when the second connection could not be opened, or the copy not begun there: no
+    // copy is coming, nothing was read, and `failure` says why. The entries asked for are
+    // then in `unmade`, for the caller to make on its own.
+    bool begun = true;
+    std::optional<Entries> unmade;
   };
 
-  // Opens the second connection, runs `commandText` there and begins the copy of `columns`
-  // (the table's, by name); throws engine::Error when any of it fails. Then the worker reads
-  // on and calls `finished` (on the worker) once the result is complete, just before Done and
-  // Wait give it.
+  // Starts the worker, which opens the second connection, runs `commandText` there, begins the
+  // copy of `columns` (the table's, by name) and reads it; it calls `finished` (on the worker)
+  // once the result is complete, just before Done and Wait give it. Every call the worker makes
+  // has the engine's deadline.
   static std::unique_ptr<BackgroundCopy> Start(const std::string& connectionString,
                                                const std::string& commandText,
                                                std::vector<std::string> columns, std::string sort,
@@ -64,12 +71,22 @@ class BackgroundCopy {
   // Asks for entries; false when the worker is already past the point where it makes them.
   bool AskEntries(Entries entries);
   bool Done() const;
-  // Waits for the result, calling `whileWaiting` between short waits.
-  Result& Wait(const std::function<void()>& whileWaiting);
+  // Waits for the result, calling `whileWaiting` between short waits; while the worker waits
+  // for a database server, `whileWaitingForServer` (as engine::ServerWait::Waiting, with what
+  // the worker waits for and how long this wait has lasted) instead: false gives the read up,
+  // which then fails with the server call's own message; what it throws ends the wait and
+  // gives the read up too. `waitOver` is called when this wait ends, if the server wait was
+  // told of it.
+  Result& Wait(const std::function<void()>& whileWaiting,
+               const std::function<bool(const std::string&, std::chrono::milliseconds)>&
+                   whileWaitingForServer = {},
+               const std::function<void()>& waitOver = {});
 
  private:
+  class WorkerWait;
   BackgroundCopy() = default;
-  void Run(std::function<void()> finished);
+  void Run(std::string connectionString, std::string commandText, std::function<void()> finished);
+  void Begin(const std::string& connectionString, const std::string& commandText);
   void Read(Result& result);
 
   std::unique_ptr<engine::Connection> connection_;
@@ -85,6 +102,10 @@ class BackgroundCopy {
   bool done_ = false;
   bool reading_ = false;  // the worker is inside a call on its connection
   std::atomic<bool> cancelled_{false};
+  // What the worker waits for from a database server right now (empty: nothing), and when it
+  // was last told of that wait; guarded by lock_.
+  std::string serverWait_;
+  std::chrono::steady_clock::time_point serverWaitSeen_;
   std::thread worker_;
 };
 

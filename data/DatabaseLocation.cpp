@@ -3,6 +3,9 @@
 
 #include "data/DatabaseLocation.h"
 
+#include "engine/Connection.h"
+#include "engine/ConnectionString.h"
+
 namespace data {
 namespace {
 
@@ -24,6 +27,12 @@ void UseDatabaseLocation(std::optional<std::string> location) {
 
 const std::optional<std::string>& ChosenDatabaseLocation() {
   return Chosen();
+}
+
+void ConnectAheadToChosenDatabase() {
+  const auto& chosen = Chosen();
+  if (chosen && engine::IsServerLocation(*chosen))
+    engine::Connection::ConnectAhead(engine::ConnectionStringForLocation(*chosen));
 }
 
 void SetOpenFailureAdvice(std::string advice) {

@@ -1224,6 +1224,13 @@ void TDataSet::PlaceInserted(engine::Bookmark row, engine::Bookmark anchor) {
 
 namespace {
 
+// The background read's result, waited for while the window paints, and says that it waits
+// for the server when the worker does.
+BackgroundCopy::Result& WaitFor(BackgroundCopy& copy) {
+  return copy.Wait(platform::WhileWaiting, platform::WhileWaitingForServer,
+                   platform::ServerWaitOver);
+}
+
 // The name of a lookup readied early: the key column and the criterion.
 std::string EarlyName(int keyColumn, const std::string& criterion) {
   return std::to_string(keyColumn) + ':' + criterion;
@@ -1379,9 +1386,12 @@ engine::Clone& TDataSet::SearchCopy() {
 
 void TDataSet::AdoptBackground() {
   if (!background_ || backgroundAdopted_) return;
-  BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
+  BackgroundCopy::Result& result = WaitFor(*background_);
   backgroundAdopted_ = true;
   for (std::string& report : result.reports) QueueOnce(std::move(report));
+  // No second connection: the lookups make their copy on this thread when they need it, and
+  // report a failure there.
+  if (!result.begun) return;
   if (result.failure) {
     // Remembered: the lookups read each key on their own, never the whole table again.
     copyFailed_ = true;
@@ -1438,8 +1448,39 @@ void TDataSet::BackgroundFinished(unsigned generation) {
 void TDataSet::TakeBackgroundEntries(unsigned generation, platform::TStrings& list) {
   if (generation != generation_ || !background_) return;
   AdoptBackground();
-  BackgroundCopy::Result& result = background_->Wait(platform::WhileWaiting);
+  BackgroundCopy::Result& result = WaitFor(*background_);
   if (result.entriesMade) list.Append(std::move(result.entries));
+  if (result.unmade) {
+    const BackgroundCopy::Entries entries = std::move(*result.unmade);
+    result.unmade.reset();
+    MakeEntriesOnItsOwn(entries.from, entries.columns, entries.makeEntries, list);
+  }
+}
+
+void TDataSet::MakeEntriesOnItsOwn(TBookmark from, const std::vector<std::size_t>& columns,
+                                   const EntryMaker& makeEntries, platform::TStrings& list) {
+  constexpr std::size_t kChunk = 4096;
+  std::vector<std::string> texts(columns.size());
+  try {
+    std::vector<engine::Row> rows = CallEngine([&] {
+      return from == std::numeric_limits<engine::Bookmark>::min()
+                 ? cursor_->First(kChunk)
+                 : cursor_->After(from - 1, kChunk);
+    });
+    for (;;) {
+      for (const engine::Row& row : rows) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+          texts[i] = TField::TextOf(row.values[backgroundColumns_[columns[i]]]);
+        makeEntries(texts, list);
+      }
+      if (rows.size() < kChunk) break;
+      const engine::Bookmark last = rows.back().bookmark;
+      rows = CallEngine([&] { return cursor_->After(last, kChunk); });
+    }
+  } catch (const std::exception& error) {
+    QueueOnce(error.what());
+  }
+  PassOnValueReports();
 }
 
 void TDataSet::RecalcClientLookups() {
@@ -1504,7 +1545,7 @@ void TDataSet::StartBackground(const std::vector<TField*>& extraFields) {
                                           });
                                         });
   } catch (const std::exception&) {
-    // No second connection: the lookups make their copy on this thread when they need it.
+    // No worker: the lookups make their copy on this thread when they need it.
     background_.reset();
     return;
   }

@@ -88,4 +88,12 @@ std::unique_ptr<Connection> Connection::Open(std::string_view connectionString,
   return entry->open(ResolveDataSource(*dataSource, directory), options);
 }
 
+void Connection::ConnectAhead(std::string_view connectionString) {
+  const ConnectionString settings = ConnectionString::Parse(connectionString);
+  const auto provider = settings.Get("Provider");
+  const auto dataSource = settings.Get("Data Source");
+  if (provider && dataSource && !dataSource->empty() && platform::SameText(*provider, "PostgreSQL"))
+    detail::ConnectAheadToServer(*dataSource);
+}
+
 }  // namespace engine

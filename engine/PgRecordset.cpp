@@ -198,7 +198,8 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
                               const std::string& readOnlyBecause) {
   // Only the session's schema is looked in, never the search path; and only a table that the
   // database's owner or a superuser owns is used, so that a role allowed to create tables in
-  // that schema cannot put one there for the tills to show and write.
+  // that schema cannot put one there for the tills to show and write. The table, its columns
+  // and which of them lead a plain btree index come in one statement: one round trip.
   const pg::Result found = session.Exec(
       "SELECT c.oid, c.relname, "
       "has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
@@ -206,17 +207,25 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
       "current_user, current_setting('transaction_read_only') = 'on', "
       "pg_get_userbyid(c.relowner), "
       "c.relowner = (SELECT datdba FROM pg_database WHERE datname = current_database()) OR "
-      "(SELECT rolsuper FROM pg_roles WHERE oid = c.relowner) "
-      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname = $2 "
-      "AND lower(c.relname) = lower($1) "
-      "ORDER BY c.relname = $1 DESC, c.relkind, c.relname LIMIT 1",
+      "(SELECT rolsuper FROM pg_roles WHERE oid = c.relowner), "
+      "a.attname, format_type(a.atttypid, a.atttypmod), "
+      "a.attidentity = 'a' OR a.attgenerated <> '', " +
+          UniqueAlone("a") +
+          ", EXISTS (SELECT 1 FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid "
+          "JOIN pg_am m ON m.oid = x.relam WHERE i.indrelid = c.oid AND i.indkey[0] = a.attnum "
+          "AND m.amname = 'btree' AND i.indpred IS NULL AND i.indexprs IS NULL) "
+          "FROM (SELECT c.oid, c.relname, c.relowner FROM pg_class c "
+          "JOIN pg_namespace n ON n.oid = c.relnamespace "
+          "WHERE c.relkind IN ('r', 'p', 'v') AND n.nspname = $2 "
+          "AND lower(c.relname) = lower($1) "
+          "ORDER BY c.relname = $1 DESC, c.relkind, c.relname LIMIT 1) c "
+          "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+          "ORDER BY a.attnum",
       {Value(requested), Value(session.Schema())}, Purpose::Read);
   if (found.Rows() == 0)
     throw Error("The table '" + requested + "' does not exist in the schema '" + session.Schema() +
                 "' of the " + session.Name());
   PgTableShape shape;
-  const std::string oid(found.Text(0, 0));
   shape.name = std::string(found.Text(0, 1));
   shape.qualified = session.Qualified(shape.name);
   const bool mayWrite = found.Text(0, 2) == "t";
@@ -240,27 +249,22 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
     shape.readOnlyReason =
         where + " is open read-only because the role '" + role + "' may only read it";
 
-  const pg::Result columns = session.Exec(
-      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
-      "a.attidentity = 'a' OR a.attgenerated <> '', " +
-          UniqueAlone("a") +
-          " FROM pg_attribute a WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped "
-          "ORDER BY a.attnum",
-      {Value(oid)}, Purpose::Read);
   bool identified = false;
-  for (int row = 0; row < columns.Rows(); ++row) {
-    std::string name(columns.Text(row, 0));
+  for (int row = 0; row < found.Rows(); ++row) {
+    if (found.IsNull(row, 8)) continue;  // a table without columns
+    std::string name(found.Text(row, 8));
     if (name == kPgRowIdentity) {
       identified = true;
       continue;
     }
     if (name == kPgRowKey) {
-      shape.keyed = columns.Text(row, 3) == "t";
+      shape.keyed = found.Text(row, 11) == "t";
       continue;
     }
-    ColumnInfo column = PgColumn(std::move(name), std::string(columns.Text(row, 1)));
-    column.updatable = shape.readOnlyReason.empty() && columns.Text(row, 2) != "t";
+    ColumnInfo column = PgColumn(std::move(name), std::string(found.Text(row, 9)));
+    column.updatable = shape.readOnlyReason.empty() && found.Text(row, 10) != "t";
     shape.columns.push_back(std::move(column));
+    shape.indexed.push_back(found.Text(row, 12) == "t");
   }
   if (!identified)
     throw Error(where + " cannot be opened: it has no column " + kPgRowIdentity +
@@ -270,16 +274,25 @@ PgTableShape ReadPgTableShape(pg::Session& session, const std::string& requested
   return shape;
 }
 
+std::string PgRowKeysQuery(std::string_view schema, std::string_view identity,
+                           std::string_view key) {
+  const std::string s(schema), i(identity), k(key);
+  return "SELECT c.relname, a.attname IS NOT NULL AS has_column, coalesce(" + UniqueAlone("a") +
+         ", false) AS is_unique "
+         "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+         "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = " +
+         k +
+         " AND NOT a.attisdropped "
+         "WHERE c.relkind IN ('r', 'p') AND n.nspname = " +
+         s +
+         " AND EXISTS (SELECT 1 FROM pg_attribute d WHERE d.attrelid = c.oid AND d.attname = " + i +
+         " AND NOT d.attisdropped)";
+}
+
 std::vector<PgRowKeyState> ReadPgRowKeys(pg::Session& session) {
   const pg::Result found = session.Exec(
-      "SELECT c.relname, a.attname IS NOT NULL, coalesce(" + UniqueAlone("a") +
-          ", false) "
-          "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-          "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = $3 AND "
-          "NOT a.attisdropped "
-          "WHERE c.relkind IN ('r', 'p') AND n.nspname = $1 AND EXISTS (SELECT 1 FROM "
-          "pg_attribute d WHERE d.attrelid = c.oid AND d.attname = $2 AND NOT d.attisdropped) "
-          "ORDER BY c.relname",
+      "SELECT relname, has_column, is_unique FROM (" + PgRowKeysQuery("$1", "$2", "$3") +
+          ") k ORDER BY relname",
       {Value(session.Schema()), Value(std::string(kPgRowIdentity)), Value(std::string(kPgRowKey))},
       Purpose::Read);
   std::vector<PgRowKeyState> tables;
@@ -491,16 +504,8 @@ bool PgRecordset::HoldsAsRead(const Row& original) {
              .Rows() > 0;
 }
 
-bool PgRecordset::HasIndexOn(std::size_t column) {
-  const auto known = indexed_.find(column);
-  if (known != indexed_.end()) return known->second;
-  const pg::Result found = session_->Exec(
-      "SELECT 1 FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid "
-      "JOIN pg_am m ON m.oid = x.relam JOIN pg_attribute a ON a.attrelid = i.indrelid "
-      "AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass($1) AND a.attname = $2 "
-      "AND m.amname = 'btree' AND i.indpred IS NULL AND i.indexprs IS NULL LIMIT 1",
-      {Value(shape_.qualified), Value(shape_.columns.at(column).name)}, Purpose::Read);
-  return indexed_[column] = found.Rows() > 0;
+bool PgRecordset::HasIndexOn(std::size_t column) const {
+  return shape_.indexed.at(column);
 }
 
 std::vector<std::optional<std::optional<Row>>> PgRecordset::LocateIndexed(

@@ -48,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,10 @@ struct PgRowKeyState {
 };
 // Every table of the session's schema carrying kPgRowIdentity, in name order.
 std::vector<PgRowKeyState> ReadPgRowKeys(pg::Session& session);
+// The query behind ReadPgRowKeys, with the schema, kPgRowIdentity and kPgRowKey given as the
+// parameters named (such as "$1"): rows of relname, has_column, is_unique, in no order.
+std::string PgRowKeysQuery(std::string_view schema, std::string_view identity,
+                           std::string_view key);
 
 // A table as the server cursor reads it.
 struct PgTableShape {
@@ -83,6 +88,7 @@ struct PgTableShape {
   std::vector<ColumnInfo> columns;
   std::string readOnlyReason;  // empty when the role may insert, update and delete
   bool keyed = false;          // carries kPgRowKey with a unique index (invariant 6)
+  std::vector<bool> indexed;   // per column: a plain btree index of the server's has it first
 };
 
 // The shape of the table named `requested` (exact name first, else letter case ignored).
@@ -154,8 +160,8 @@ class PgRecordset : public Recordset {
   void ThrowIfNotKept(const Error& error, const char* unsaved) const;
   // Whether the row `original` still holds every value it was read with.
   bool HoldsAsRead(const Row& original);
-  // Whether a plain btree index of the server's has `column` first (asked once per column).
-  bool HasIndexOn(std::size_t column);
+  // Whether a plain btree index of the server's has `column` first (as the shape was read).
+  bool HasIndexOn(std::size_t column) const;
   // Inserts a new row, or settles the insert whose outcome is unknown when `settling`
   // (invariant 6).
   Row InsertOnce(const std::vector<Assignment>& values, bool settling);
@@ -182,7 +188,6 @@ class PgRecordset : public Recordset {
   PgTableShape shape_;
   std::string select_;  // SELECT "sales_row_id", "a", "b" FROM "s"."t"
   std::string returning_;
-  std::map<std::size_t, bool> indexed_;  // HasIndexOn's answers
   std::string id_;
   KeysetPages pages_;
   std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it

@@ -418,8 +418,10 @@ void Session::SetLockTimeout(int milliseconds) {
 }
 
 Session::Timeouts& Session::RecentTimeouts() {
-  static Timeouts timeouts;
-  return timeouts;
+  // Never destroyed: a connection opened ahead on a thread of its own (OpenServer) may still
+  // be given up while the process ends.
+  static Timeouts* const timeouts = new Timeouts;
+  return *timeouts;
 }
 
 pg_result* Session::Run(const std::string& sql, std::size_t count, const char* const* values,

@@ -69,5 +69,7 @@ std::unique_ptr<Connection> OpenAccessFile(const std::string& path);
 
 // The opener behind "PostgreSQL": `location` is a libpq connection URI or key=value string.
 std::unique_ptr<Connection> OpenServer(const std::string& location, const OpenOptions& options);
+// Begins connecting to the server at `location` for the next OpenServer (Connection::ConnectAhead).
+void ConnectAheadToServer(const std::string& location);
 
 }  // namespace engine::detail

@@ -54,13 +54,6 @@ class ExactlyOnceTest : public ServerTest {
   // Makes `save` with the server's reply dropped and the connection cut, after the server
   // committed it; checks that the till says the outcome is unknown and the server holds
   // `committed`.
-  // Waits for the whole product copy: a key the first screen did not look up needs it. The
-  // background read's connection also goes through the proxy, so until it has read everything
-  // the reply a fault drops could be the read's and not the save's.
-  static void WaitForTheProductCopy(Till& till) {
-    till->ADOQuery1->LookupValue("product_no", engine::Value(std::string("no such product")),
-                                 "product_color");
-  }
   void LoseTheReplyOf(const std::function<void()>& save, const Rows& committed) {
     proxy.SetFault(TcpProxy::Fault::DropNextReplyAndCut);
     const std::string lost = ErrorOf(save);
@@ -113,7 +106,7 @@ class LostReplyTest : public ExactlyOnceTest, public testing::WithParamInterface
 TEST_P(LostReplyTest, TheSameSaveMadeAgainIsMadeExactlyOnce) {
   const SaveCase& c = GetParam();
   Till till(proxy.Location(database_));
-  WaitForTheProductCopy(till);
+  till.WaitForTheProducts();
   EXPECT_TRUE(boxes.Texts().empty()) << "tables with the row key need no notice";
   c.begin(till);
   const std::string saleNo = till.Field("sale_no");
@@ -166,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Regression: a new sale given up after a lost reply was taken over by the next new sale.
 TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
   Till till(proxy.Location(database_));
-  WaitForTheProductCopy(till);
+  till.WaitForTheProducts();
   TypeNewSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithNewSale);
   till->ADOQuery2->Cancel();
@@ -191,7 +184,7 @@ TEST_F(ExactlyOnceTest, ANewSaleGivenUpIsNeverTakenOverByTheNext) {
 // writes, and the other till's value stays.
 TEST_F(ExactlyOnceTest, AnotherTillsChangeAfterALostReplyIsStillRefused) {
   Till till(proxy.Location(database_));
-  WaitForTheProductCopy(till);
+  till.WaitForTheProducts();
   EditFirstSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithFirstEdited);
   admin->Exec("UPDATE \"Sale110\" SET etc = 'other till' WHERE sale_no = 'S-1'");
@@ -314,7 +307,7 @@ TEST_F(ExactlyOnceTest, TablesWithoutTheRowKeyAreNamedAtStartUpUntilUpgraded) {
   EXPECT_TRUE(upgraded[0].changed && upgraded[1].changed);
   admin->Exec("DELETE FROM \"Sale110\" WHERE sale_no = 'S-3'");
   Till till(proxy.Location(database_));
-  WaitForTheProductCopy(till);
+  till.WaitForTheProducts();
   EXPECT_TRUE(boxes.Texts().empty());
   TypeNewSale(till);
   LoseTheReplyOf([&] { till->ADOQuery2->Post(); }, kWithNewSale);

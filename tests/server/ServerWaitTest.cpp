@@ -176,5 +176,35 @@ TEST_F(ServerWaitTest, AServerThatDoesNotAnswerAConnectIsNotWaitedForAgainAtOnce
   EXPECT_NO_THROW(engine::Connection::Open(ServerConnectionString(location)));
 }
 
+// The program begins connecting to the server while its window is made
+// (Connection::ConnectAhead); the connection's Open takes that connection up, waits for it as
+// for its own (the wait told, Cancel, the deadline) and fails as its own would.
+TEST_F(ServerWaitTest, AConnectionBegunAheadIsTakenUpAndWaitedForAsTheOpensOwn) {
+  AddSales(3);
+  engine::Connection::ConnectAhead(ServerConnectionString(Location()));
+  auto till = engine::Connection::Open(ServerConnectionString(Location()), {},
+                                       std::make_shared<RecordingWait>());
+  EXPECT_EQ(till->Execute("Select * from Sale110")->First(10).size(), 3u);
+  EXPECT_EQ(TillBackends().size(), 1u) << "the connection begun ahead is the one in use";
+
+  const std::string location = Location() + " connect_timeout=2";
+  Frozen frozen({Postmaster()});
+  engine::Connection::ConnectAhead(ServerConnectionString(location));
+  auto cancelling = std::make_shared<RecordingWait>(std::chrono::milliseconds(300));
+  EXPECT_EQ(
+      ErrorOf([&] { engine::Connection::Open(ServerConnectionString(location), {}, cancelling); }),
+      "The wait for the " + Name() + " was cancelled");
+  EXPECT_EQ(cancelling->lastWhat, "Connecting to the " + Name());
+  EXPECT_EQ(cancelling->overs, 1);
+
+  engine::Connection::ConnectAhead(ServerConnectionString(location));
+  auto waiting = std::make_shared<RecordingWait>();
+  EXPECT_EQ(
+      ErrorOf([&] { engine::Connection::Open(ServerConnectionString(location), {}, waiting); }),
+      "The " + Name() + " did not answer within 2 seconds");
+  EXPECT_EQ(waiting->lastWhat, "Connecting to the " + Name());
+  EXPECT_EQ(waiting->overs, 1);
+}
+
 }  // namespace
 }  // namespace servertest

@@ -29,6 +29,10 @@ class Till {
   Till& operator=(const Till&) = delete;
 
   TForm1* operator->() const { return form_; }
+  // Waits for the products the window reads in the background through a connection of its
+  // own, so that the till's own calls are the only ones made afterwards (a network fault then
+  // meets them alone).
+  void WaitForTheProducts() const { form_->DBGrid1->Columns()[0]->PickList().Settle(); }
   std::string Field(const char* name) const {
     return form_->ADOQuery2->FieldByName(name)->AsString();
   }

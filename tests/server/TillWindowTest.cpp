@@ -4,7 +4,11 @@
 // The real main window started with a server location in place of db2.mdb (sales --database):
 // two tills on one server see each other's saves after their next read, a stale save is
 // refused with the message and nothing overwritten, and a till whose role may only read gets
-// the read-only notice.
+// the read-only notice; a till that may not open the second connection of its background
+// product read still shows and lists every product.
+#include <stdexcept>
+
+#include "platform/ErrorReport.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/Till.h"
 #include "tests/support/TestSupport.h"
@@ -92,6 +96,33 @@ TEST_F(TillWindowTest, ATillThatMayOnlyReadIsToldSo) {
       << boxes.Texts()[0];
   EXPECT_EQ(till.Field("sale_no"), "S-1");
   EXPECT_FALSE(till->ADOQuery2->CanModify());
+}
+
+// The products are read in the background through a second connection, which a role allowed
+// one connection only cannot have: the till then makes its copy of the products itself, and
+// shows and lists them all the same, with nothing to report.
+TEST_F(TillWindowTest, ATillRefusedASecondConnectionStillLooksUpAndListsEveryProduct) {
+  PgClient server(TestServer::Shared().Location("postgres"));
+  try {
+    server.Exec("CREATE ROLE till_single LOGIN CONNECTION LIMIT 1");
+  } catch (const std::runtime_error&) {
+    // Roles belong to the whole server: an earlier test made it.
+  }
+  admin->Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON product100, \"Sale110\" TO till_single");
+  Till till(Location("till_single"));
+  const platform::TStrings& pickList = till->DBGrid1->Columns()[0]->PickList();
+  ASSERT_EQ(pickList.Count(), 2u);
+  EXPECT_EQ(pickList[0], "P-01,red,1500");
+  EXPECT_EQ(pickList[1], "P-02,blue,20");
+  EXPECT_TRUE(till->ADOQuery1->Eof()) << "the product dataset stands at its end";
+  EXPECT_EQ(till.Field("color"), "red");
+  till->ADOQuery2->Edit();
+  till->ADOQuery2->FieldByName("product_no")->SetAsString("P-02");
+  EXPECT_EQ(till.Field("color"), "blue");
+  EXPECT_EQ(till.Field("suggest_price"), "20");
+  till->ADOQuery2->Cancel();
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  EXPECT_TRUE(platform::TakeQueuedReports().empty());
 }
 
 TEST_F(TillWindowTest, AnUnreachableServerIsReportedByName) {

@@ -16,6 +16,10 @@ namespace data {
 // each connection was given).
 void UseDatabaseLocation(std::optional<std::string> location);
 const std::optional<std::string>& ChosenDatabaseLocation();
+// Begins connecting to the server the user named, if any, so that the connection is under way
+// while the window is made (engine::Connection::ConnectAhead); the main window's connection
+// then opens it as always, and reports its failures.
+void ConnectAheadToChosenDatabase();
 
 // What the connection's start-up report adds, after a blank line, to the engine's message when
 // the connection fails to open: the program's word on where it looked and how to put a

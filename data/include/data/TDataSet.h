@@ -349,6 +349,11 @@ class TDataSet : public platform::TComponent {
   void StartBackground(const std::vector<TField*>& extraFields);
   void BackgroundFinished(unsigned generation);
   void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
+  // The entries the background read could not make (it had no connection), made here from
+  // this dataset's cursor: one call of `makeEntries` per row from `from` on, with the texts of
+  // `columns` (indexes into backgroundColumns_).
+  void MakeEntriesOnItsOwn(TBookmark from, const std::vector<std::size_t>& columns,
+                           const EntryMaker& makeEntries, platform::TStrings& list);
   // After the copy came in: the rows the lookup clients show are computed from it.
   void RecalcClientLookups();
   // While browsing: the cursor becomes one over searchClone_ (ReadFromSearchCopy).

@@ -59,6 +59,12 @@ class Connection {
   static std::unique_ptr<Connection> Open(std::string_view connectionString,
                                           std::string_view workingDirectory = {},
                                           std::shared_ptr<ServerWait> wait = {});
+  // Begins opening the server connection `connectionString` names, on a thread of its own, and
+  // returns at once, so that the server gets the connection ready while the program does other
+  // work; the next Open of the same server that may write takes that connection up, waits for
+  // it as for its own (told to its `wait`, within the same deadline) and fails as it would. Nothing
+  // for a file; one connection at a time (a call while one waits to be taken does nothing).
+  static void ConnectAhead(std::string_view connectionString);
 
   // The resolved path of the database file.
   virtual const std::string& Path() const = 0;
