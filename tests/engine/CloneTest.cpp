@@ -187,6 +187,8 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
   for (const std::string column : {"product_no", "k"}) {
     clone->SetSort(column);
     const std::size_t index = column == "k" ? 1 : 0;
+    const auto cursor = clone->OpenCursor("product100", clone->Columns(), {0, 1});
+    const std::vector<engine::Row> byBookmark = cursor->First(clone->RowCount());
     for (int key = 0; key < 1600; key += 41) {
       const std::string number = std::to_string(key);
       for (const std::string& literal :
@@ -200,6 +202,22 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
             scanned = i;
         }
         ASSERT_EQ(clone->Find(criterion), scanned) << criterion;
+        // A cursor over the clone finds the first row in bookmark order, through the
+        // clone's ordering when it runs by the column, and by a scan otherwise.
+        std::optional<engine::Bookmark> first;
+        for (const engine::Row& row : byBookmark) {
+          if (engine::Matches(row.values[index], engine::CompareOp::Equal, parsed.literal)) {
+            first = row.bookmark;
+            break;
+          }
+        }
+        for (const bool ordered : {true, false}) {
+          clone->SetSort(ordered ? column : "");
+          const auto located = cursor->Locate(index, parsed.literal);
+          ASSERT_EQ(located ? std::optional(located->bookmark) : std::nullopt, first)
+              << criterion << (ordered ? " through the ordering" : " by a scan");
+        }
+        clone->SetSort(column);
       }
     }
   }
