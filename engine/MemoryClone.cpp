@@ -292,7 +292,9 @@ class MemoryClone : public Clone {
     return SortForm(Load(cell));
   }
 
-  void SetSort(std::string_view columns) override {
+  void SetSort(std::string_view columns) override { SetSort(columns, {}); }
+
+  void SetSort(std::string_view columns, const std::function<void()>& betweenSteps) override {
     if (columns == sort_) return;
     std::vector<SortKey> keys = ParseSort(columns);
     // The order is made in place of the old one: no second order is held while sorting. Until
@@ -314,8 +316,11 @@ class MemoryClone : public Clone {
       };
       // Rows with equal keys stay in bookmark order (their row order), with no buffer as a
       // stable sort would take.
+      std::size_t comparisons = 0;
       try {
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+          // About a millisecond of comparing between two calls.
+          if (betweenSteps && ++comparisons % 16384 == 0) betweenSteps();
           for (const SortKey& key : keys) {
             const int c = compare(a, b, key.column);
             if (c != 0) return key.descending ? c > 0 : c < 0;

@@ -326,3 +326,33 @@ TEST_F(CloneTest, ACursorOverItReadsItsRowsInBookmarkOrderNotTheFile) {
 }
 
 }  // namespace
+
+// An ordering can be abandoned between two of its steps: the exception that stops it is passed
+// on, and the clone stands in bookmark order, as before any ordering; made again, it is whole.
+TEST(CloneSort, StopsBetweenStepsWhenAskedAndCanBeMadeAgain) {
+  engine::detail::RowStore store(1);
+  std::mt19937 random(11);
+  for (int row = 0; row < 200000; ++row)
+    store.Append(engine::Row{row + 1, {std::string("P-" + std::to_string(random() % 100000))}});
+  engine::ColumnInfo column;
+  column.name = "product_no";
+  auto clone = engine::detail::MakeMemoryClone(
+      "product100", {column}, std::make_shared<const engine::detail::RowStore>(std::move(store)));
+  int steps = 0;
+  EXPECT_THROW(clone->SetSort("product_no",
+                              [&] {
+                                if (++steps == 3) throw engine::Error("stopped");
+                              }),
+               engine::Error);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(clone->Sort(), "");
+  for (std::size_t i = 0; i < clone->RowCount(); ++i)
+    ASSERT_EQ(clone->RowAt(i).bookmark, static_cast<engine::Bookmark>(i + 1));
+  steps = 0;
+  clone->SetSort("product_no", [&] { ++steps; });
+  EXPECT_GT(steps, 3) << "called all along the ordering";
+  EXPECT_EQ(clone->Sort(), "product_no");
+  for (std::size_t i = 1; i < clone->RowCount(); ++i)
+    ASSERT_LE(std::get<std::string>(clone->ValueAt(i - 1, 0)),
+              std::get<std::string>(clone->ValueAt(i, 0)));
+}
