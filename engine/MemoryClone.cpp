@@ -317,16 +317,20 @@ class MemoryClone : public Clone {
       // Rows with equal keys stay in bookmark order (their row order), with no buffer as a
       // stable sort would take.
       std::size_t comparisons = 0;
+      const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        // About a millisecond of comparing between two calls.
+        if (betweenSteps && ++comparisons % 16384 == 0) betweenSteps();
+        for (const SortKey& key : keys) {
+          const int c = compare(a, b, key.column);
+          if (c != 0) return key.descending ? c > 0 : c < 0;
+        }
+        return a < b;
+      };
       try {
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-          // About a millisecond of comparing between two calls.
-          if (betweenSteps && ++comparisons % 16384 == 0) betweenSteps();
-          for (const SortKey& key : keys) {
-            const int c = compare(a, b, key.column);
-            if (c != 0) return key.descending ? c > 0 : c < 0;
-          }
-          return a < b;
-        });
+        // A table stored in the order asked for (rows added in the order of their key, as a
+        // shop's products often are) is ordered already: one pass tells it.
+        if (!std::is_sorted(order.begin(), order.end(), less))
+          std::sort(order.begin(), order.end(), less);
       } catch (...) {
         std::iota(order.begin(), order.end(), std::uint32_t{0});
         throw;

@@ -356,3 +356,22 @@ TEST(CloneSort, StopsBetweenStepsWhenAskedAndCanBeMadeAgain) {
     ASSERT_LE(std::get<std::string>(clone->ValueAt(i - 1, 0)),
               std::get<std::string>(clone->ValueAt(i, 0)));
 }
+
+// Rows stored in the order asked for keep their row order, equal keys (in any letter case)
+// included, and are searched by halving as any ordering is.
+TEST(CloneSort, KeepsRowsStoredInOrderAsTheyAre) {
+  engine::detail::RowStore store(1);
+  const std::vector<std::string> keys = {"A-1", "a-1", "B-2", "b-2", "B-2", "c-3", "D-4"};
+  for (std::size_t row = 0; row < keys.size(); ++row)
+    store.Append(engine::Row{static_cast<engine::Bookmark>(row + 1), {keys[row]}});
+  engine::ColumnInfo column;
+  column.name = "product_no";
+  auto clone = engine::detail::MakeMemoryClone(
+      "product100", {column}, std::make_shared<const engine::detail::RowStore>(std::move(store)));
+  clone->SetSort("product_no");
+  for (std::size_t i = 0; i < clone->RowCount(); ++i)
+    EXPECT_EQ(clone->RowAt(i).bookmark, static_cast<engine::Bookmark>(i + 1));
+  EXPECT_EQ(clone->Find("(product_no='b-2')"), std::optional<std::size_t>(2));
+  const auto cursor = clone->OpenCursor("product100", clone->Columns(), {0});
+  EXPECT_EQ(cursor->Locate(0, std::string("B-2"))->bookmark, 3);
+}
