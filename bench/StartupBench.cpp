@@ -19,11 +19,13 @@
 // With BENCH_ACTION=NAME (and BENCH_AFTER_MS=N, default 0) it instead waits N ms after the first
 // paint, while the product read goes on, then does one action and prints
 //   BENCH action name=NAME after_ms=N ms=T   (T: from the key to the result painted)
-// Actions: ctrl_end, ctrl_home (after an untimed Ctrl+End; both are printed), page_down,
-// scroll_bar (the grid's scroll bar dragged to its end), click (a click on the tenth row),
+// Actions: ctrl_end, ctrl_home (Ctrl+End, then Ctrl+Home; both are printed), page_down,
+// scroll_bar (the grid's scroll bar dragged to its end), click (a click a third of the way
+// down the rows),
 // lookup_list (the colour list opened on the first sale; then Down, printed as
 // lookup_list_down; the keys that reach the cell, Right and F2, are printed as right and
-// edit), pick_list (the product list opened, and Down in it: pick_list_down), and
+// edit), pick_list (the product list opened, and Down in it: pick_list_down),
+// ctrl_end_pick_list (Ctrl+End, then the pick list on the last sale, as pick_list above), and
 // close (the window closed: prints BENCH close main_ms=N epoch_ms=E, E the wall clock in ms,
 // and BENCH closed when the window and its components are gone).
 // Then it ends the program normally (exit code 0).
@@ -117,7 +119,7 @@ class PaintProbe {
     t.start();
     step();
     if (QWidget* shown = painted ? painted : QApplication::activePopupWidget()) shown->repaint();
-    std::printf("BENCH action name=%s after_ms=%d ms=%.1f\n", name, afterMs_,
+    std::printf("BENCH action name=%s after_ms=%d ms=%.2f\n", name, afterMs_,
                 static_cast<double>(t.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
   }
@@ -153,10 +155,11 @@ class PaintProbe {
       form_.Window()->close();
       return;
     }
-    if (action_ == "ctrl_end" || action_ == "ctrl_home") {
+    if (action_ == "ctrl_end" || action_ == "ctrl_home" || action_ == "ctrl_end_pick_list") {
       Timed("ctrl_end", viewport_, [&] { Send(grid, Qt::Key_End, Qt::ControlModifier); });
       if (action_ == "ctrl_home")
         Timed("ctrl_home", viewport_, [&] { Send(grid, Qt::Key_Home, Qt::ControlModifier); });
+      if (action_ == "ctrl_end_pick_list") OpenList(0, "pick_list", "pick_list_down");
     } else if (action_ == "page_down") {
       Timed("page_down", viewport_, [&] { Send(grid, Qt::Key_PageDown); });
     } else if (action_ == "scroll_bar") {
