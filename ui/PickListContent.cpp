@@ -7,6 +7,8 @@
 #include <QString>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/Text.h"
@@ -79,9 +81,16 @@ void PickListContent::Pieces::Clear() {
   ends.clear();
 }
 
+void PickListContent::Pieces::Reserve(std::size_t pieces, std::size_t bytes) {
+  ends.reserve(pieces);
+  text.reserve(bytes);
+}
+
 void PickListContent::Pieces::Append(std::string_view piece) {
   text += piece;
-  ends.push_back(text.size());
+  if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("a pick list's entries take more than 4 GB");
+  ends.push_back(static_cast<std::uint32_t>(text.size()));
 }
 
 std::string_view PickListContent::Pieces::At(std::size_t index) const {
@@ -91,21 +100,23 @@ std::string_view PickListContent::Pieces::At(std::size_t index) const {
 
 bool PickListContent::Update(const platform::TStrings& source) {
   if (Equals(source)) return false;
-  for (Pieces* pieces : {&entries_, &folded_, &values_, &foldedValues_}) {
-    pieces->Clear();
-    pieces->ends.reserve(source.Count());
-  }
+  entries_.Clear();
+  values_.Clear();
+  valueOf_.clear();
+  const std::size_t count = source.Count();
+  entries_.Reserve(count, source.TextBytes());
+  valueOf_.reserve(count);
   widest_.reset();
-  for (std::size_t i = 0; i < source.Count(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string_view entry = source[i];
     entries_.Append(entry);
-    folded_.Append(platform::FoldCase(entry));
     const std::string_view value = source.Value(i);
-    values_.Append(value);
-    // An entry without a value of its own stands for its text, already folded.
-    foldedValues_.Append(value.data() == entry.data() && value.size() == entry.size()
-                             ? FoldedEntry(i)
-                             : platform::FoldCase(value));
+    if (entry.starts_with(value)) {
+      valueOf_.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
+    } else {
+      valueOf_.push_back(static_cast<std::uint32_t>(values_.ends.size()));
+      values_.Append(value);
+    }
   }
   return true;
 }
@@ -122,28 +133,20 @@ std::string_view PickListContent::Entry(std::size_t index) const {
 }
 
 std::string_view PickListContent::Value(std::size_t index) const {
-  return values_.At(index);
-}
-
-std::string_view PickListContent::FoldedEntry(std::size_t index) const {
-  return folded_.At(index);
-}
-
-std::string_view PickListContent::FoldedValue(std::size_t index) const {
-  return foldedValues_.At(index);
+  const std::uint32_t value = valueOf_[index];
+  if (value & kPrefix) return Entry(index).substr(0, value & ~kPrefix);
+  return values_.At(value);
 }
 
 int PickListContent::FindValue(std::string_view text) const {
-  const std::string folded = platform::FoldCase(text);
   for (std::size_t i = 0; i < Count(); ++i)
-    if (FoldedValue(i) == folded) return static_cast<int>(i);
+    if (platform::SameText(Value(i), text)) return static_cast<int>(i);
   return -1;
 }
 
 int PickListContent::FindPrefix(std::string_view prefix, int from) const {
-  const std::string folded = platform::FoldCase(prefix);
   for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < Count(); ++i)
-    if (FoldedEntry(i).starts_with(folded)) return static_cast<int>(i);
+    if (platform::StartsWithText(Entry(i), prefix)) return static_cast<int>(i);
   return -1;
 }
 

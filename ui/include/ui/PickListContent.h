@@ -11,9 +11,12 @@
 // entries); only a PickList that differs is copied again. The observable result is the same
 // as a fresh copy: what the list shows never lags behind the PickList.
 //
-// Beside each entry it keeps the entry's value (TStrings::Value: what choosing it stands for),
-// folded as well. Alongside the entries it keeps their case-folded text (platform::FoldCase), so
-// that finding an equal entry and type-ahead compare bytes only, and the width of the widest entry
+// Beside each entry it keeps the entry's value (TStrings::Value: what choosing it stands for);
+// a value the entry begins with (a product's number) takes no bytes of its own. Finding an equal
+// entry and type-ahead compare without regard to letter case as they go (platform::SameText and
+// StartsWithText), folding each entry only as far as its first difference: a folded copy of a
+// million entries would take as much memory again as the entries. The content also keeps the
+// width of the widest entry
 // per font. That width is the largest sum of an entry's character advances, rounded up, each
 // advance measured once per font: measuring 100,000 shaped strings with QFontMetrics took 0.76 s on
 // the benchmark machine, summing advances 6 ms. Kerning, which the sum ignores, moves letters
@@ -22,6 +25,7 @@
 
 #include <QFont>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,23 +55,23 @@ class PickListContent {
   int WidestEntry(const QFont& font) const;
 
  private:
-  std::string_view FoldedEntry(std::size_t index) const;
-  std::string_view FoldedValue(std::size_t index) const;
   bool Equals(const platform::TStrings& source) const;
 
   // One block of text per kind, one allocation each: piece i of a block is
   // [ends[i-1], ends[i]) (from 0 for the first).
   struct Pieces {
     std::string text;
-    std::vector<std::size_t> ends;
+    std::vector<std::uint32_t> ends;
     void Clear();
+    void Reserve(std::size_t pieces, std::size_t bytes);
     void Append(std::string_view piece);
     std::string_view At(std::size_t index) const;
   };
+  // A value: the first n bytes of its entry (kPrefix | n), or piece `n` of values_.
+  static constexpr std::uint32_t kPrefix = 0x80000000u;
   Pieces entries_;
-  Pieces folded_;
-  Pieces values_;
-  Pieces foldedValues_;
+  Pieces values_;                       // the values that are not a prefix of their entry
+  std::vector<std::uint32_t> valueOf_;  // per entry, its value
   struct Widest {
     QFont font;
     int width = 0;
