@@ -7,8 +7,6 @@
 #include <QString>
 #include <array>
 #include <cmath>
-#include <limits>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/Text.h"
@@ -76,48 +74,13 @@ class Advances {
 
 }  // namespace
 
-void PickListContent::Pieces::Clear() {
-  text.clear();
-  ends.clear();
-}
-
-void PickListContent::Pieces::Reserve(std::size_t pieces, std::size_t bytes) {
-  ends.reserve(pieces);
-  text.reserve(bytes);
-}
-
-void PickListContent::Pieces::Append(std::string_view piece) {
-  text += piece;
-  if (text.size() > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("a pick list's entries take more than 4 GB");
-  ends.push_back(static_cast<std::uint32_t>(text.size()));
-}
-
-std::string_view PickListContent::Pieces::At(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends[index - 1];
-  return std::string_view(text).substr(begin, ends[index] - begin);
-}
-
 bool PickListContent::Update(const platform::TStrings& source) {
-  if (Equals(source)) return false;
-  entries_.Clear();
-  values_.Clear();
-  valueOf_.clear();
-  const std::size_t count = source.Count();
-  entries_.Reserve(count, source.TextBytes());
-  valueOf_.reserve(count);
+  if (entries_.SharesEntriesWith(source)) return false;
+  const bool same = Equals(source);
+  // Held as a copy that shares the source's storage, whether or not the entries differ.
+  entries_ = source;
+  if (same) return false;
   widest_.reset();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view entry = source[i];
-    entries_.Append(entry);
-    const std::string_view value = source.Value(i);
-    if (entry.starts_with(value)) {
-      valueOf_.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
-    } else {
-      valueOf_.push_back(static_cast<std::uint32_t>(values_.ends.size()));
-      values_.Append(value);
-    }
-  }
   return true;
 }
 
@@ -129,13 +92,11 @@ bool PickListContent::Equals(const platform::TStrings& source) const {
 }
 
 std::string_view PickListContent::Entry(std::size_t index) const {
-  return entries_.At(index);
+  return entries_[index];
 }
 
 std::string_view PickListContent::Value(std::size_t index) const {
-  const std::uint32_t value = valueOf_[index];
-  if (value & kPrefix) return Entry(index).substr(0, value & ~kPrefix);
-  return values_.At(value);
+  return entries_.Value(index);
 }
 
 int PickListContent::FindValue(std::string_view text) const {
