@@ -6,7 +6,7 @@
 // "number,colour,price"), never read back out of the text.
 //
 // The entries live in one block of text with their ends beside it, not as a string object
-// each: 100,000 entries cost their bytes and twelve more each. Copies of a list share that block
+// each: 100,000 entries cost their bytes and eight more each. Copies of a list share that block
 // until one of them is changed (which then takes a copy of its own), so a copy costs nothing
 // and SharesEntriesWith tells in one comparison that two lists hold the same entries.
 //
@@ -38,7 +38,7 @@ class TStrings {
     Settle();
     Storage& storage = Mutable();
     storage.text += entry;
-    storage.ends.push_back(storage.text.size());
+    storage.PushEnd();
     storage.values.push_back(kNoValue);
     return Count() - 1;
   }
@@ -55,7 +55,7 @@ class TStrings {
       storage.text += value;
       storage.values.push_back(static_cast<std::uint32_t>(value.size()));
     }
-    storage.ends.push_back(storage.text.size());
+    storage.PushEnd();
     return Count() - 1;
   }
   // Appends every entry of `other` (with its value), which is left empty.
@@ -148,15 +148,26 @@ class TStrings {
   std::string_view Block(std::size_t index) const {
     Settle();
     if (!storage_) throw std::out_of_range("a list entry beyond its end");
-    const std::vector<std::size_t>& ends = storage_->ends;
+    const std::vector<std::uint32_t>& ends = storage_->ends;
     const std::size_t begin = index == 0 ? 0 : ends.at(index - 1);
     return std::string_view(storage_->text).substr(begin, ends.at(index) - begin);
   }
 
   struct Storage {
     std::string text;
-    std::vector<std::size_t> ends;      // one per entry: where its bytes end in text
+    std::vector<std::uint32_t> ends;    // one per entry: where its bytes end in text
     std::vector<std::uint32_t> values;  // one per entry: its value, as above
+    // Ends the entry whose bytes were just appended; a list of 4 GB or more is refused, and
+    // the entry left out.
+    void PushEnd() {
+      const std::size_t begin = ends.empty() ? 0 : ends.back();
+      if (text.size() > 0xFFFFFFFFu) {
+        text.resize(begin);
+        if (values.size() > ends.size()) values.pop_back();
+        throw std::length_error("a list's entries take 4 GB or more");
+      }
+      ends.push_back(static_cast<std::uint32_t>(text.size()));
+    }
   };
   // The storage, this list's own: a shared one is copied first.
   Storage& Mutable() {
