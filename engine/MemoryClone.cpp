@@ -506,19 +506,50 @@ void RowStore::Append(const Row& row) {
   for (const StoredValue& stored : row.stored) stored_.emplace_back(RowCount() - 1, stored);
 }
 
+namespace {
+
+// How far `to` is past `from` (not before it), without overflowing.
+std::uint64_t Distance(Bookmark from, Bookmark to) {
+  return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+}
+
+}  // namespace
+
 std::size_t RowStore::LowerBound(Bookmark bookmark) const {
+  if (!listed_) {
+    if (rowCount_ == 0 || bookmark <= firstBookmark_) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(rowCount_, Distance(firstBookmark_, bookmark)));
+  }
   return static_cast<std::size_t>(std::lower_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
                                   bookmarks_.begin());
 }
 
 std::size_t RowStore::UpperBound(Bookmark bookmark) const {
+  if (!listed_) {
+    if (rowCount_ == 0 || bookmark < firstBookmark_) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(rowCount_, Distance(firstBookmark_, bookmark) + 1));
+  }
   return static_cast<std::size_t>(std::upper_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
                                   bookmarks_.begin());
 }
 
+void RowStore::PushBookmark(Bookmark bookmark) {
+  if (!listed_ && rowCount_ == 0) firstBookmark_ = bookmark;
+  if (!listed_ && Distance(firstBookmark_, bookmark) != rowCount_) {
+    bookmarks_.reserve(rowCount_ + rowCount_ / 2 + 1);
+    for (std::size_t row = 0; row < rowCount_; ++row)
+      bookmarks_.push_back(firstBookmark_ + static_cast<Bookmark>(row));
+    listed_ = true;
+  }
+  if (listed_) bookmarks_.push_back(bookmark);
+  ++rowCount_;
+}
+
 Row RowStore::RowAt(std::size_t row) const {
   Row out;
-  out.bookmark = bookmarks_[row];
+  out.bookmark = BookmarkAt(row);
   out.values.resize(columnCount_);
   // Each value is built in its place: a walk over the rows does this for every one of them.
   for (std::size_t c = 0; c < columnCount_; ++c) {
@@ -548,13 +579,13 @@ RowStore::RowAppender::RowAppender(RowStore& store, Bookmark bookmark)
       cellsBefore_(store.cellBlocks_.empty() ? 0 : store.cellBlocks_.back().size()),
       arenaBlocksBefore_(store.arena_.size()),
       arenaUsedBefore_(store.arena_.empty() ? 0 : store.arena_.back().used) {
-  assert((store.bookmarks_.empty() || store.bookmarks_.back() < bookmark) &&
+  assert((store.RowCount() == 0 || store.BookmarkAt(store.RowCount() - 1) < bookmark) &&
          "BeginRow: bookmark order");
 }
 
 RowStore::RowAppender::~RowAppender() {
   if (finished_) return;
-  while (!store_.stored_.empty() && store_.stored_.back().first == store_.bookmarks_.size())
+  while (!store_.stored_.empty() && store_.stored_.back().first == store_.RowCount())
     store_.stored_.pop_back();
   store_.cellBlocks_.resize(cellBlocksBefore_);
   if (!store_.cellBlocks_.empty()) store_.cellBlocks_.back().resize(cellsBefore_);
@@ -587,13 +618,13 @@ void RowStore::RowAppender::Blob(const std::uint8_t* data, std::size_t size) {
 
 void RowStore::RowAppender::Stored(Value value) {
   const std::size_t column = (store_.cellBlocks_.back().size() - 1) % store_.columnCount_;
-  store_.stored_.emplace_back(store_.bookmarks_.size(), StoredValue{column, std::move(value)});
+  store_.stored_.emplace_back(store_.RowCount(), StoredValue{column, std::move(value)});
 }
 
 void RowStore::RowAppender::Finish() {
   assert(store_.columnCount_ == 0 || (store_.cellBlocks_.back().size() % store_.columnCount_ == 0 &&
                                       "Finish: one value per column"));
-  store_.bookmarks_.push_back(bookmark_);
+  store_.PushBookmark(bookmark_);
   finished_ = true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
 
 #include "engine/Connection.h"
@@ -374,4 +376,49 @@ TEST(CloneSort, KeepsRowsStoredInOrderAsTheyAre) {
   EXPECT_EQ(clone->Find("(product_no='b-2')"), std::optional<std::size_t>(2));
   const auto cursor = clone->OpenCursor("product100", clone->Columns(), {0});
   EXPECT_EQ(cursor->Locate(0, std::string("B-2"))->bookmark, 3);
+}
+
+// Bookmarks that run one after another, and then do not, and the extremes a rowid can take,
+// are kept and searched as given.
+TEST(RowStore, KeepsBookmarksThatRunOnAndThoseThatDoNot) {
+  for (const std::vector<engine::Bookmark>& bookmarks :
+       std::vector<std::vector<engine::Bookmark>>{{5, 6, 7, 8},
+                                                  {5, 6, 7, 9, 10, 20},
+                                                  {1, 3},
+                                                  {std::numeric_limits<engine::Bookmark>::min(), 0,
+                                                   1, std::numeric_limits<engine::Bookmark>::max()},
+                                                  {std::numeric_limits<engine::Bookmark>::max() - 1,
+                                                   std::numeric_limits<engine::Bookmark>::max()}}) {
+    engine::detail::RowStore store(1);
+    for (const engine::Bookmark bookmark : bookmarks)
+      store.Append(engine::Row{bookmark, {Value{}}});
+    if (bookmarks.back() != std::numeric_limits<engine::Bookmark>::max()) {
+      auto withdrawn = store.BeginRow(bookmarks.back() + 5);  // left unfinished: no gap made
+      withdrawn.Null();
+    }
+    ASSERT_EQ(store.RowCount(), bookmarks.size());
+    for (std::size_t row = 0; row < bookmarks.size(); ++row) {
+      EXPECT_EQ(store.BookmarkAt(row), bookmarks[row]);
+      EXPECT_EQ(store.RowAt(row).bookmark, bookmarks[row]);
+    }
+    // Around every bookmark held, and beyond both ends.
+    std::vector<engine::Bookmark> probes;
+    for (const engine::Bookmark bookmark : bookmarks) {
+      probes.push_back(bookmark);
+      if (bookmark != std::numeric_limits<engine::Bookmark>::min()) probes.push_back(bookmark - 1);
+      if (bookmark != std::numeric_limits<engine::Bookmark>::max()) probes.push_back(bookmark + 1);
+    }
+    for (const engine::Bookmark probe : probes) {
+      EXPECT_EQ(
+          store.LowerBound(probe),
+          static_cast<std::size_t>(std::lower_bound(bookmarks.begin(), bookmarks.end(), probe) -
+                                   bookmarks.begin()))
+          << probe;
+      EXPECT_EQ(
+          store.UpperBound(probe),
+          static_cast<std::size_t>(std::upper_bound(bookmarks.begin(), bookmarks.end(), probe) -
+                                   bookmarks.begin()))
+          << probe;
+    }
+  }
 }
