@@ -8,7 +8,8 @@
 // when the view's first rows are painted, and, with BENCH_SCROLL_END=1, then fetches every
 // row, goes to the last one and prints
 //   BENCH last_paint main_ms=N
-// when it is painted. Then it exits with code 0.
+// when it is painted. With BENCH_EMPTY=1 it shows an empty table view, reading no database: the
+// floor of any window's first paint. Then it exits with code 0.
 #include <QApplication>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -64,6 +65,16 @@ class PaintProbe {
 int main(int argc, char* argv[]) {
   bench::Clock().start();
   QApplication application(argc, argv);
+  if (const char* empty = std::getenv("BENCH_EMPTY"); empty && std::string(empty) == "1") {
+    QTableView view;
+    view.resize(696, 480);
+    bench::PaintWatcher watcher(view.viewport(), [] {
+      bench::PrintMilestone("first_paint");
+      QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    });
+    view.show();
+    return QApplication::exec();
+  }
   QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
   database.setDatabaseName("db2.mdb");
   if (!database.open()) {

@@ -62,17 +62,31 @@ for run in 1 2 3; do "$build/bench/sales_startup_bench" 2>&1 | grep BENCH; done
 # Start-up beside a plain Qt table view at three sizes (generated once into BENCH_BIG_DIR,
 # default /tmp/sales-bench-sizes; a million products and ten million sales take about 1 GB).
 big=${BENCH_BIG_DIR:-/tmp/sales-bench-sizes}
-mkdir -p "$big/p100k" "$big/p1m" "$big/p100k_noidx"
-for size in "p100k 100000 1000000" "p1m 1000000 10000000" "p100k_noidx 100000 1000000"; do
+# salesdb's product100 declares product_no its primary key, which SQLite indexes; the "noidx"
+# copies make the table again without the key.
+mkdir -p "$big/p100k" "$big/p1m" "$big/p100k_noidx" "$big/p1m_noidx"
+for size in "p100k 100000 1000000" "p1m 1000000 10000000" "p100k_noidx 100000 1000000" \
+  "p1m_noidx 1000000 10000000"; do
   set -- $size
   if [ ! -e "$big/$1/db2.mdb" ]; then
     "$build/tools/salesdb" generate "$big/$1/db2.mdb" "$2" "$3"
-    [ "$1" = p100k_noidx ] ||
-      sqlite3 "$big/$1/db2.mdb" "CREATE INDEX product_no_index ON product100(product_no)"
+    case $1 in
+      *_noidx)
+        sqlite3 "$big/$1/db2.mdb" "BEGIN;
+          CREATE TABLE p2 (product_no VARCHAR(12), product_kind VARCHAR(1),
+            product_item VARCHAR(1), product_color VARCHAR(20), product_size VARCHAR(10),
+            product_picture VARCHAR(100), product_unit VARCHAR(10), suggest_price INTEGER,
+            modify_date VARCHAR(10), etc VARCHAR(100));
+          INSERT INTO p2 SELECT * FROM product100 ORDER BY rowid;
+          DROP TABLE product100; ALTER TABLE p2 RENAME TO product100; COMMIT; VACUUM;" ;;
+    esac
   fi
 done
-echo "== start-up beside a Qt table view (QSqlQueryModel) over the same join"
-"$root/bench/compare_startup.sh" "$build" 5 "$big/p100k" "$big/p1m" "$big/p100k_noidx"
+echo "== start-up and the moments after it, beside a Qt table view over the same join"
+"$root/bench/compare_startup.sh" "$build" 5 "$big/p100k" "$big/p100k_noidx" "$big/p1m" \
+  "$big/p1m_noidx"
+echo "== each action at moments after the first paint"
+"$root/bench/after_first_paint.sh" "$build" 3 "0 300" "$big/p1m" "$big/p1m_noidx"
 echo "== simulated tills on one server, directly and through PgBouncer (20 s each)"
 cd "$root"
 if [ -x "$build/bench/sales_till_load" ]; then

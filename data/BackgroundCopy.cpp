@@ -199,10 +199,12 @@ void BackgroundCopy::Run(std::string connectionString, std::string commandText,
 }
 
 void BackgroundCopy::Read(Result& result) {
-  // A read cancelled between two of its short reads ends there, as one interrupted would.
-  std::unique_ptr<engine::Clone> copy = read_->Finish([this] {
+  // A read cancelled between two of its short reads ends there, as one interrupted would, and
+  // so does the sort between two of its steps.
+  const auto stopWhenCancelled = [this] {
     if (cancelled_) throw engine::Error("The read of the products was cancelled");
-  });
+  };
+  std::unique_ptr<engine::Clone> copy = read_->Finish(stopWhenCancelled);
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)
     result.columns.push_back(ColumnNamed(copy->Columns(), name));
@@ -240,7 +242,7 @@ void BackgroundCopy::Read(Result& result) {
     }
     result.entriesMade = true;
   }
-  if (!sort_.empty() && !cancelled_) copy->SetSort(sort_);
+  if (!sort_.empty() && !cancelled_) copy->SetSort(sort_, stopWhenCancelled);
   result.copy = std::move(copy);
 }
 

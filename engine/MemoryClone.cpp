@@ -44,15 +44,108 @@ int CompareSortForms(const Value& a, const Value& b) {
 using Cell = RowStore::Cell;
 using CellType = RowStore::CellType;
 
+// A clone's ordering of its rows, shared with the cursors opened over it so that they search
+// it as the clone's own Find does. It is remade in place: no second ordering is held.
+struct Ordering {
+  std::vector<std::uint32_t> order;  // row indexes in the current ordering
+  std::vector<SortKey> keys;         // empty: bookmark order
+
+  // Whether the ordering runs ascending by `column` first.
+  bool AscendingBy(std::size_t column) const {
+    return !keys.empty() && keys[0].column == column && !keys[0].descending;
+  }
+};
+
+// Ranks of CompareForSort's groups: nulls, numbers, texts, bytes.
+int RankOf(const Cell& cell) {
+  switch (cell.type) {
+    case CellType::Null:
+      return 0;
+    case CellType::Integer:
+    case CellType::Real:
+      return 1;
+    case CellType::Text:
+      return 2;
+    case CellType::Bytes:
+      return 3;
+  }
+  return 3;
+}
+
+// Searches by halving over rows ordered ascending by one column first. The rows run nulls,
+// numbers, texts, bytes; the numbers equal to a key are together, in row order, as are the
+// texts equal to it without regard to case.
+class SortedSearch {
+ public:
+  SortedSearch(const RowStore& rows, const Ordering& ordering, std::size_t column)
+      : rows_(rows), ordering_(ordering), column_(column) {
+    const std::size_t count = ordering.order.size();
+    numbers_ = LowerBound(0, count, [](const Cell& c) { return RankOf(c) < 1; });
+    texts_ = LowerBound(numbers_, count, [](const Cell& c) { return RankOf(c) < 2; });
+    bytes_ = LowerBound(texts_, count, [](const Cell& c) { return RankOf(c) < 3; });
+    end_ = count;
+  }
+
+  const Cell& CellAt(std::size_t position) const {
+    return rows_.CellOf(ordering_.order[position], column_);
+  }
+  std::size_t Numbers() const { return numbers_; }
+  std::size_t Texts() const { return texts_; }
+  std::size_t BytesBegin() const { return bytes_; }
+  std::size_t End() const { return end_; }
+
+  // The first position among the numbers equal to `number`.
+  std::optional<std::size_t> EqualNumber(long double number) const {
+    const std::size_t found = LowerBound(numbers_, texts_, [&](const Cell& c) {
+      return CompareNumbers(*NumberOf(rows_.Load(c)), number) < 0;
+    });
+    if (found < texts_ && CompareNumbers(*NumberOf(rows_.Load(CellAt(found))), number) == 0)
+      return found;
+    return std::nullopt;
+  }
+  // The first position among the texts that fold as `folded` does.
+  std::optional<std::size_t> EqualText(const std::string& folded) const {
+    const std::size_t found = LowerBound(texts_, bytes_, [&](const Cell& c) {
+      return platform::CompareText(rows_.ArenaView(c), folded) < 0;
+    });
+    if (found < bytes_ && platform::CompareText(rows_.ArenaView(CellAt(found)), folded) == 0)
+      return found;
+    return std::nullopt;
+  }
+
+ private:
+  // The first position in [begin, end) whose value is not less than the key, by `less`.
+  template <typename Less>
+  std::size_t LowerBound(std::size_t begin, std::size_t end, Less less) const {
+    while (begin < end) {
+      const std::size_t middle = begin + (end - begin) / 2;
+      if (less(CellAt(middle)))
+        begin = middle + 1;
+      else
+        end = middle;
+    }
+    return begin;
+  }
+
+  const RowStore& rows_;
+  const Ordering& ordering_;
+  std::size_t column_;
+  std::size_t numbers_ = 0;
+  std::size_t texts_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t end_ = 0;
+};
+
 // A cursor over rows held in memory (Clone::OpenCursor).
 class CopyCursor : public Recordset {
  public:
   CopyCursor(std::string table, std::vector<ColumnInfo> columns, std::vector<int> sources,
-             std::shared_ptr<const RowStore> rows)
+             std::shared_ptr<const RowStore> rows, std::shared_ptr<const Ordering> ordering)
       : table_(std::move(table)),
         columns_(std::move(columns)),
         sources_(std::move(sources)),
-        rows_(std::move(rows)) {
+        rows_(std::move(rows)),
+        ordering_(std::move(ordering)) {
     assert(sources_.size() == columns_.size() && "CopyCursor: one source per column");
     for (ColumnInfo& column : columns_) column.updatable = false;
   }
@@ -85,6 +178,15 @@ class CopyCursor : public Recordset {
     return Scan(column, [prefix](const Value& value) { return StartsWithPrefix(value, prefix); });
   }
   std::optional<Row> Locate(std::size_t column, const Value& value) override {
+    assert(column < columns_.size() && "CopyCursor: column index out of range");
+    const int source = sources_[column];
+    if (source >= 0 && !IsNull(value) && ordering_ &&
+        ordering_->AscendingBy(static_cast<std::size_t>(source))) {
+      const std::optional<std::size_t> row =
+          LocateInOrdering(static_cast<std::size_t>(source), value);
+      if (!row) return std::nullopt;
+      return RowOf(*row);
+    }
     return Scan(column,
                 [&value](const Value& stored) { return Matches(stored, CompareOp::Equal, value); });
   }
@@ -123,6 +225,36 @@ class CopyCursor : public Recordset {
     for (std::size_t row = begin; row < end; ++row) rows.push_back(RowOf(row));
     return rows;
   }
+  // Locate through the clone's ordering by `source`: the first row, in bookmark order, among
+  // the numbers equal to the value, the texts equal to it, and those the rest of the ordering
+  // holds that only a comparison of each can tell (a text equal to a number, bytes).
+  std::optional<std::size_t> LocateInOrdering(std::size_t source, const Value& value) const {
+    const SortedSearch search(*rows_, *ordering_, source);
+    std::optional<std::size_t> first;
+    const auto take = [&](std::optional<std::size_t> position) {
+      if (!position) return;
+      const std::size_t row = ordering_->order[*position];
+      if (!first || row < *first) first = row;
+    };
+    const auto scan = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t position = begin; position < end; ++position) {
+        if (Matches(rows_->Load(search.CellAt(position)), CompareOp::Equal, value)) take(position);
+      }
+    };
+    const auto* text = std::get_if<std::string>(&value);
+    const auto number = text ? NumberInText(*text) : NumberOf(value);
+    if (number)
+      take(search.EqualNumber(*number));
+    else if (text)
+      scan(search.Numbers(), search.Texts());  // a number whose text folds as the value's
+    if (text)
+      take(search.EqualText(platform::FoldCase(*text)));
+    else if (number)
+      scan(search.Texts(), search.BytesBegin());  // a text that reads as the number
+    if (std::holds_alternative<Bytes>(value)) scan(search.BytesBegin(), search.End());
+    return first;
+  }
+
   template <typename Test>
   std::optional<Row> Scan(std::size_t column, Test test) const {
     assert(column < columns_.size() && "CopyCursor: column index out of range");
@@ -138,6 +270,7 @@ class CopyCursor : public Recordset {
   std::vector<ColumnInfo> columns_;
   std::vector<int> sources_;
   std::shared_ptr<const RowStore> rows_;
+  std::shared_ptr<const Ordering> ordering_;  // the clone's, as it orders its rows now
 };
 
 class MemoryClone : public Clone {
@@ -146,8 +279,10 @@ class MemoryClone : public Clone {
               std::shared_ptr<const RowStore> rows)
       : table_(std::move(table)), columns_(std::move(columns)), rows_(std::move(rows)) {
     assert(rows_->ColumnCount() == columns_.size() && "MemoryClone: one cell per column");
-    order_.resize(rows_->RowCount());
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    assert(rows_->RowCount() <= std::numeric_limits<std::uint32_t>::max() &&
+           "MemoryClone: rows beyond a 32-bit index");
+    ordering_->order.resize(rows_->RowCount());
+    std::iota(ordering_->order.begin(), ordering_->order.end(), std::uint32_t{0});
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
@@ -158,15 +293,17 @@ class MemoryClone : public Clone {
     return SortForm(Load(cell));
   }
 
-  void SetSort(std::string_view columns) override {
+  void SetSort(std::string_view columns) override { SetSort(columns, {}); }
+
+  void SetSort(std::string_view columns, const std::function<void()>& betweenSteps) override {
     if (columns == sort_) return;
     std::vector<SortKey> keys = ParseSort(columns);
     // The order is made in place of the old one: no second order is held while sorting. Until
     // it is made the clone stands in bookmark order.
     sort_.clear();
-    keys_.clear();
-    std::vector<std::size_t>& order = order_;
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    ordering_->keys.clear();
+    std::vector<std::uint32_t>& order = ordering_->order;
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
     if (!keys.empty()) {
       // Cells are compared where they are stored: two texts by their folded forms without
       // making them (no copy of the sort column is held while sorting), other pairs through
@@ -180,35 +317,42 @@ class MemoryClone : public Clone {
       };
       // Rows with equal keys stay in bookmark order (their row order), with no buffer as a
       // stable sort would take.
+      std::size_t comparisons = 0;
+      const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        // About a millisecond of comparing between two calls.
+        if (betweenSteps && ++comparisons % 16384 == 0) betweenSteps();
+        for (const SortKey& key : keys) {
+          const int c = compare(a, b, key.column);
+          if (c != 0) return key.descending ? c > 0 : c < 0;
+        }
+        return a < b;
+      };
       try {
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-          for (const SortKey& key : keys) {
-            const int c = compare(a, b, key.column);
-            if (c != 0) return key.descending ? c > 0 : c < 0;
-          }
-          return a < b;
-        });
+        // A table stored in the order asked for (rows added in the order of their key, as a
+        // shop's products often are) is ordered already: one pass tells it.
+        if (!std::is_sorted(order.begin(), order.end(), less))
+          std::sort(order.begin(), order.end(), less);
       } catch (...) {
-        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::iota(order.begin(), order.end(), std::uint32_t{0});
         throw;
       }
     }
-    keys_ = std::move(keys);
+    ordering_->keys = std::move(keys);
     sort_ = std::string(columns);
   }
 
   const std::string& Sort() const override { return sort_; }
 
-  std::size_t RowCount() const override { return order_.size(); }
+  std::size_t RowCount() const override { return ordering_->order.size(); }
 
   Row RowAt(std::size_t position) const override {
-    assert(position < order_.size() && "RowAt: position out of range");
-    return rows_->RowAt(order_.at(position));
+    assert(position < RowCount() && "RowAt: position out of range");
+    return rows_->RowAt(ordering_->order.at(position));
   }
 
   Value ValueAt(std::size_t position, std::size_t column) const override {
-    assert(position < order_.size() && column < columns_.size() && "ValueAt: out of range");
-    return rows_->ValueAt(order_[position], column);
+    assert(position < RowCount() && column < columns_.size() && "ValueAt: out of range");
+    return rows_->ValueAt(ordering_->order[position], column);
   }
 
   std::optional<std::size_t> Find(std::string_view text) const override {
@@ -218,8 +362,7 @@ class MemoryClone : public Clone {
       throw Error("Invalid criterion: there is no column '" + criterion.column + "' in '" +
                   std::string(text) + "'");
     if (IsNull(criterion.literal)) return std::nullopt;
-    if (criterion.op == CompareOp::Equal && !keys_.empty() && keys_[0].column == *column &&
-        !keys_[0].descending)
+    if (criterion.op == CompareOp::Equal && ordering_->AscendingBy(*column))
       return FindEqualInSortColumn(*column, criterion.literal);
     return Scan(*column, criterion, 0, RowCount());
   }
@@ -227,7 +370,7 @@ class MemoryClone : public Clone {
   std::unique_ptr<Recordset> OpenCursor(std::string table, std::vector<ColumnInfo> columns,
                                         std::vector<int> sources) const override {
     return std::make_unique<CopyCursor>(std::move(table), std::move(columns), std::move(sources),
-                                        rows_);
+                                        rows_, ordering_);
   }
 
   std::optional<std::size_t> LongestEqualText(std::size_t column) const override {
@@ -260,23 +403,7 @@ class MemoryClone : public Clone {
     return rows_->CellOf(row, column);
   }
   const Cell& SortedCell(std::size_t position, std::size_t column) const {
-    return CellOf(order_[position], column);
-  }
-
-  // Ranks of CompareForSort's groups: nulls, numbers, texts, bytes.
-  static int RankOf(const Cell& cell) {
-    switch (cell.type) {
-      case CellType::Null:
-        return 0;
-      case CellType::Integer:
-      case CellType::Real:
-        return 1;
-      case CellType::Text:
-        return 2;
-      case CellType::Bytes:
-        return 3;
-    }
-    return 3;
+    return CellOf(ordering_->order[position], column);
   }
 
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
@@ -333,53 +460,26 @@ class MemoryClone : public Clone {
     return std::nullopt;
   }
 
-  // The first position in [begin, end) whose value is not less than the key, by `less`.
-  template <typename Less>
-  std::size_t LowerBound(std::size_t begin, std::size_t end, Less less) const {
-    while (begin < end) {
-      const std::size_t middle = begin + (end - begin) / 2;
-      if (less(SortedCell(middle, keys_[0].column)))
-        begin = middle + 1;
-      else
-        end = middle;
-    }
-    return begin;
-  }
-
-  // '=' on the first sort column, ascending. The rows run nulls, numbers, texts, bytes; the
-  // numbers equal to the key are together, as are the texts equal to it without regard to
-  // case, so each group is searched by halving.
+  // '=' on the first sort column, ascending: the numbers and the texts equal to the key are
+  // found by halving, and the first of them in the ordering is the one found.
   std::optional<std::size_t> FindEqualInSortColumn(std::size_t column, const Value& literal) const {
-    const std::size_t rows = RowCount();
-    const std::size_t numbers = LowerBound(0, rows, [](const Cell& c) { return RankOf(c) < 1; });
-    const std::size_t texts =
-        LowerBound(numbers, rows, [](const Cell& c) { return RankOf(c) < 2; });
-    const std::size_t bytes = LowerBound(texts, rows, [](const Cell& c) { return RankOf(c) < 3; });
+    const SortedSearch search(*rows_, *ordering_, column);
     const auto* literalText = std::get_if<std::string>(&literal);
     const auto number = literalText ? NumberInText(*literalText) : NumberOf(literal);
     if (number) {
-      const std::size_t found = LowerBound(numbers, texts, [&](const Cell& c) {
-        return CompareNumbers(*NumberOf(Load(c)), *number) < 0;
-      });
-      if (found < texts && CompareNumbers(*NumberOf(Load(SortedCell(found, column))), *number) == 0)
-        return found;
+      if (const auto found = search.EqualNumber(*number)) return found;
     }
     if (!literalText)
-      return Scan(column, Criterion{columns_[column].name, CompareOp::Equal, literal}, texts,
-                  bytes);
-    const std::string key = platform::FoldCase(*literalText);
-    const std::size_t found = LowerBound(
-        texts, bytes, [&](const Cell& c) { return platform::CompareText(ArenaView(c), key) < 0; });
-    if (found < bytes && platform::CompareText(ArenaView(SortedCell(found, column)), key) == 0)
-      return found;
-    return std::nullopt;
+      return Scan(column, Criterion{columns_[column].name, CompareOp::Equal, literal},
+                  search.Texts(), search.BytesBegin());
+    return search.EqualText(platform::FoldCase(*literalText));
   }
 
   std::string table_;
   std::vector<ColumnInfo> columns_;
   std::shared_ptr<const RowStore> rows_;
-  std::vector<std::size_t> order_;  // row indexes in the current ordering
-  std::vector<SortKey> keys_;
+  // Shared with the cursors opened over the clone, which search it too.
+  std::shared_ptr<Ordering> ordering_ = std::make_shared<Ordering>();
   std::string sort_;
   mutable std::vector<std::optional<TextBound>> textBounds_;  // per column, once asked
 };
@@ -402,19 +502,50 @@ void RowStore::Append(const Row& row) {
   for (const StoredValue& stored : row.stored) stored_.emplace_back(RowCount() - 1, stored);
 }
 
+namespace {
+
+// How far `to` is past `from` (not before it), without overflowing.
+std::uint64_t Distance(Bookmark from, Bookmark to) {
+  return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+}
+
+}  // namespace
+
 std::size_t RowStore::LowerBound(Bookmark bookmark) const {
+  if (!listed_) {
+    if (rowCount_ == 0 || bookmark <= firstBookmark_) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(rowCount_, Distance(firstBookmark_, bookmark)));
+  }
   return static_cast<std::size_t>(std::lower_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
                                   bookmarks_.begin());
 }
 
 std::size_t RowStore::UpperBound(Bookmark bookmark) const {
+  if (!listed_) {
+    if (rowCount_ == 0 || bookmark < firstBookmark_) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(rowCount_, Distance(firstBookmark_, bookmark) + 1));
+  }
   return static_cast<std::size_t>(std::upper_bound(bookmarks_.begin(), bookmarks_.end(), bookmark) -
                                   bookmarks_.begin());
 }
 
+void RowStore::PushBookmark(Bookmark bookmark) {
+  if (!listed_ && rowCount_ == 0) firstBookmark_ = bookmark;
+  if (!listed_ && Distance(firstBookmark_, bookmark) != rowCount_) {
+    bookmarks_.reserve(rowCount_ + rowCount_ / 2 + 1);
+    for (std::size_t row = 0; row < rowCount_; ++row)
+      bookmarks_.push_back(firstBookmark_ + static_cast<Bookmark>(row));
+    listed_ = true;
+  }
+  if (listed_) bookmarks_.push_back(bookmark);
+  ++rowCount_;
+}
+
 Row RowStore::RowAt(std::size_t row) const {
   Row out;
-  out.bookmark = bookmarks_[row];
+  out.bookmark = BookmarkAt(row);
   out.values.resize(columnCount_);
   // Each value is built in its place: a walk over the rows does this for every one of them.
   for (std::size_t c = 0; c < columnCount_; ++c) {
@@ -444,13 +575,13 @@ RowStore::RowAppender::RowAppender(RowStore& store, Bookmark bookmark)
       cellsBefore_(store.cellBlocks_.empty() ? 0 : store.cellBlocks_.back().size()),
       arenaBlocksBefore_(store.arena_.size()),
       arenaUsedBefore_(store.arena_.empty() ? 0 : store.arena_.back().used) {
-  assert((store.bookmarks_.empty() || store.bookmarks_.back() < bookmark) &&
+  assert((store.RowCount() == 0 || store.BookmarkAt(store.RowCount() - 1) < bookmark) &&
          "BeginRow: bookmark order");
 }
 
 RowStore::RowAppender::~RowAppender() {
   if (finished_) return;
-  while (!store_.stored_.empty() && store_.stored_.back().first == store_.bookmarks_.size())
+  while (!store_.stored_.empty() && store_.stored_.back().first == store_.RowCount())
     store_.stored_.pop_back();
   store_.cellBlocks_.resize(cellBlocksBefore_);
   if (!store_.cellBlocks_.empty()) store_.cellBlocks_.back().resize(cellsBefore_);
@@ -483,13 +614,13 @@ void RowStore::RowAppender::Blob(const std::uint8_t* data, std::size_t size) {
 
 void RowStore::RowAppender::Stored(Value value) {
   const std::size_t column = (store_.cellBlocks_.back().size() - 1) % store_.columnCount_;
-  store_.stored_.emplace_back(store_.bookmarks_.size(), StoredValue{column, std::move(value)});
+  store_.stored_.emplace_back(store_.RowCount(), StoredValue{column, std::move(value)});
 }
 
 void RowStore::RowAppender::Finish() {
   assert(store_.columnCount_ == 0 || (store_.cellBlocks_.back().size() % store_.columnCount_ == 0 &&
                                       "Finish: one value per column"));
-  store_.bookmarks_.push_back(bookmark_);
+  store_.PushBookmark(bookmark_);
   finished_ = true;
 }
 

@@ -66,8 +66,11 @@ class RowStore {
   RowAppender BeginRow(Bookmark bookmark) { return RowAppender(*this, bookmark); }
 
   std::size_t ColumnCount() const { return columnCount_; }
-  std::size_t RowCount() const { return bookmarks_.size(); }
-  Bookmark BookmarkAt(std::size_t row) const { return bookmarks_[row]; }
+  std::size_t RowCount() const { return rowCount_; }
+  Bookmark BookmarkAt(std::size_t row) const {
+    return listed_ ? bookmarks_[row]
+                   : static_cast<Bookmark>(static_cast<std::uint64_t>(firstBookmark_) + row);
+  }
   // The first row whose bookmark is not less than (UpperBound: greater than) `bookmark`.
   std::size_t LowerBound(Bookmark bookmark) const;
   std::size_t UpperBound(Bookmark bookmark) const;
@@ -95,9 +98,15 @@ class RowStore {
 
   Cell StoreBytes(CellType type, std::string_view bytes);
   void PushCell(const Cell& cell);
+  void PushBookmark(Bookmark bookmark);
 
   std::size_t columnCount_;
-  std::vector<Bookmark> bookmarks_;  // one per row, ascending
+  // The rows' bookmarks, ascending. While they run one after another from the first (as a
+  // table's rowids mostly do) only the first is kept; the first gap lists them, one per row.
+  std::size_t rowCount_ = 0;
+  Bookmark firstBookmark_ = 0;
+  bool listed_ = false;
+  std::vector<Bookmark> bookmarks_;  // one per row once listed_, else empty
   // Row::stored of every row that has one, with its row's index, in row order: few rows do.
   std::vector<std::pair<std::size_t, StoredValue>> stored_;
   // Row-major, columnCount_ cells a row; each block holds kRowsPerBlock rows, reserved whole.

@@ -39,7 +39,11 @@ CellLists::ListKind CellLists::KindOf(const TDBGrid& grid, const TColumn& column
                          source->State() != data::TDataSetState::dsInactive && !grid.ReadOnly();
     return offered ? ListKind::LookupList : ListKind::None;
   }
-  if (!column.ReadOnly() && !column.PickList().IsEmpty()) return ListKind::PickList;
+  // Entries still coming from the background read count as entries: the editor opens without
+  // waiting for them.
+  const platform::TStrings& pickList = column.PickList();
+  if (!column.ReadOnly() && (pickList.FillPending() || !pickList.IsEmpty()))
+    return ListKind::PickList;
   return ListKind::None;
 }
 
@@ -133,6 +137,11 @@ void CellLists::Open() {
   if (offered_ == ListKind::PickList) {
     if (!pickList_) pickList_ = new PickListPopup(editor, hooks);
     content_.Update(column_->PickList());
+    // Entries that were to come and did not (their read failed): there is no list to show.
+    if (content_.Count() == 0) {
+      offered_ = ListKind::None;
+      return;
+    }
     pickList_->Open(content_, column_->DropDownRows(), clock_);
     open_ = true;
     return;

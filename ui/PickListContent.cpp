@@ -74,39 +74,13 @@ class Advances {
 
 }  // namespace
 
-void PickListContent::Pieces::Clear() {
-  text.clear();
-  ends.clear();
-}
-
-void PickListContent::Pieces::Append(std::string_view piece) {
-  text += piece;
-  ends.push_back(text.size());
-}
-
-std::string_view PickListContent::Pieces::At(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends[index - 1];
-  return std::string_view(text).substr(begin, ends[index] - begin);
-}
-
 bool PickListContent::Update(const platform::TStrings& source) {
-  if (Equals(source)) return false;
-  for (Pieces* pieces : {&entries_, &folded_, &values_, &foldedValues_}) {
-    pieces->Clear();
-    pieces->ends.reserve(source.Count());
-  }
+  if (entries_.SharesEntriesWith(source)) return false;
+  const bool same = Equals(source);
+  // Held as a copy that shares the source's storage, whether or not the entries differ.
+  entries_ = source;
+  if (same) return false;
   widest_.reset();
-  for (std::size_t i = 0; i < source.Count(); ++i) {
-    const std::string_view entry = source[i];
-    entries_.Append(entry);
-    folded_.Append(platform::FoldCase(entry));
-    const std::string_view value = source.Value(i);
-    values_.Append(value);
-    // An entry without a value of its own stands for its text, already folded.
-    foldedValues_.Append(value.data() == entry.data() && value.size() == entry.size()
-                             ? FoldedEntry(i)
-                             : platform::FoldCase(value));
-  }
   return true;
 }
 
@@ -118,32 +92,22 @@ bool PickListContent::Equals(const platform::TStrings& source) const {
 }
 
 std::string_view PickListContent::Entry(std::size_t index) const {
-  return entries_.At(index);
+  return entries_[index];
 }
 
 std::string_view PickListContent::Value(std::size_t index) const {
-  return values_.At(index);
-}
-
-std::string_view PickListContent::FoldedEntry(std::size_t index) const {
-  return folded_.At(index);
-}
-
-std::string_view PickListContent::FoldedValue(std::size_t index) const {
-  return foldedValues_.At(index);
+  return entries_.Value(index);
 }
 
 int PickListContent::FindValue(std::string_view text) const {
-  const std::string folded = platform::FoldCase(text);
   for (std::size_t i = 0; i < Count(); ++i)
-    if (FoldedValue(i) == folded) return static_cast<int>(i);
+    if (platform::SameText(Value(i), text)) return static_cast<int>(i);
   return -1;
 }
 
 int PickListContent::FindPrefix(std::string_view prefix, int from) const {
-  const std::string folded = platform::FoldCase(prefix);
   for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < Count(); ++i)
-    if (FoldedEntry(i).starts_with(folded)) return static_cast<int>(i);
+    if (platform::StartsWithText(Entry(i), prefix)) return static_cast<int>(i);
   return -1;
 }
 

@@ -4,20 +4,21 @@
 // PickListContent: the pick list's copy of a column's PickList, with what an opening needs to
 // be instant however long the list is.
 //
-// The list shown at an opening must hold exactly the PickList's entries at that moment. Making
-// a new copy of 100,000 entries, folding their case and measuring their widths at every opening
-// would cost far more than the opening itself, so the copy is kept between openings and
-// compared with the PickList at each one (a byte comparison, about a millisecond for 100,000
-// entries); only a PickList that differs is copied again. The observable result is the same
-// as a fresh copy: what the list shows never lags behind the PickList.
+// The list shown at an opening must hold exactly the PickList's entries at that moment. The
+// content is a copy of the PickList, which shares the PickList's storage until either changes
+// (TStrings), so keeping it costs no memory and telling at an opening that it is still the
+// same is one comparison; a PickList that was changed, or made again, is compared entry by entry
+// and copied (again, without copying its text) when it differs. What the list shows never lags
+// behind the PickList.
 //
-// Beside each entry it keeps the entry's value (TStrings::Value: what choosing it stands for),
-// folded as well. Alongside the entries it keeps their case-folded text (platform::FoldCase), so
-// that finding an equal entry and type-ahead compare bytes only, and the width of the widest entry
-// per font. That width is the largest sum of an entry's character advances, rounded up, each
-// advance measured once per font: measuring 100,000 shaped strings with QFontMetrics took 0.76 s on
-// the benchmark machine, summing advances 6 ms. Kerning, which the sum ignores, moves letters
-// by a fraction of a pixel in the fonts the grid uses.
+// Finding an equal entry and type-ahead compare without regard to letter case as they go
+// (platform::SameText and StartsWithText), folding each entry only as far as its first
+// difference: a folded copy of a million entries would take as much memory again as the
+// entries. The content also keeps the width of the widest entry per font. That width is the
+// largest sum of an entry's character advances, rounded up, each advance measured once per
+// font: measuring 100,000 shaped strings with QFontMetrics took 0.76 s on the benchmark
+// machine, summing advances 6 ms. Kerning, which the sum ignores, moves letters by a fraction
+// of a pixel in the fonts the grid uses.
 #pragma once
 
 #include <QFont>
@@ -33,11 +34,10 @@ namespace ui {
 
 class PickListContent {
  public:
-  // Makes the content equal to `source`, copying only when it differs. Returns whether it
-  // copied.
+  // Makes the content equal to `source`. Returns whether it differed.
   bool Update(const platform::TStrings& source);
 
-  std::size_t Count() const { return entries_.ends.size(); }
+  std::size_t Count() const { return entries_.Count(); }
   // Entry `index` (< Count()), as held by the copy.
   std::string_view Entry(std::size_t index) const;
   // The value entry `index` stands for.
@@ -51,23 +51,9 @@ class PickListContent {
   int WidestEntry(const QFont& font) const;
 
  private:
-  std::string_view FoldedEntry(std::size_t index) const;
-  std::string_view FoldedValue(std::size_t index) const;
   bool Equals(const platform::TStrings& source) const;
 
-  // One block of text per kind, one allocation each: piece i of a block is
-  // [ends[i-1], ends[i]) (from 0 for the first).
-  struct Pieces {
-    std::string text;
-    std::vector<std::size_t> ends;
-    void Clear();
-    void Append(std::string_view piece);
-    std::string_view At(std::size_t index) const;
-  };
-  Pieces entries_;
-  Pieces folded_;
-  Pieces values_;
-  Pieces foldedValues_;
+  platform::TStrings entries_;
   struct Widest {
     QFont font;
     int width = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
 
 #include "engine/Connection.h"
@@ -184,6 +186,8 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
   for (const std::string column : {"product_no", "k"}) {
     clone->SetSort(column);
     const std::size_t index = column == "k" ? 1 : 0;
+    const auto cursor = clone->OpenCursor("product100", clone->Columns(), {0, 1});
+    const std::vector<engine::Row> byBookmark = cursor->First(clone->RowCount());
     for (int key = 0; key < 1600; key += 41) {
       const std::string number = std::to_string(key);
       for (const std::string& literal :
@@ -197,6 +201,22 @@ TEST(CloneFind, AgreesWithAScanOnALargeSortedClone) {
             scanned = i;
         }
         ASSERT_EQ(clone->Find(criterion), scanned) << criterion;
+        // A cursor over the clone finds the first row in bookmark order, through the
+        // clone's ordering when it runs by the column, and by a scan otherwise.
+        std::optional<engine::Bookmark> first;
+        for (const engine::Row& row : byBookmark) {
+          if (engine::Matches(row.values[index], engine::CompareOp::Equal, parsed.literal)) {
+            first = row.bookmark;
+            break;
+          }
+        }
+        for (const bool ordered : {true, false}) {
+          clone->SetSort(ordered ? column : "");
+          const auto located = cursor->Locate(index, parsed.literal);
+          ASSERT_EQ(located ? std::optional(located->bookmark) : std::nullopt, first)
+              << criterion << (ordered ? " through the ordering" : " by a scan");
+        }
+        clone->SetSort(column);
       }
     }
   }
@@ -305,3 +325,97 @@ TEST_F(CloneTest, ACursorOverItReadsItsRowsInBookmarkOrderNotTheFile) {
 }
 
 }  // namespace
+
+// An ordering can be abandoned between two of its steps: the exception that stops it is passed
+// on, and the clone stands in bookmark order, as before any ordering; made again, it is whole.
+TEST(CloneSort, StopsBetweenStepsWhenAskedAndCanBeMadeAgain) {
+  engine::detail::RowStore store(1);
+  std::mt19937 random(11);
+  for (int row = 0; row < 200000; ++row)
+    store.Append(engine::Row{row + 1, {std::string("P-" + std::to_string(random() % 100000))}});
+  engine::ColumnInfo column;
+  column.name = "product_no";
+  auto clone = engine::detail::MakeMemoryClone(
+      "product100", {column}, std::make_shared<const engine::detail::RowStore>(std::move(store)));
+  int steps = 0;
+  EXPECT_THROW(clone->SetSort("product_no",
+                              [&] {
+                                if (++steps == 3) throw engine::Error("stopped");
+                              }),
+               engine::Error);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(clone->Sort(), "");
+  for (std::size_t i = 0; i < clone->RowCount(); ++i)
+    ASSERT_EQ(clone->RowAt(i).bookmark, static_cast<engine::Bookmark>(i + 1));
+  steps = 0;
+  clone->SetSort("product_no", [&] { ++steps; });
+  EXPECT_GT(steps, 3) << "called all along the ordering";
+  EXPECT_EQ(clone->Sort(), "product_no");
+  for (std::size_t i = 1; i < clone->RowCount(); ++i)
+    ASSERT_LE(std::get<std::string>(clone->ValueAt(i - 1, 0)),
+              std::get<std::string>(clone->ValueAt(i, 0)));
+}
+
+// Rows stored in the order asked for keep their row order, equal keys (in any letter case)
+// included, and are searched by halving as any ordering is.
+TEST(CloneSort, KeepsRowsStoredInOrderAsTheyAre) {
+  engine::detail::RowStore store(1);
+  const std::vector<std::string> keys = {"A-1", "a-1", "B-2", "b-2", "B-2", "c-3", "D-4"};
+  for (std::size_t row = 0; row < keys.size(); ++row)
+    store.Append(engine::Row{static_cast<engine::Bookmark>(row + 1), {keys[row]}});
+  engine::ColumnInfo column;
+  column.name = "product_no";
+  auto clone = engine::detail::MakeMemoryClone(
+      "product100", {column}, std::make_shared<const engine::detail::RowStore>(std::move(store)));
+  clone->SetSort("product_no");
+  for (std::size_t i = 0; i < clone->RowCount(); ++i)
+    EXPECT_EQ(clone->RowAt(i).bookmark, static_cast<engine::Bookmark>(i + 1));
+  EXPECT_EQ(clone->Find("(product_no='b-2')"), std::optional<std::size_t>(2));
+  const auto cursor = clone->OpenCursor("product100", clone->Columns(), {0});
+  EXPECT_EQ(cursor->Locate(0, std::string("B-2"))->bookmark, 3);
+}
+
+// Bookmarks that run one after another, and then do not, and the extremes a rowid can take,
+// are kept and searched as given.
+TEST(RowStore, KeepsBookmarksThatRunOnAndThoseThatDoNot) {
+  for (const std::vector<engine::Bookmark>& bookmarks :
+       std::vector<std::vector<engine::Bookmark>>{{5, 6, 7, 8},
+                                                  {5, 6, 7, 9, 10, 20},
+                                                  {1, 3},
+                                                  {std::numeric_limits<engine::Bookmark>::min(), 0,
+                                                   1, std::numeric_limits<engine::Bookmark>::max()},
+                                                  {std::numeric_limits<engine::Bookmark>::max() - 1,
+                                                   std::numeric_limits<engine::Bookmark>::max()}}) {
+    engine::detail::RowStore store(1);
+    for (const engine::Bookmark bookmark : bookmarks)
+      store.Append(engine::Row{bookmark, {Value{}}});
+    if (bookmarks.back() != std::numeric_limits<engine::Bookmark>::max()) {
+      auto withdrawn = store.BeginRow(bookmarks.back() + 5);  // left unfinished: no gap made
+      withdrawn.Null();
+    }
+    ASSERT_EQ(store.RowCount(), bookmarks.size());
+    for (std::size_t row = 0; row < bookmarks.size(); ++row) {
+      EXPECT_EQ(store.BookmarkAt(row), bookmarks[row]);
+      EXPECT_EQ(store.RowAt(row).bookmark, bookmarks[row]);
+    }
+    // Around every bookmark held, and beyond both ends.
+    std::vector<engine::Bookmark> probes;
+    for (const engine::Bookmark bookmark : bookmarks) {
+      probes.push_back(bookmark);
+      if (bookmark != std::numeric_limits<engine::Bookmark>::min()) probes.push_back(bookmark - 1);
+      if (bookmark != std::numeric_limits<engine::Bookmark>::max()) probes.push_back(bookmark + 1);
+    }
+    for (const engine::Bookmark probe : probes) {
+      EXPECT_EQ(
+          store.LowerBound(probe),
+          static_cast<std::size_t>(std::lower_bound(bookmarks.begin(), bookmarks.end(), probe) -
+                                   bookmarks.begin()))
+          << probe;
+      EXPECT_EQ(
+          store.UpperBound(probe),
+          static_cast<std::size_t>(std::upper_bound(bookmarks.begin(), bookmarks.end(), probe) -
+                                   bookmarks.begin()))
+          << probe;
+    }
+  }
+}

@@ -315,6 +315,39 @@ TEST_F(DropDownTest, PickListOpensBelowTheEditorWithTheEditorsLook) {
   EXPECT_TRUE(Grid().EditorMode());
 }
 
+// Entries still to come from the product read: the editor opens on the cell without waiting
+// for them and offers the list, which holds them once it opens; entries that never came (their
+// read failed) leave no list to open.
+TEST_F(DropDownTest, PickListEntriesStillToComeAreOfferedWithoutWaitingForThem) {
+  OpenWith();
+  for (const bool come : {true, false}) {
+    SCOPED_TRACE(come ? "entries come" : "no entries come");
+    if (Grid().EditorMode()) Press(Qt::Key_Escape);
+    platform::TStrings& pickList = Grid().Columns()[0]->PickList();
+    pickList.Clear();
+    bool filled = false;
+    pickList.FillLater([&filled, come](platform::TStrings& list) {
+      filled = true;
+      if (come) list.Add("P-09,later,1", "P-09");
+    });
+    Edit(0);
+    EXPECT_FALSE(filled) << "the editor opened without waiting for the entries";
+    EXPECT_EQ(ui::CellLists::KindOf(Grid(), *Grid().Columns()[0]), kPick);
+    Press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(filled);
+    if (come) {
+      ASSERT_NE(Pick(), nullptr);
+      EXPECT_EQ(Pick()->Count(), 1);
+      EXPECT_EQ(Pick()->RowText(0).toStdString(), "P-09,later,1");
+      Press(Qt::Key_Escape);
+    } else {
+      EXPECT_EQ(Pick(), nullptr);
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_TRUE(Grid().EditorMode());
+  }
+}
+
 struct HeightCase {
   const char* name;
   int entries;

@@ -196,6 +196,13 @@ class Clone {
   // Orders the rows by the named columns ("product_no", "[a b],c"); "" is bookmark order.
   // Throws engine::Error for a column not found. Setting the ordering in force does nothing.
   virtual void SetSort(std::string_view columns) = 0;
+  // As SetSort, calling `betweenSteps` every so often while the rows are ordered (a few
+  // milliseconds apart at most): an exception it throws abandons the ordering, leaving the
+  // clone in bookmark order, and is passed on.
+  virtual void SetSort(std::string_view columns, const std::function<void()>& betweenSteps) {
+    if (betweenSteps) betweenSteps();
+    SetSort(columns);
+  }
   virtual const std::string& Sort() const = 0;
 
   virtual std::size_t RowCount() const = 0;
@@ -216,7 +223,8 @@ class Clone {
   // sharing them: for as long as it lives it reads the state of the table the clone holds,
   // never the file. Its columns are `columns` (of the table `table`); `sources` gives, per
   // column, the clone's column it reads, or -1 for a column the clone leaves out, which reads
-  // as null. It reports not updatable, and every save through it is refused.
+  // as null. It reports not updatable, and every save through it is refused. Its Locate
+  // searches by halving while the clone is ordered ascending by the column it reads.
   virtual std::unique_ptr<Recordset> OpenCursor(std::string table, std::vector<ColumnInfo> columns,
                                                 std::vector<int> sources) const = 0;
 };

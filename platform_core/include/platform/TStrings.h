@@ -6,7 +6,9 @@
 // "number,colour,price"), never read back out of the text.
 //
 // The entries live in one block of text with their ends beside it, not as a string object
-// each: 100,000 entries cost their bytes and twelve more each.
+// each: 100,000 entries cost their bytes and eight more each. Copies of a list share that block
+// until one of them is changed (which then takes a copy of its own), so a copy costs nothing
+// and SharesEntriesWith tells in one comparison that two lists hold the same entries.
 //
 // Entries may also come later (FillLater): a list being filled elsewhere (by a background
 // read) behaves as if they had been added at that call. The first use that needs them (a
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,16 +31,15 @@ class TStrings {
  public:
   void Clear() {
     pending_ = nullptr;
-    text_.clear();
-    ends_.clear();
-    values_.clear();
+    storage_.reset();
   }
   // Appends at the end; equal entries are all kept. Returns the new entry's index.
   std::size_t Add(std::string_view entry) {
     Settle();
-    text_ += entry;
-    ends_.push_back(text_.size());
-    values_.push_back(kNoValue);
+    Storage& storage = Mutable();
+    storage.text += entry;
+    storage.PushEnd();
+    storage.values.push_back(kNoValue);
     return Count() - 1;
   }
   // Appends an entry that keeps `value` beside its text. A value the entry begins with (a
@@ -45,14 +47,15 @@ class TStrings {
   std::size_t Add(std::string_view entry, std::string_view value) {
     Settle();
     if (value.size() >= kPrefix) throw std::length_error("a list entry's value is too long");
-    text_ += entry;
+    Storage& storage = Mutable();
+    storage.text += entry;
     if (entry.starts_with(value)) {
-      values_.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
+      storage.values.push_back(kPrefix | static_cast<std::uint32_t>(value.size()));
     } else {
-      text_ += value;
-      values_.push_back(static_cast<std::uint32_t>(value.size()));
+      storage.text += value;
+      storage.values.push_back(static_cast<std::uint32_t>(value.size()));
     }
-    ends_.push_back(text_.size());
+    storage.PushEnd();
     return Count() - 1;
   }
   // Appends every entry of `other` (with its value), which is left empty.
@@ -60,12 +63,10 @@ class TStrings {
     Settle();
     other.Settle();
     if (IsEmpty()) {
-      text_.swap(other.text_);
-      ends_.swap(other.ends_);
-      values_.swap(other.values_);
+      storage_ = std::move(other.storage_);
     } else {
       for (std::size_t i = 0; i < other.Count(); ++i) {
-        if (other.values_[i] == kNoValue)
+        if (other.storage_->values[i] == kNoValue)
           Add(other[i]);
         else
           Add(other[i], other.Value(i));
@@ -76,13 +77,22 @@ class TStrings {
   // The bytes of text the entries and their values take.
   std::size_t TextBytes() const {
     Settle();
-    return text_.size();
+    return storage_ ? storage_->text.size() : 0;
   }
   // Room for `entries` more entries of `bytes` more text, so that filling copies nothing.
   void Reserve(std::size_t entries, std::size_t bytes) {
-    ends_.reserve(ends_.size() + entries);
-    values_.reserve(values_.size() + entries);
-    text_.reserve(text_.size() + bytes);
+    Storage& storage = Mutable();
+    storage.ends.reserve(storage.ends.size() + entries);
+    storage.values.reserve(storage.values.size() + entries);
+    storage.text.reserve(storage.text.size() + bytes);
+  }
+  // Whether this list and `other` share their entries' storage (a copy not changed since):
+  // then they hold the same entries with the same values. Two empty lists share it too.
+  bool SharesEntriesWith(const TStrings& other) const {
+    Settle();
+    other.Settle();
+    if (IsEmpty() && other.IsEmpty()) return true;
+    return storage_ == other.storage_;
   }
   // Entries that come later: `fill` is called once, on the first use that needs the entries
   // (or by Settle), and appends them to this list as Add does. Entries added before stay
@@ -103,12 +113,12 @@ class TStrings {
 
   std::size_t Count() const {
     Settle();
-    return ends_.size();
+    return storage_ ? storage_->ends.size() : 0;
   }
   bool IsEmpty() const { return Count() == 0; }
   std::string_view operator[](std::size_t index) const {
     const std::string_view block = Block(index);
-    const std::uint32_t value = values_[index];
+    const std::uint32_t value = storage_->values[index];
     if (value == kNoValue || (value & kPrefix)) return block;
     return block.substr(0, block.size() - value);
   }
@@ -122,7 +132,7 @@ class TStrings {
   // The value entry `index` keeps: the one it was added with, else its own text.
   std::string_view Value(std::size_t index) const {
     const std::string_view block = Block(index);
-    const std::uint32_t value = values_[index];
+    const std::uint32_t value = storage_->values[index];
     if (value == kNoValue) return block;
     if (value & kPrefix) return block.substr(0, value & ~kPrefix);
     return block.substr(block.size() - value);
@@ -137,13 +147,38 @@ class TStrings {
   // Entry `index`'s bytes: its text, then its own value if it has one.
   std::string_view Block(std::size_t index) const {
     Settle();
-    const std::size_t begin = index == 0 ? 0 : ends_.at(index - 1);
-    return std::string_view(text_).substr(begin, ends_.at(index) - begin);
+    if (!storage_) throw std::out_of_range("a list entry beyond its end");
+    const std::vector<std::uint32_t>& ends = storage_->ends;
+    const std::size_t begin = index == 0 ? 0 : ends.at(index - 1);
+    return std::string_view(storage_->text).substr(begin, ends.at(index) - begin);
   }
 
-  std::string text_;
-  std::vector<std::size_t> ends_;      // one per entry: where its bytes end in text_
-  std::vector<std::uint32_t> values_;  // one per entry: its value, as above
+  struct Storage {
+    std::string text;
+    std::vector<std::uint32_t> ends;    // one per entry: where its bytes end in text
+    std::vector<std::uint32_t> values;  // one per entry: its value, as above
+    // Ends the entry whose bytes were just appended; a list of 4 GB or more is refused, and
+    // the entry left out.
+    void PushEnd() {
+      const std::size_t begin = ends.empty() ? 0 : ends.back();
+      if (text.size() > 0xFFFFFFFFu) {
+        text.resize(begin);
+        if (values.size() > ends.size()) values.pop_back();
+        throw std::length_error("a list's entries take 4 GB or more");
+      }
+      ends.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+  };
+  // The storage, this list's own: a shared one is copied first.
+  Storage& Mutable() {
+    if (!storage_)
+      storage_ = std::make_shared<Storage>();
+    else if (storage_.use_count() > 1)
+      storage_ = std::make_shared<Storage>(*storage_);
+    return *storage_;
+  }
+
+  std::shared_ptr<Storage> storage_;  // none while empty
   // Settle runs on a const list too: what is to come already counts as its content.
   mutable std::function<void(TStrings&)> pending_;
 };

@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/TStrings.h"
+
+namespace platform_test {
+namespace {
+
+std::vector<std::string> Entries(const platform::TStrings& list) {
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    entries.push_back(std::string(list[i]) + "=" + std::string(list.Value(i)));
+  return entries;
+}
+
+// A copy shares the entries' storage until either list is changed; the change is the changed
+// list's alone, whichever of them it is made to.
+TEST(TStrings, ACopySharesTheEntriesUntilEitherIsChanged) {
+  for (const bool changeTheCopy : {false, true}) {
+    SCOPED_TRACE(changeTheCopy ? "the copy changed" : "the original changed");
+    platform::TStrings original;
+    original.Add("P-01,red,10", "P-01");
+    original.Add("plain");
+    original.Add("X,blue,2", "P-02");
+    platform::TStrings copy = original;
+    EXPECT_TRUE(copy.SharesEntriesWith(original));
+    const std::vector<std::string> before = Entries(original);
+    EXPECT_EQ(Entries(copy), before);
+    platform::TStrings& changed = changeTheCopy ? copy : original;
+    const platform::TStrings& kept = changeTheCopy ? original : copy;
+    changed.Add("P-03,green,3", "P-03");
+    EXPECT_FALSE(copy.SharesEntriesWith(original));
+    EXPECT_EQ(Entries(kept), before);
+    EXPECT_EQ(changed.Count(), 4u);
+    EXPECT_EQ(Entries(changed).back(), "P-03,green,3=P-03");
+    changed.Clear();
+    EXPECT_EQ(Entries(kept), before);
+    EXPECT_TRUE(changed.IsEmpty());
+  }
+}
+
+// Two lists that share nothing are never taken for the same, even with equal entries; two
+// empty lists hold the same entries; entries moved in by Append keep their values.
+TEST(TStrings, SharesEntriesOnlyWithItsOwnCopiesAndMovesThemWhole) {
+  platform::TStrings a;
+  platform::TStrings b;
+  EXPECT_TRUE(a.SharesEntriesWith(b));
+  a.Add("same", "s");
+  b.Add("same", "s");
+  EXPECT_FALSE(a.SharesEntriesWith(b));
+  platform::TStrings filled;
+  filled.Append(std::move(a));
+  EXPECT_EQ(Entries(filled), std::vector<std::string>{"same=s"});
+  EXPECT_TRUE(a.IsEmpty());
+  platform::TStrings later;
+  later.FillLater([](platform::TStrings& list) { list.Add("late,1", "late"); });
+  const platform::TStrings copy = later;
+  EXPECT_EQ(Entries(copy), std::vector<std::string>{"late,1=late"});
+  EXPECT_THROW(static_cast<void>(platform::TStrings()[0]), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace platform_test
