@@ -1,0 +1,102 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The find through an index on a file: for each letter-case spelling of the prefix, the
+// smallest (or largest) rowid past the current one among the index entries from that spelling
+// up to the next text that does not begin with it.
+#include "SqliteRecordset_p.h"
+
+#include "Spellings_p.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/Text.h"
+
+namespace engine::detail {
+
+using sqlite::Purpose;
+using sqlite::QuoteIdentifier;
+using sqlite::StatementUse;
+
+namespace {
+
+// Prefixes shorter than this can match most of the table's keys, so that one range of the
+// index is most of the index: such a search reads beside the window instead.
+constexpr std::size_t kShortestIndexedPrefix = 3;
+
+// The first text, in byte order, greater than every text beginning with `spelling`: its last
+// byte raised by one (an ASCII byte other than 0x7F, which the search leaves to a scan).
+std::string PastEvery(const std::string& spelling) {
+  std::string past = spelling;
+  past.back() = static_cast<char>(past.back() + 1);
+  return past;
+}
+
+bool DeclaredAsText(const std::string& declaredType) {
+  const std::string type = platform::FoldCase(declaredType);
+  if (type.find("int") != std::string::npos) return false;
+  return type.find("char") != std::string::npos || type.find("clob") != std::string::npos ||
+         type.find("text") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::optional<Bookmark>> SqliteRecordset::FindPrefixIndexed(
+    const PrefixSearch& search) {
+  return FindThroughIndex(search, false);
+}
+
+std::optional<Bookmark> SqliteRecordset::FindPrefix(const PrefixSearch& search,
+                                                    const std::function<void(Bookmark)>& progress) {
+  if (const auto found = FindThroughIndex(search, true)) return *found;
+  return Recordset::FindPrefix(search, progress);
+}
+
+std::optional<std::optional<Bookmark>> SqliteRecordset::FindThroughIndex(const PrefixSearch& search,
+                                                                         bool anyLength) {
+  const ColumnInfo& info = shape_.columns.at(search.column);
+  if (search.prefix.empty() || (!anyLength && search.prefix.size() < kShortestIndexedPrefix))
+    return std::nullopt;
+  if (search.prefix.find('\x7f') != std::string::npos) return std::nullopt;
+  if (!DeclaredAsText(info.declaredType) || !HasIndexOn(search.column)) return std::nullopt;
+  const std::optional<std::vector<std::string>> spellings =
+      Spellings(search.prefix, kMostSpellings);
+  if (!spellings) return std::nullopt;
+  const std::string& id = shape_.rowid;
+  const std::string column = QuoteIdentifier(info.name);
+  const char* bound = search.forward ? (search.inclusive ? " >= ?3" : " > ?3")
+                                     : (search.inclusive ? " <= ?3" : " < ?3");
+  const std::string sql = std::string("SELECT ") + (search.forward ? "min(" : "max(") + id +
+                          ") FROM " + QuoteIdentifier(shape_.name) + " WHERE " + column +
+                          " >= ?1 AND " + column + " < ?2 AND " + id + bound;
+  const Bookmark from = search.from      ? *search.from
+                        : search.forward ? std::numeric_limits<Bookmark>::min()
+                                         : std::numeric_limits<Bookmark>::max();
+  try {
+    std::optional<Bookmark> best;
+    for (const std::string& spelling : *spellings) {
+      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+      use->BindText(1, spelling);
+      use->BindText(2, PastEvery(spelling));
+      use->BindInt64(3, from);
+      if (!use->Step() || sqlite3_column_type(use->Handle(), 0) == SQLITE_NULL) continue;
+      const Bookmark found = sqlite3_column_int64(use->Handle(), 0);
+      if (!best || (search.forward ? found < *best : found > *best)) best = found;
+    }
+    if (!best) return std::optional<Bookmark>();
+    // The column's collation decides what the ranges hold; a row they gave that does not
+    // begin with the prefix as the lookups compare means the index cannot answer.
+    const std::optional<Row> row = FetchFor(*best, Purpose::Read);
+    if (!row || !StartsWithPrefix(row->values.at(search.column), search.prefix))
+      return std::nullopt;
+    return best;
+  } catch (const sqlite::DamagedError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace engine::detail
