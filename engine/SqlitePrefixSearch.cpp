@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The find through an index on a file: for each letter-case spelling of the prefix, the
-// smallest (or largest) rowid past the current one among the index entries from that spelling
-// up to the next text that does not begin with it.
+// The find through an index on a file: for each letter-case spelling of the prefix, each
+// product number of the index's range from that spelling up to the next text that does not
+// begin with it, and for each number the smallest (or largest) rowid past the current one.
 #include "SqliteRecordset_p.h"
 
 #include "Spellings_p.h"
@@ -68,24 +68,48 @@ std::optional<std::optional<Bookmark>> SqliteRecordset::FindThroughIndex(const P
   if (!spellings) return std::nullopt;
   const std::string& id = shape_.rowid;
   const std::string column = QuoteIdentifier(info.name);
-  const char* bound = search.forward ? (search.inclusive ? " >= ?3" : " > ?3")
-                                     : (search.inclusive ? " <= ?3" : " < ?3");
-  const std::string sql = std::string("SELECT ") + (search.forward ? "min(" : "max(") + id +
-                          ") FROM " + QuoteIdentifier(shape_.name) + " WHERE " + column +
-                          " >= ?1 AND " + column + " < ?2 AND " + id + bound;
+  const std::string table = QuoteIdentifier(shape_.name);
+  const char* bound = search.forward ? (search.inclusive ? " >= ?2" : " > ?2")
+                                     : (search.inclusive ? " <= ?2" : " < ?2");
+  // Each distinct value of the range is one seek to find it and one to its first rowid past
+  // the current one (the index holds its entries in (value, rowid) order), so a search costs
+  // two seeks a number, however many sales each number has.
+  const std::string sqlValue = "SELECT " + column + " FROM " + table + " WHERE " + column +
+                               " > ?1 AND " + column + " < ?2 ORDER BY " + column + " LIMIT 1";
+  const std::string sqlFirstValue = "SELECT " + column + " FROM " + table + " WHERE " + column +
+                                    " >= ?1 AND " + column + " < ?2 ORDER BY " + column +
+                                    " LIMIT 1";
+  const std::string sqlRow = std::string("SELECT ") + (search.forward ? "min(" : "max(") + id +
+                             ") FROM " + table + " WHERE " + column + " = ?1 AND " + id + bound;
+  // Past this many numbers in the ranges the search is left to the reading beside the window.
+  const std::size_t mostValues = anyLength ? std::numeric_limits<std::size_t>::max() : 2048;
   const Bookmark from = search.from      ? *search.from
                         : search.forward ? std::numeric_limits<Bookmark>::min()
                                          : std::numeric_limits<Bookmark>::max();
   try {
     std::optional<Bookmark> best;
+    std::size_t values = 0;
     for (const std::string& spelling : *spellings) {
-      StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
-      use->BindText(1, spelling);
-      use->BindText(2, PastEvery(spelling));
-      use->BindInt64(3, from);
-      if (!use->Step() || sqlite3_column_type(use->Handle(), 0) == SQLITE_NULL) continue;
-      const Bookmark found = sqlite3_column_int64(use->Handle(), 0);
-      if (!best || (search.forward ? found < *best : found > *best)) best = found;
+      const std::string past = PastEvery(spelling);
+      std::optional<std::string> value;
+      for (;;) {
+        {
+          StatementUse use(database_->Prepare(value ? sqlValue : sqlFirstValue, Purpose::Read),
+                           Purpose::Read);
+          use->BindText(1, value ? *value : spelling);
+          use->BindText(2, past);
+          if (!use->Step() || sqlite3_column_type(use->Handle(), 0) != SQLITE_TEXT) break;
+          value.emplace(reinterpret_cast<const char*>(sqlite3_column_text(use->Handle(), 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(use->Handle(), 0)));
+        }
+        if (++values > mostValues) return std::nullopt;
+        StatementUse use(database_->Prepare(sqlRow, Purpose::Read), Purpose::Read);
+        use->BindText(1, *value);
+        use->BindInt64(2, from);
+        if (!use->Step() || sqlite3_column_type(use->Handle(), 0) == SQLITE_NULL) continue;
+        const Bookmark found = sqlite3_column_int64(use->Handle(), 0);
+        if (!best || (search.forward ? found < *best : found > *best)) best = found;
+      }
     }
     if (!best) return std::optional<Bookmark>();
     // The column's collation decides what the ranges hold; a row they gave that does not
