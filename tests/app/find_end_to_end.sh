@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Runs the real program in a real X server with a window manager and finds sales with the find
+# bar as a person does: Ctrl+F, typing, F3 past the last sale, Esc back to the grid, a find
+# that must save the changed row first. What the program did is read back from the file: the
+# rows changed by typing where the find left the user, and nothing else; no box appeared;
+# Alt+F4 ends the program with exit code 0. Once over a file whose product numbers have an
+# index, once over one without.
+# Usage: find_end_to_end.sh SALES
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+if [ -z "${STAGE:-}" ]; then
+  export STAGE=session
+  exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$@"
+fi
+sales=$(realpath "$1")
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=x11_helpers.sh
+source "$here/x11_helpers.sh"
+
+openbox >/dev/null 2>&1 &
+sleep 1
+
+boxes() { xdotool search --onlyvisible --name '^sales$' 2>/dev/null || true; }
+
+key() {
+  xdotool key --clearmodifiers "$@"
+  sleep 0.4
+}
+
+run() {
+  local name=$1 index=$2
+  echo "--- $name"
+  local dir="$work/$name"
+  make_file "$dir"
+  sqlite3 "$dir/db2.mdb" "
+    DELETE FROM Sale110;
+    INSERT INTO Sale110 (sale_no, product_no, product_num) VALUES
+      ('S-1', 'C-111', 1), ('S-2', 'P-01', 1), ('S-3', 'c-112', 1), ('S-4', 'P-02', 1),
+      ('S-5', 'C-121', 1), ('S-6', 'P-01', 1), ('S-7', 'C-113', 1), ('S-8', 'P-02', 1);"
+  [ "$index" = yes ] && sqlite3 "$dir/db2.mdb" "CREATE INDEX sale_product ON Sale110 (product_no)"
+  (cd "$dir" && exec "$sales") &
+  local pid=$!
+  local win
+  win=$(wait_window Form1) || fail "$name: the window Form1 did not appear"
+  xdotool windowactivate --sync "$win"
+  sleep 0.5
+  # Ctrl+F, then c-12: S-5. Esc, and the grid takes a typed Z into that sale's product number.
+  key ctrl+f
+  xdotool type --delay 100 c-12
+  sleep 0.5
+  key Escape
+  xdotool type --delay 100 Z
+  sleep 0.3
+  # Ctrl+F again, c-11 over the selected text: S-7, after S-5 is saved with Z.
+  key ctrl+f
+  xdotool type --delay 100 c-11
+  sleep 0.5
+  # F3 after S-7 passes the last sale: S-1. Esc, Y typed there and saved by Down.
+  key F3
+  key Escape
+  xdotool type --delay 100 Y
+  sleep 0.3
+  key Down
+  [ -z "$(boxes)" ] || fail "$name: a box appeared"
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  local code=0
+  timeout 20 tail --pid="$pid" -f /dev/null || fail "$name: the program did not end after Alt+F4"
+  wait "$pid" || code=$?
+  [ "$code" = 0 ] || fail "$name: exit code $code"
+  local got
+  got=$(sqlite3 "$dir/db2.mdb" "SELECT group_concat(sale_no || '=' || product_no, ' ') FROM Sale110")
+  [ "$got" = "S-1=Y S-2=P-01 S-3=c-112 S-4=P-02 S-5=Z S-6=P-01 S-7=C-113 S-8=P-02" ] ||
+    fail "$name: the file holds $got"
+}
+
+run indexed yes
+run scanned no
+echo "1 passed, 0 failed"
