@@ -26,9 +26,15 @@ sleep 1
 
 boxes() { xdotool search --onlyvisible --name '^sales$' 2>/dev/null || true; }
 
+# Each key is given time to be handled (and a search beside the window to answer) before the
+# next: a key pressed before an answer arrives would start from where the grid stood.
 key() {
   xdotool key --clearmodifiers "$@"
-  sleep 0.4
+  sleep 1
+}
+typed() {
+  xdotool type --delay 150 "$1"
+  sleep 1.5
 }
 
 run() {
@@ -45,25 +51,23 @@ run() {
   (cd "$dir" && exec "$sales") &
   local pid=$!
   local win
-  win=$(wait_window Form1) || fail "$name: the window Form1 did not appear"
+  # A busy machine may take a while to show the first window: three of the helper's waits.
+  win=$(wait_window Form1 || wait_window Form1 || wait_window Form1) ||
+    fail "$name: the window Form1 did not appear"
   xdotool windowactivate --sync "$win"
   sleep 0.5
   # Ctrl+F, then c-12: S-5. Esc, and the grid takes a typed Z into that sale's product number.
   key ctrl+f
-  xdotool type --delay 100 c-12
-  sleep 0.5
+  typed c-12
   key Escape
-  xdotool type --delay 100 Z
-  sleep 0.3
+  typed Z
   # Ctrl+F again, c-11 over the selected text: S-7, after S-5 is saved with Z.
   key ctrl+f
-  xdotool type --delay 100 c-11
-  sleep 0.5
+  typed c-11
   # F3 after S-7 passes the last sale: S-1. Esc, Y typed there and saved by Down.
   key F3
   key Escape
-  xdotool type --delay 100 Y
-  sleep 0.3
+  typed Y
   key Down
   [ -z "$(boxes)" ] || fail "$name: a box appeared"
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
