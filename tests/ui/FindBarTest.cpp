@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTest>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,45 @@ TEST_P(FindBarTest, AScreenReaderReadsAnEditWithItsCaptionAndTheResultLine) {
   EXPECT_EQ(result->text(QAccessible::Name).toStdString(),
             "No sale's product number begins with \"zz\".");
   EXPECT_EQ(Bar().CaptionLabel()->buddy(), Bar().TextBox());
+}
+
+// Over many sales a search that must read them runs beside the window: the key returns at
+// once with "Searching…" in the bar, the next key or Esc ends it, and its answer comes later.
+TEST_P(FindBarTest, ASearchThatReadsTheSalesRunsBesideTheWindowAndEscEndsIt) {
+  {
+    Sqlite db(path);
+    db.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+        "INSERT INTO Sale110 (sale_no, product_no, product_num) SELECT 'T-' || i, 'P-01', 1 "
+        "FROM n;");
+  }
+  OpenBar();
+  const auto press = [&](char c) {
+    QTest::keyClick(Bar().TextBox(), c);  // no event loop run after it
+  };
+  // One letter: the index does not answer so short a text.
+  press('z');
+  EXPECT_TRUE(Bar().Searching());
+  EXPECT_EQ(Result(), "Searching…");
+  FindKey(Qt::Key_Escape);
+  EXPECT_FALSE(Bar().Searching());
+  EXPECT_FALSE(Bar().IsOpen());
+  Settle();
+  EXPECT_EQ(Result(), "");
+  EXPECT_EQ(CurrentSale(), "S-1");
+  // Once more, to its end: nothing begins with z.
+  OpenBar();
+  Bar().TextBox()->clear();
+  press('z');
+  std::set<std::string> shown;
+  while (Bar().Searching()) {
+    shown.insert(Result());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  Settle();
+  EXPECT_TRUE(shown.count("Searching…")) << "the bar said it searched";
+  EXPECT_EQ(Result(), "No sale's product number begins with \"z\".");
+  EXPECT_EQ(CurrentSale(), "S-1");
 }
 
 INSTANTIATE_TEST_SUITE_P(, FindBarTest, ::testing::Bool(),
