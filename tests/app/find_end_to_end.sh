@@ -7,7 +7,8 @@
 # that must save the changed row first. What the program did is read back from the file: the
 # rows changed by typing where the find left the user, and nothing else; no box appeared;
 # Alt+F4 ends the program with exit code 0. Once over a file whose product numbers have an
-# index, once over one without.
+# index, once over one without; then read through the accessibility bus as a screen reader
+# reads it (find_reader.py).
 # Usage: find_end_to_end.sh SALES
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -16,6 +17,7 @@ if [ -z "${STAGE:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$@"
 fi
 sales=$(realpath "$1")
+unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=x11_helpers.sh
@@ -83,4 +85,18 @@ run() {
 
 run indexed yes
 run scanned no
+
+echo "--- read through the accessibility bus"
+start_accessibility_bus
+make_file "$work/reader"
+(cd "$work/reader" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 exec "$sales") &
+pid=$!
+win=$(wait_window Form1 || wait_window Form1 || wait_window Form1) ||
+  fail "reader: the window Form1 did not appear"
+timeout 10 xdotool windowfocus --sync "$win" || fail "reader: the window did not take the keyboard"
+timeout 150 /usr/bin/python3 "$here/find_reader.py" "$win" || fail "reader: the screen reader's checks"
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+[ "$code" = 0 ] || fail "reader: exit code $code"
 echo "1 passed, 0 failed"
