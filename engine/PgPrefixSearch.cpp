@@ -22,6 +22,43 @@ using pg::QuoteIdentifier;
 
 constexpr std::size_t kShortestIndexedPrefix = 3;
 
+// The first text, in code point order (the bytes' order in UTF-8), greater than every text
+// beginning with `spelling`: its last character followed by the next code point. The server
+// takes only well-formed UTF-8, so the last byte alone cannot simply be raised: a spelling may
+// end in a character such as 'ſ' (U+017F), which folds as 's'.
+std::string PastEvery(const std::string& spelling) {
+  std::size_t start = spelling.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(spelling[start]) & 0xC0) == 0x80) --start;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(spelling[i]); };
+  const std::size_t length = spelling.size() - start;
+  char32_t code = length == 1   ? byte(start)
+                  : length == 2 ? ((byte(start) & 0x1Fu) << 6) | (byte(start + 1) & 0x3Fu)
+                  : length == 3
+                      ? ((byte(start) & 0x0Fu) << 12) | ((byte(start + 1) & 0x3Fu) << 6) |
+                            (byte(start + 2) & 0x3Fu)
+                      : ((byte(start) & 0x07u) << 18) | ((byte(start + 1) & 0x3Fu) << 12) |
+                            ((byte(start + 2) & 0x3Fu) << 6) | (byte(start + 3) & 0x3Fu);
+  ++code;
+  if (code >= 0xD800 && code <= 0xDFFF) code = 0xE000;
+  std::string past = spelling.substr(0, start);
+  if (code < 0x80) {
+    past += static_cast<char>(code);
+  } else if (code < 0x800) {
+    past += static_cast<char>(0xC0 | (code >> 6));
+    past += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    past += static_cast<char>(0xE0 | (code >> 12));
+    past += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    past += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    past += static_cast<char>(0xF0 | (code >> 18));
+    past += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    past += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    past += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return past;
+}
+
 }  // namespace
 
 bool PgRecordset::HasByteOrderIndexOn(std::size_t column) {
@@ -59,10 +96,8 @@ std::optional<std::optional<Bookmark>> PgRecordset::FindPrefixIndexed(const Pref
   std::vector<Value> parameters = {Value(from)};
   std::string sql;
   for (const std::string& spelling : *spellings) {
-    std::string past = spelling;
-    past.back() = static_cast<char>(past.back() + 1);
     parameters.emplace_back(spelling);
-    parameters.emplace_back(past);
+    parameters.emplace_back(PastEvery(spelling));
     if (!sql.empty()) sql += " UNION ALL ";
     sql += std::string("(SELECT ") + (search.forward ? "min(" : "max(") + id_ + ") FROM " +
            shape_.qualified + " WHERE " + column + " >= $" + std::to_string(parameters.size() - 1) +

@@ -31,7 +31,7 @@ class FindServerTest : public ServerTest, public ::testing::WithParamInterface<b
     admin->Exec(
         "INSERT INTO \"Sale110\" (sale_no, product_no, product_num) VALUES "
         "('S-1', 'C-111', 1), ('S-2', 'P-01', 1), ('S-3', 'c-112', 1), ('S-4', 'C-11%', 1), "
-        "('S-5', 'C-121', 1), ('S-6', NULL, 1), ('S-7', 'C-113', 1)");
+        "('S-5', 'C-121', 1), ('S-6', NULL, 1), ('S-7', 'C-113', 1), ('S-8', 'P-01s', 1)");
     if (GetParam()) admin->Exec("CREATE INDEX sale_product ON \"Sale110\" (product_no)");
   }
   void TearDown() override {
@@ -108,6 +108,12 @@ TEST_P(FindServerTest, TypingF3ShiftF3AndEscFindTheSalesOnTheServer) {
   EXPECT_EQ(bar->ResultLabel()->text().toStdString(),
             "No sale's product number begins with \"c-11_\".");
   EXPECT_EQ(till.Field("sale_no"), "S-1");
+  // A text ending in s, which 'ſ' folds as: one of its spellings ends in a character of two
+  // bytes.
+  bar->TextBox()->clear();
+  Type(*bar, "p-01s");
+  EXPECT_EQ(till.Field("sale_no"), "S-8");
+  EXPECT_EQ(bar->AnsweredAtOnce(), GetParam());
   Key(*bar, Qt::Key_Escape);
   EXPECT_FALSE(bar->IsOpen());
   EXPECT_EQ(QApplication::focusWidget(), till->DBGrid1->Widget());
