@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   sqlite3_close(db);
 
   std::printf(
-      "BENCH find %s prefix=%s from=%lld: index %s %.3f ms (found %lld) | read %.1f ms "
+      "BENCH find %s prefix=%s from=%lld: index %s %.3f ms (found %lld) | read %.3f ms "
       "(found %lld) | floor sqlite3 %zu spellings %.3f ms (found %lld) | with +rowid %.3f ms\n",
       path.c_str(), prefix.c_str(), static_cast<long long>(middle),
       indexed ? "answered" : "cannot answer", indexedMs,

@@ -53,7 +53,56 @@ std::optional<std::optional<Bookmark>> SqliteRecordset::FindPrefixIndexed(
 std::optional<Bookmark> SqliteRecordset::FindPrefix(const PrefixSearch& search,
                                                     const std::function<void(Bookmark)>& progress) {
   if (const auto found = FindThroughIndex(search, true)) return *found;
-  return Recordset::FindPrefix(search, progress);
+  // A text column is read alone, in chunks of rowids, each its own statement (and so its own
+  // short read transaction); its values compared as they are stored, which for a text column
+  // is as they read. Any other column is left to the reading of whole rows.
+  const ColumnInfo& info = shape_.columns.at(search.column);
+  if (!DeclaredAsText(info.declaredType)) return Recordset::FindPrefix(search, progress);
+  constexpr std::int64_t kChunk = 8192;
+  const std::string& id = shape_.rowid;
+  const auto sqlFrom = [&](bool inclusive) {
+    const char* from =
+        search.forward ? (inclusive ? " >= ?1" : " > ?1") : (inclusive ? " <= ?1" : " < ?1");
+    return "SELECT " + id + ", " + QuoteIdentifier(info.name) + " FROM " +
+           QuoteIdentifier(shape_.name) + " WHERE " + id + from + " ORDER BY " + id +
+           (search.forward ? "" : " DESC") + " LIMIT ?2";
+  };
+  const std::string sqlFirst = sqlFrom(search.inclusive);
+  const std::string sqlNext = sqlFrom(false);
+  Bookmark at = search.from      ? *search.from
+                : search.forward ? std::numeric_limits<Bookmark>::min()
+                                 : std::numeric_limits<Bookmark>::max();
+  bool firstChunk = true;
+  for (;;) {
+    std::int64_t read = 0;
+    {
+      StatementUse use(database_->Prepare(firstChunk ? sqlFirst : sqlNext, Purpose::Read),
+                       Purpose::Read);
+      use->BindInt64(1, at);
+      use->BindInt64(2, kChunk);
+      while (use->Step()) {
+        ++read;
+        sqlite3_stmt* row = use->Handle();
+        at = sqlite3_column_int64(row, 0);
+        std::string text;
+        switch (sqlite3_column_type(row, 1)) {
+          case SQLITE_TEXT:
+            text.assign(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(row, 1)));
+            break;
+          case SQLITE_INTEGER:
+            text = std::to_string(sqlite3_column_int64(row, 1));
+            break;
+          default:
+            continue;
+        }
+        if (platform::StartsWithText(text, search.prefix)) return at;
+      }
+    }
+    if (read < kChunk) return std::nullopt;
+    firstChunk = false;
+    if (progress) progress(at);
+  }
 }
 
 std::optional<std::optional<Bookmark>> SqliteRecordset::FindThroughIndex(const PrefixSearch& search,
