@@ -7,6 +7,7 @@
 
 #include "platform/ClassRegistry.h"
 #include "ui/TColumn.h"
+#include "ui/TFindBar.h"
 
 TForm1* Form1 = nullptr;
 
@@ -14,6 +15,7 @@ const platform::ClassRegistry& Unit1Classes() {
   static const platform::ClassRegistry classes = [] {
     platform::ClassRegistry c;
     c.Add<ui::TDBGrid>("TDBGrid");
+    c.Add<ui::TFindBar>("TFindBar");
     c.Add<data::TADOConnection>("TADOConnection");
     c.Add<data::TADOQuery>("TADOQuery");
     c.Add<data::TWideStringField>("TWideStringField");

@@ -26,6 +26,9 @@ echo "== data layer"
 echo "== a save of a sale beside the product read, both journal modes"
 "$build/bench/copy_beside_saves_bench" "$BENCH_DB_DIR/db2.mdb"
 
+echo "== the find's keystroke, 100,000 to 10,000,000 sales, indexed and not"
+bench/find_keys.sh "$build"
+
 echo "== drop-down lists (real window, offscreen)"
 "$build/bench/lists_bench" --benchmark_min_time=0.5
 

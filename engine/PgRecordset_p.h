@@ -116,6 +116,9 @@ class PgRecordset : public Recordset {
   std::optional<Row> Fetch(Bookmark bookmark) override;
   std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
+  // The find through a btree index of the server's whose order is the bytes' (collation C or
+  // POSIX): one range per spelling of the prefix (PgPrefixSearch.cpp).
+  std::optional<std::optional<Bookmark>> FindPrefixIndexed(const PrefixSearch& search) override;
   // One pass over the table in large keyset chunks that stops once every value has found its
   // row: a key at a time would walk the table over the network once per key.
   std::vector<std::optional<Row>> LocateEach(std::size_t column,
@@ -162,6 +165,9 @@ class PgRecordset : public Recordset {
   bool HoldsAsRead(const Row& original);
   // Whether a plain btree index of the server's has `column` first (as the shape was read).
   bool HasIndexOn(std::size_t column) const;
+  // Whether such an index compares bytes, so that a range of it holds exactly the texts that
+  // begin with a spelling (asked once per column).
+  bool HasByteOrderIndexOn(std::size_t column);
   // Inserts a new row, or settles the insert whose outcome is unknown when `settling`
   // (invariant 6).
   Row InsertOnce(const std::vector<Assignment>& values, bool settling);
@@ -188,6 +194,7 @@ class PgRecordset : public Recordset {
   PgTableShape shape_;
   std::string select_;  // SELECT "sales_row_id", "a", "b" FROM "s"."t"
   std::string returning_;
+  std::map<std::size_t, bool> byteOrderIndexed_;  // HasByteOrderIndexOn's answers
   std::string id_;
   KeysetPages pages_;
   std::shared_ptr<const RowStore> snapshot_;  // the whole table as the last clone read it

@@ -59,6 +59,9 @@ class SqliteRecordset : public Recordset {
   std::vector<Row> Before(Bookmark bookmark, std::size_t count) override;
   std::optional<Row> Fetch(Bookmark bookmark) override;
   std::optional<Row> LocatePrefix(std::size_t column, std::string_view prefix) override;
+  std::optional<std::optional<Bookmark>> FindPrefixIndexed(const PrefixSearch& search) override;
+  std::optional<Bookmark> FindPrefix(const PrefixSearch& search,
+                                     const std::function<void(Bookmark)>& progress) override;
   std::optional<Row> Locate(std::size_t column, const Value& value) override;
   std::vector<std::optional<Row>> LocateEach(std::size_t column,
                                              const std::vector<Value>& values) override;
@@ -110,6 +113,10 @@ class SqliteRecordset : public Recordset {
   std::optional<Row> FetchFor(Bookmark bookmark, sqlite::Purpose purpose);
   // Whether an index of the table (not a partial one) has `column` as its first column.
   bool HasIndexOn(std::size_t column);
+  // The search through the index of its column, one range per spelling of the prefix, however
+  // short the prefix is when `anyLength` (SqlitePrefixSearch.cpp).
+  std::optional<std::optional<Bookmark>> FindThroughIndex(const PrefixSearch& search,
+                                                          bool anyLength);
   void CheckWritable(const std::vector<Assignment>& values, const char* unsaved) const;
   // Inside a save's transaction: fails unless the row still holds every value it was read
   // with, as stored.

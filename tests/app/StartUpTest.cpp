@@ -54,7 +54,8 @@ TEST(StartUp, CreatesTheDesignsComponentsInDesignOrder) {
                                              "ADOQuery2etc",
                                              "ADOQuery2color",
                                              "ADOQuery2suggest_price",
-                                             "DataSource1"};
+                                             "DataSource1",
+                                             "FindBar1"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(window->Caption(), "Form1");
   EXPECT_EQ(window->DesignedFrame(), QRect(192, 114, 696, 480));
@@ -91,7 +92,8 @@ TEST(StartUp, RunsTheLoadedStepsAndOpeningsInOrder) {
                                            "ADOQuery2color loaded",
                                            "ADOQuery2suggest_price loaded",
                                            "ADOQuery2 loaded",
-                                           "DataSource1 loaded"};
+                                           "DataSource1 loaded",
+                                           "FindBar1 loaded"};
   EXPECT_EQ(trace.Only({"loaded"}), loaded);
   const std::vector<std::string> opened = {"ADOConnection1 open", "ADOQuery1 open",
                                            "ADOQuery2 open"};
@@ -109,6 +111,7 @@ TEST(StartUp, ShutsDownInReverseCreationOrderClosingSalesProductsConnection) {
   window.Destroy();
   const std::vector<std::string> expected = {"Form1 hide",
                                              "Form1 destroy window",
+                                             "FindBar1 destroy",
                                              "DBGrid1 destroy",
                                              "DataSource1 destroy",
                                              "ADOQuery2 close",

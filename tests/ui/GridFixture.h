@@ -35,6 +35,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/Beep_p.h"
 #include "ui/TDBGrid.h"
+#include "ui/TFindBar.h"
 
 namespace uitest {
 
@@ -84,6 +85,7 @@ class SalesWindow {
   void Show();
 
   ui::TDBGrid* DBGrid1 = nullptr;
+  ui::TFindBar* FindBar1 = nullptr;
   data::TADOConnection* ADOConnection1 = nullptr;
   data::TADOQuery* ADOQuery1 = nullptr;
   data::TADOQuery* ADOQuery2 = nullptr;

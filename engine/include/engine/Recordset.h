@@ -120,6 +120,30 @@ class Recordset {
     return std::vector<std::optional<std::optional<Row>>>(values.size());
   }
 
+  // A search for the rows whose column's text begins with `prefix` without regard to letter
+  // case, the text taken literally: it starts just after the bookmark `from` (at it when
+  // `inclusive`), or at the table's start (its end, going back) without one, and goes towards
+  // larger bookmarks when `forward`, smaller ones otherwise.
+  struct PrefixSearch {
+    std::size_t column = 0;
+    std::string prefix;
+    std::optional<Bookmark> from;
+    bool forward = true;
+    bool inclusive = false;
+  };
+  // The bookmark of the search's first row, or nothing when no row matches, when an index of
+  // the table tells it in a few seeks: one range of the index per letter-case spelling of the
+  // prefix. Nothing at all when the index cannot answer so (no index on the column, a prefix
+  // of fewer than three characters, one not ASCII or with too many spellings), and the search
+  // must read the rows (FindPrefix).
+  virtual std::optional<std::optional<Bookmark>> FindPrefixIndexed(const PrefixSearch& /*search*/) {
+    return std::nullopt;
+  }
+  // The same found by reading the rows, in chunks; `progress` (when set) is called between
+  // two chunks with the bookmark the search has reached, and may end it by throwing. Uses
+  // the index when there is one.
+  virtual std::optional<Bookmark> FindPrefix(const PrefixSearch& search,
+                                             const std::function<void(Bookmark)>& progress);
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
   // of the row `original` read earlier and returns the row as stored; with nothing assigned it
