@@ -44,6 +44,8 @@
 #include <utility>
 #include <vector>
 
+#include "Accessible_p.h"
+
 namespace ui {
 
 class GridView;
@@ -168,22 +170,16 @@ class AccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfac
 // shown is read whatever has the focus (Orca 43 speaks "notification" and its name). It stands
 // beside the table, not among its children (the table's children are its headers and cells),
 // as a window stands beside the widget it belongs to.
-class AccessibleNotice : public QAccessibleInterface {
+class AccessibleNotice : public AccessibleLeaf {
  public:
   explicit AccessibleNotice(GridView* view);
 
   void SetText(const QString& text) { text_ = text; }
 
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override;
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text type) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QAccessible::Role role() const override { return QAccessible::Notification; }
   QAccessible::State state() const override;
   QRect rect() const override;

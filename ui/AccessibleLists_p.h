@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <map>
 
+#include "Accessible_p.h"
+
 namespace ui {
 
 class DropDownPopup;
@@ -60,20 +62,14 @@ class AccessibleList : public QAccessibleWidget {
   QString toldName_;
 };
 
-class AccessibleListItem : public QAccessibleInterface {
+class AccessibleListItem : public AccessibleLeaf {
  public:
   AccessibleListItem(DropDownPopup* list, int row);
 
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override;
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text type) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QAccessible::Role role() const override { return QAccessible::ListItem; }
   QAccessible::State state() const override;
   QRect rect() const override;

@@ -14,11 +14,25 @@
 //                            (AccessibleLists_p.h)
 #pragma once
 
+#include <QAccessibleInterface>
+
 namespace ui {
 
 // The most characters of one text (a cell, an entry) a screen reader is told: far more than
 // anyone listens to, and a stored value of any length costs no more than this.
 constexpr int kLongestToldText = 1024;
+
+// An object with no widget and no children of its own (a list's entry, the table's notice):
+// what such an object answers about children and text setting, written once.
+class AccessibleLeaf : public QAccessibleInterface {
+ public:
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+};
 
 // Installs the factory; the first call does it, later calls do nothing.
 void InstallAccessibility();
