@@ -22,28 +22,22 @@ sales=$(realpath "$1")
 salesdb=$(realpath "$2")
 unset QT_QPA_PLATFORM
 here=$(dirname "$(realpath "$0")")
-bin=/usr/lib/postgresql/15/bin
 work=$(mktemp -d)
 chmod 755 "$work"
-as_owner() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
 cleanup() {
   [ -n "${frozen:-}" ] && kill -CONT $frozen 2>/dev/null || true
   kill $(jobs -p) 2>/dev/null || true
-  as_owner "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w -s stop >/dev/null 2>&1 || true
+  stop_server "$work/pg"
   rm -rf "$work"
 }
 trap cleanup EXIT
 # shellcheck source=x11_helpers.sh
 source "$here/x11_helpers.sh"
+# shellcheck source=pg_helpers.sh
+source "$here/pg_helpers.sh"
 
 # The server, as nobody when run as root (the server refuses root), on a socket in its folder.
-mkdir "$work/pg"
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pg"
-as_owner "$bin/initdb" -D "$work/pg/data" -A trust -U postgres --no-sync -E UTF8 --locale=C.UTF-8 \
-  >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log"; fail "initdb"; }
-printf "listen_addresses = ''\nunix_socket_directories = '%s'\nfsync = off\n" "$work/pg" \
-  | as_owner tee -a "$work/pg/data/postgresql.conf" >/dev/null
-as_owner "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -s start
+start_server "$work/pg"
 psql() { command psql -X -q -t -A -h "$work/pg" -U postgres "$@"; }
 psql -d postgres -c "CREATE DATABASE shop" >/dev/null
 location="host=$work/pg dbname=shop user=postgres connect_timeout=2"
