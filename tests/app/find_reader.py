@@ -11,74 +11,17 @@ Exits 0 when every check passed; prints each failure otherwise.
 """
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
-WINDOW = sys.argv[1]
-events = []  # (kind, role name, accessible name, detail1)
-failures = []
-mark = 0
+from atspi_client import (application, check, failures, find, heard, keys, listen, set_mark,
+                          wait_for)
 
-
-def record(event):
-    try:
-        source = event.source
-        events.append((event.type, source.getRoleName(), source.name, event.detail1))
-    except Exception:  # an object gone before it was read
-        pass
-
-
-def wait_for(what, predicate, seconds=15):
-    deadline = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        try:
-            found = predicate()
-        except Exception:
-            found = None
-        if found:
-            return found
-        time.sleep(0.05)
-    failures.append("timed out waiting for " + what)
-    return None
-
-
-def check(what, got, want):
-    if got != want:
-        failures.append("%s: got %r, want %r" % (what, got, want))
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "windowfocus", "--sync", WINDOW], check=False, timeout=10)
-    for name in names:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=10)
-
-
-def heard(kind, predicate):
-    for event in events[mark:]:
-        if event[0].startswith(kind) and predicate(event[1], event[2], event[3]):
-            return event
-    return None
-
-
-def find(root, predicate):
-    return pyatspi.findDescendant(root, predicate, True)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "sales":
-            return app
-    return None
-
-
-for kind in ("focus:", "object:state-changed:focused", "object:property-change:accessible-name"):
-    pyatspi.Registry.registerEventListener(record, kind)
+listen(sys.argv[1],
+       ("focus:",
+        "object:state-changed:focused",
+        "object:property-change:accessible-name"),
+       key_pause=0.0)
 
 app = wait_for("the program on the accessibility bus", application, 30)
 if app is None:
@@ -87,7 +30,7 @@ if app is None:
 wait_for("the sales table",
          lambda: find(app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_TABLE))
 
-mark = len(events)
+set_mark()
 keys("ctrl+f")
 wait_for("the find box's focus", lambda: heard(
     "object:state-changed:focused",
@@ -108,7 +51,7 @@ if box is not None:
     check("the find box's description", box.description, said)
     check("the find box's text", box.queryText().getText(0, -1), "zz")
 
-mark = len(events)
+set_mark()
 keys("Escape")
 wait_for("the focus back on the table's cell", lambda: heard(
     "object:state-changed:focused", lambda role, name, on: role == "table cell" and on))

@@ -9,90 +9,20 @@ picking from it and from the colour list, the delete confirmation as an alert. E
 Usage: screen_reader.py WINDOW_ID   (the program's window, already started)
 Exits 0 when every check passed; prints each failure otherwise.
 """
-import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
-WINDOW = sys.argv[1]
-events = []  # (kind, role name, accessible name, detail1)
-sources = []  # the object of each event
-failures = []
+from atspi_client import (application, check, events, failures, find, heard, keys, listen,
+                          set_mark, wait_for)
 
-
-def record(event):
-    try:
-        source = event.source
-        events.append((event.type, source.getRoleName(), source.name, event.detail1))
-        sources.append(source)
-    except Exception:  # an object gone before it was read
-        pass
-
-
-def pump(seconds):
-    deadline = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.02)
-
-
-def wait_for(what, predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        try:
-            found = predicate()
-        except Exception:
-            found = None
-        if found:
-            return found
-        time.sleep(0.05)
-    failures.append("timed out waiting for " + what)
-    return None
-
-
-def check(what, got, want):
-    if got != want:
-        failures.append("%s: got %r, want %r" % (what, got, want))
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "windowfocus", "--sync", WINDOW], check=False, timeout=10)
-    for name in names:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=10)
-        pump(0.3)
-
-
-def heard(kind, predicate):
-    """The object of the first event of `kind` since the mark whose role, name and detail the
-    predicate accepts."""
-    for event, source in zip(events[mark:], sources[mark:]):
-        if event[0].startswith(kind) and predicate(event[1], event[2], event[3]):
-            return source
-    return None
-
-
-def find(root, predicate):
-    return pyatspi.findDescendant(root, predicate, True)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "sales":
-            return app
-    return None
-
-
-for kind in ("focus:", "object:state-changed:focused", "object:property-change:accessible-name",
-             "object:property-change:accessible-description", "object:text-changed"):
-    pyatspi.Registry.registerEventListener(record, kind)
+listen(sys.argv[1],
+       ("focus:",
+        "object:state-changed:focused",
+        "object:property-change:accessible-name",
+        "object:property-change:accessible-description",
+        "object:text-changed"),
+       key_pause=0.3)
 
 app = wait_for("the program on the accessibility bus", application, 30)
 if app is None:
@@ -113,7 +43,7 @@ check("rows' cells", [[grid.getAccessibleAt(r, c).name for c in range(3)] for r 
       [["P-01", "1500", "red"], ["P-02", "25", "blue"]])
 check("first cell's role", grid.getAccessibleAt(0, 0).getRole(), pyatspi.ROLE_TABLE_CELL)
 
-mark = len(events)
+set_mark()
 keys("Down")
 wait_for("the focus on the second row's product number",
          lambda: heard("object:state-changed:focused",
@@ -124,7 +54,7 @@ check("second row's cell selected", second.getState().contains(pyatspi.STATE_SEL
 check("first row's cell focused",
       grid.getAccessibleAt(0, 0).getState().contains(pyatspi.STATE_FOCUSED), False)
 
-mark = len(events)
+set_mark()
 keys("F2")
 editor_event = wait_for("the editor's focus",
                         lambda: heard("object:state-changed:focused",
@@ -138,13 +68,13 @@ if editor is not None:
     check("editor's name", editor.name, "product_no")
     check("editor editable", editor.getState().contains(pyatspi.STATE_EDITABLE), True)
 
-mark = len(events)
+set_mark()
 keys("alt+Down")
 wait_for("the pick list's highlighted entry",
          lambda: heard("object:state-changed:focused",
                        lambda role, name, on: role == "list item" and name == "P-02,blue,25"
                        and on))
-mark = len(events)
+set_mark()
 keys("Up")
 entry = wait_for("the entry above",
                  lambda: heard("object:state-changed:focused",
@@ -160,7 +90,7 @@ if entry is not None:
     check("the highlighted entry selected", entry.getState().contains(pyatspi.STATE_SELECTED),
           True)
 
-mark = len(events)
+set_mark()
 keys("Return")
 wait_for("the looked-up price", lambda: heard(
     "object:property-change:accessible-name", lambda role, name, on: name == "1500"))
@@ -175,17 +105,17 @@ check("the row's state", grid.getRowDescription(1), "editing")
 check("what the focused cell tells", grid.getAccessibleAt(1, 0).description,
       "editing, suggest_price 1500, color red")
 
-mark = len(events)
+set_mark()
 keys("Tab", "Tab", "F2", "alt+Down")
 wait_for("the colour list's highlighted entry",
          lambda: heard("object:state-changed:focused",
                        lambda role, name, on: role == "list item" and name == "red" and on))
-mark = len(events)
+set_mark()
 keys("Down")
 wait_for("the next colour",
          lambda: heard("object:state-changed:focused",
                        lambda role, name, on: role == "list item" and name == "blue" and on))
-mark = len(events)
+set_mark()
 keys("Return")
 wait_for("the product number of the picked colour", lambda: heard(
     "object:property-change:accessible-name", lambda role, name, on: name == "P-02"))
@@ -194,7 +124,7 @@ wait_for("the price of the picked colour", lambda: heard(
 check("second row after picking a colour", [grid.getAccessibleAt(1, c).name for c in range(3)],
       ["P-02", "25", "blue"])
 
-mark = len(events)
+set_mark()
 keys("Down", "Up", "ctrl+Delete")
 alert = wait_for("the delete confirmation", lambda: find(
     app, lambda a: a is not None and a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
