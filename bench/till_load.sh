@@ -17,51 +17,28 @@ seconds=${3:-20}
 shift 3 || shift $#
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10 100 500)
-bin=/usr/lib/postgresql/15/bin
+# shellcheck source=../tests/app/pg_helpers.sh
+source "$(dirname "$(realpath "$0")")/../tests/app/pg_helpers.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
-as_owner() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
 cleanup() {
-  [ -f "$work/pooler/pgbouncer.pid" ] && kill "$(cat "$work/pooler/pgbouncer.pid")" 2>/dev/null || true
-  as_owner "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w -s stop >/dev/null 2>&1 || true
+  stop_pooler "$work/pooler"
+  stop_server "$work/pg"
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir "$work/pg" "$work/pooler"
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pg" "$work/pooler"
-as_owner "$bin/initdb" -D "$work/pg/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 \
-  >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log"; exit 1; }
 # Durable commits, as a shop's server makes them (fsync on).
-printf "listen_addresses = ''\nunix_socket_directories = '%s'\nmax_connections = 120\n" "$work/pg" \
-  | as_owner tee -a "$work/pg/data/postgresql.conf" >/dev/null
-as_owner "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -s start
+start_server "$work/pg" durable "max_connections = 120"
 psql -X -q -h "$work/pg" -U postgres -d postgres -c "CREATE DATABASE shop"
 "$salesdb" create "host=$work/pg dbname=shop user=postgres" >/dev/null
-printf '"postgres" ""\n' >"$work/pooler/users.txt"
-cat >"$work/pooler/pgbouncer.ini" <<INI
-[databases]
-shop = host=$work/pg port=5432
-[pgbouncer]
-pool_mode = transaction
-default_pool_size = 40
-max_client_conn = 2000
-auth_type = trust
-auth_file = $work/pooler/users.txt
-unix_socket_dir = $work/pooler
-listen_port = 6432
-logfile = $work/pooler/pgbouncer.log
-pidfile = $work/pooler/pgbouncer.pid
-INI
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pooler"/*
-as_owner /usr/sbin/pgbouncer -q -d "$work/pooler/pgbouncer.ini"
-for _ in $(seq 1 100); do [ -S "$work/pooler/.s.PGSQL.6432" ] && break; sleep 0.1; done
+start_pooler "$work/pooler" "$work/pg" 40
 ulimit -n 8192 2>/dev/null || true
 cat >"$work/insert.sql" <<'SQL'
 INSERT INTO "public"."Sale110" (sale_no, product_no, product_num, etc, sales_row_key)
   VALUES ('F-1', 'P-01', 1, 'pgbench', gen_random_uuid());
 SQL
 floor() { # HOST PORT TILLS
-  "$bin/pgbench" -n -h "$1" -p "$2" -U postgres -f "$work/insert.sql" -c "$3" \
+  "$pg_bin/pgbench" -n -h "$1" -p "$2" -U postgres -f "$work/insert.sql" -c "$3" \
     -j "$(( $3 < $(nproc) ? $3 : $(nproc) ))" -T "$seconds" shop 2>/dev/null \
     | grep -E "^(tps|latency average)" | tr '\n' ' '
   echo

@@ -24,7 +24,7 @@ work=$(mktemp -d)
 chmod 755 "$work"
 cleanup() {
   kill $(jobs -p) 2>/dev/null || true
-  [ -f "$work/pooler/pgbouncer.pid" ] && kill "$(cat "$work/pooler/pgbouncer.pid")" 2>/dev/null || true
+  stop_pooler "$work/pooler"
   stop_server "$work/pg"
   rm -rf "$work"
 }
@@ -34,29 +34,12 @@ source "$here/x11_helpers.sh"
 # shellcheck source=pg_helpers.sh
 source "$here/pg_helpers.sh"
 
-mkdir "$work/pooler" "$work/run"
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pooler"
+mkdir "$work/run"
 start_server "$work/pg"
 direct() { command psql -X -q -t -A -h "$work/pg" -U postgres -d shop "$@"; }
 command psql -X -q -h "$work/pg" -U postgres -d postgres -c "CREATE DATABASE shop"
 
-printf '"postgres" ""\n' >"$work/pooler/users.txt"
-cat >"$work/pooler/pgbouncer.ini" <<INI
-[databases]
-shop = host=$work/pg port=5432
-[pgbouncer]
-pool_mode = transaction
-default_pool_size = 1
-auth_type = trust
-auth_file = $work/pooler/users.txt
-unix_socket_dir = $work/pooler
-listen_port = 6432
-logfile = $work/pooler/pgbouncer.log
-pidfile = $work/pooler/pgbouncer.pid
-INI
-[ "$(id -u)" = 0 ] && chown nobody:nogroup "$work/pooler"/*
-as_owner /usr/sbin/pgbouncer -q -d "$work/pooler/pgbouncer.ini" || fail "pgbouncer did not start"
-for _ in $(seq 1 100); do [ -S "$work/pooler/.s.PGSQL.6432" ] && break; sleep 0.1; done
+start_pooler "$work/pooler" "$work/pg" 1
 location="host=$work/pooler port=6432 dbname=shop user=postgres"
 "$salesdb" create "$location" >/dev/null || fail "salesdb create through the pooler"
 direct -c "ALTER TABLE \"Sale110\" ADD COLUMN weight double precision DEFAULT 0.1::float8 + 0.2::float8"
