@@ -42,7 +42,8 @@
 // holds nothing and nothing is assigned; open, it holds at most BufferCount() rows and the
 // current and active records are among them; only an inserted row, the current one, has no
 // table row; browsing, nothing is assigned and nothing modified; modified, some field is
-// assigned. Debug and sanitizer builds check after every public operation that changes state.
+// assigned; the rows saved by Insert keep the view's order's own invariant (data/ViewOrder_p.h).
+// Debug and sanitizer builds check after every public operation that changes state.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +74,7 @@ namespace data {
 class BackgroundCopy;
 class TDataLink;
 class TDataSource;
+class ViewOrder;
 
 // Makes the entries of one row from the texts of the fields asked for (in that order) and adds
 // them to `list`. May run on a worker thread: it must use nothing but its arguments.
@@ -261,13 +263,6 @@ class TDataSet : public platform::TComponent {
  private:
   struct HeldRow;
   class OperationScope;  // checks the invariants when the outermost operation ends
-  // A row saved by Insert, held in the view before the first table row whose bookmark is at
-  // least `before` (after other placed rows standing there), not at its own place.
-  struct PlacedRow {
-    TBookmark row;
-    TBookmark before;
-  };
-  struct ViewKey;
   friend class TField;
   friend class TDataSource;
   friend class TDataLink;
@@ -319,15 +314,10 @@ class TDataSet : public platform::TComponent {
   // Whether the file no longer holds the row; false too when that cannot be read now.
   bool RowIsGone(TBookmark bookmark);
 
-  // The view's order (invariant 7): the rows after or before `bookmark`, at most `count`.
-  ViewKey KeyOf(TBookmark bookmark) const;
-  bool IsPlaced(TBookmark bookmark) const;
-  std::size_t FirstPlacedAfter(TBookmark bookmark) const;
-  void AddPlaced(std::vector<engine::Row>& rows, std::size_t index, std::vector<TBookmark>& gone);
-  void ForgetPlaced(const std::vector<TBookmark>& rows);
+  // The view's order (invariant 7, order_): the rows after or before `bookmark`, at most
+  // `count`, read through the cursor.
   std::vector<engine::Row> RowsAfter(TBookmark bookmark, std::size_t count);
   std::vector<engine::Row> RowsBefore(TBookmark bookmark, std::size_t count);
-  void PlaceInserted(TBookmark row, TBookmark anchor);
   int MoveForward(int distance, int& shift);
   int MoveBackward(int distance, int& shift);
   void CalcPendingLookups();
@@ -406,7 +396,7 @@ class TDataSet : public platform::TComponent {
   // A post of the row being inserted has failed: its next post saves the same row again
   // (engine::Recordset::InsertAgain). Insert and Append clear it.
   bool insertFailed_ = false;
-  std::vector<PlacedRow> placed_;  // in view order, so sorted by `before`
+  std::unique_ptr<ViewOrder> order_;  // where the rows saved by Insert stand (invariant 7)
   // The held rows could not be read again: the next move reads them around the current row,
   // or around `pendingAnchor_` when none is held.
   bool readPending_ = false;
