@@ -18,6 +18,8 @@
 //    were typed (order_, ViewOrder_p.h). Every read past the held rows goes through RowsAfter
 //    and RowsBefore, which merge the placed rows in and leave them out of their own place, so a
 //    new row whose bookmark is the table's largest does not jump to the end nor show twice.
+//
+// What the views are told of each change is in DataSetNotifications.cpp.
 #include "data/TDataSet.h"
 
 #include <algorithm>
@@ -263,14 +265,8 @@ void TDataSet::SetState(TDataSetState state) {
   const TDataSetState old = state_;
   state_ = state;
   modified_ = false;
-  const bool activeChanged =
-      (old == TDataSetState::dsInactive) != (state == TDataSetState::dsInactive);
-  const bool editingChanged = IsEditing(old) != IsEditing(state);
-  for (TDataLink* link : EnabledLinks()) {
-    SyncLink(*link, 0);
-    if (activeChanged) link->ActiveChanged();
-    if (editingChanged) link->EditingChanged();
-  }
+  NotifyStateChanged((old == TDataSetState::dsInactive) != (state == TDataSetState::dsInactive),
+                     IsEditing(old) != IsEditing(state));
 }
 
 // --- Fields ---
@@ -1502,23 +1498,6 @@ void TDataSet::FillInBackground(platform::TStrings& list,
 
 // --- Links ---
 
-void TDataSet::AttachLink(TDataLink* link) {
-  links_.push_back(link);
-  BufferCountChanged();
-}
-
-void TDataSet::DetachLink(TDataLink* link) {
-  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
-  BufferCountChanged();
-}
-
-std::vector<TDataLink*> TDataSet::EnabledLinks() const {
-  std::vector<TDataLink*> links;
-  for (TDataLink* link : links_)
-    if (link->DataSource() && link->DataSource()->Enabled()) links.push_back(link);
-  return links;
-}
-
 void TDataSet::SyncLink(TDataLink& link, int shift) const {
   const int held = static_cast<int>(held_.size());
   const int current = static_cast<int>(currentRecord_);
@@ -1536,32 +1515,6 @@ void TDataSet::PassOnValueReports() {
 
 void TDataSet::QueueOnce(std::string report) {
   if (passedReports_.insert(report).second) platform::QueueReport(std::move(report));
-}
-
-void TDataSet::NotifyDataSetChanged() {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) {
-    SyncLink(*link, 0);
-    link->DataSetChanged();
-  }
-}
-
-void TDataSet::NotifyScrolled(int shift) {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) {
-    const int before = link->firstRecord_;
-    SyncLink(*link, shift);
-    link->DataSetScrolled(link->firstRecord_ + shift - before);
-  }
-}
-
-void TDataSet::NotifyRecordChanged(TField* field) {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) link->RecordChanged(field);
-}
-
-void TDataSet::NotifyLayoutChanged() {
-  for (TDataLink* link : EnabledLinks()) link->LayoutChanged();
 }
 
 }  // namespace data

@@ -355,13 +355,15 @@ class TDataSet : public platform::TComponent {
   // they are shown once the current event is handled, never in the middle of a paint or move.
   void PassOnValueReports();
 
-  // Notifications to the links of enabled data sources.
+  // Notifications to the links of enabled data sources (DataSetNotifications.cpp).
   std::vector<TDataLink*> EnabledLinks() const;
   void SyncLink(TDataLink& link, int shift) const;
   void NotifyDataSetChanged();
   void NotifyScrolled(int shift);
   void NotifyRecordChanged(TField* field);
   void NotifyLayoutChanged();
+  // Opening or closing (`activeChanged`), editing beginning or ending (`editingChanged`).
+  void NotifyStateChanged(bool activeChanged, bool editingChanged);
 
   std::unique_ptr<engine::Recordset> cursor_;
   std::unique_ptr<engine::Clone> searchClone_;  // made at the first lookup search
