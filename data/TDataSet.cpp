@@ -15,9 +15,11 @@
 //  - Each row's values are kept per field: data fields as read from their column, lookup
 //    fields as computed when the row was read (never searched again when drawn).
 //  - The view's order is bookmark order with the rows saved by Insert spliced in where they
-//    were typed (placed_). Every read past the held rows goes through RowsAfter and RowsBefore,
-//    which merge the placed rows in and leave them out of their own place, so a new row whose
-//    bookmark is the table's largest does not jump to the end nor show twice.
+//    were typed (order_, ViewOrder_p.h). Every read past the held rows goes through RowsAfter
+//    and RowsBefore, which merge the placed rows in and leave them out of their own place, so a
+//    new row whose bookmark is the table's largest does not jump to the end nor show twice.
+//
+// What the views are told of each change is in DataSetNotifications.cpp.
 #include "data/TDataSet.h"
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "BackgroundCopy_p.h"
 #include "EngineCall_p.h"
 #include "LookupSearch_p.h"
+#include "ViewOrder_p.h"
 #include "data/TDataSource.h"
 #include "engine/Criterion.h"
 #include "engine/Recordset.h"
@@ -107,7 +110,9 @@ class TDataSet::OperationScope {
 };
 
 TDataSet::TDataSet(platform::TComponent* owner)
-    : platform::TComponent(owner), self_(std::make_shared<TDataSet*>(this)) {}
+    : platform::TComponent(owner),
+      self_(std::make_shared<TDataSet*>(this)),
+      order_(std::make_unique<ViewOrder>()) {}
 
 std::string TDataSet::CheckInvariants() const {
   const bool nothingAssigned = !modified_ && assigned_.empty();
@@ -139,6 +144,8 @@ std::string TDataSet::CheckInvariants() const {
   if (state_ == TDataSetState::dsBrowse && !nothingAssigned)
     return "browsing, it has assigned fields or is modified";
   if (modified_ && assigned_.empty()) return "modified with no field assigned";
+  if (std::string broken = order_->CheckInvariant(); !broken.empty())
+    return "the view's order: " + broken;
   return {};
 }
 
@@ -211,7 +218,7 @@ void TDataSet::DoClose() {
   assigned_.clear();
   insertAnchor_.reset();
   appending_ = false;
-  placed_.clear();
+  order_->Clear();
   readPending_ = false;
   pendingAnchor_.reset();
   currentRecord_ = 0;
@@ -258,14 +265,8 @@ void TDataSet::SetState(TDataSetState state) {
   const TDataSetState old = state_;
   state_ = state;
   modified_ = false;
-  const bool activeChanged =
-      (old == TDataSetState::dsInactive) != (state == TDataSetState::dsInactive);
-  const bool editingChanged = IsEditing(old) != IsEditing(state);
-  for (TDataLink* link : EnabledLinks()) {
-    SyncLink(*link, 0);
-    if (activeChanged) link->ActiveChanged();
-    if (editingChanged) link->EditingChanged();
-  }
+  NotifyStateChanged((old == TDataSetState::dsInactive) != (state == TDataSetState::dsInactive),
+                     IsEditing(old) != IsEditing(state));
 }
 
 // --- Fields ---
@@ -482,7 +483,7 @@ void TDataSet::ReadAround(engine::Bookmark bookmark, std::size_t preferredIndex,
     // The row is gone (another program removed it): its neighbour takes its place.
     std::vector<engine::Row> next = RowsAfter(bookmark, 1);
     if (next.empty()) next = RowsBefore(bookmark, 1);
-    ForgetPlaced({bookmark});
+    order_->Forget({bookmark});
     if (next.empty()) {
       ReplaceHeld({}, 0);
       return;
@@ -618,7 +619,7 @@ void TDataSet::First() {
   const OperationScope scope(*this);
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->First(BufferCount()); });
-  placed_.clear();
+  order_->Clear();
   readPending_ = false;
   ReplaceHeld(std::move(rows), 0);
   bof_ = true;
@@ -630,7 +631,7 @@ void TDataSet::Last() {
   const OperationScope scope(*this);
   CheckBrowseMode();
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(BufferCount()); });
-  placed_.clear();
+  order_->Clear();
   readPending_ = false;
   const std::size_t last = rows.empty() ? 0 : rows.size() - 1;
   ReplaceHeld(std::move(rows), last);
@@ -848,7 +849,7 @@ void TDataSet::Append() {
   CheckUpdatable();
   const auto count = static_cast<std::size_t>(BufferCount());
   std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Last(count); });
-  placed_.clear();
+  order_->Clear();
   readPending_ = false;
   insertAnchor_ = rows.empty() ? std::nullopt : std::optional(rows.back().bookmark);
   appending_ = true;
@@ -917,7 +918,7 @@ void TDataSet::Post() {
     stored = CurrentTableRow();
   }
   if (state_ == TDataSetState::dsInsert && !appending_ && insertAnchor_)
-    PlaceInserted(stored.bookmark, *insertAnchor_);
+    order_->Place(stored.bookmark, *insertAnchor_);
   assigned_.clear();
   insertAnchor_.reset();
   SetState(TDataSetState::dsBrowse);
@@ -1003,7 +1004,7 @@ void TDataSet::Delete() {
   try {
     std::vector<engine::Row> next = RowsAfter(original.bookmark, 1);
     if (next.empty()) next = RowsBefore(original.bookmark, 1);
-    ForgetPlaced({original.bookmark});
+    order_->Forget({original.bookmark});
     if (next.empty()) {
       ReplaceHeld({}, 0);
     } else {
@@ -1086,138 +1087,40 @@ bool TDataSet::RowIsGone(engine::Bookmark bookmark) {
 
 // --- The view's order ---
 
-// A row's place in the view: a table row by its bookmark; a placed row just before the first
-// table row from its `before` on, after the placed rows before it in placed_.
-struct TDataSet::ViewKey {
-  engine::Bookmark at = 0;  // the bookmark, or a placed row's `before`
-  bool placed = false;
-  std::size_t index = 0;  // a placed row's index in placed_
+namespace {
+
+// The table's rows as the dataset's cursor reads them, engine failures raised as the data
+// layer's.
+class CursorRows : public ViewOrder::Table {
+ public:
+  explicit CursorRows(engine::Recordset& cursor) : cursor_(cursor) {}
+  std::vector<engine::Row> First(std::size_t count) override {
+    return CallEngine([&] { return cursor_.First(count); });
+  }
+  std::vector<engine::Row> After(engine::Bookmark bookmark, std::size_t count) override {
+    return CallEngine([&] { return cursor_.After(bookmark, count); });
+  }
+  std::vector<engine::Row> Before(engine::Bookmark bookmark, std::size_t count) override {
+    return CallEngine([&] { return cursor_.Before(bookmark, count); });
+  }
+  std::optional<engine::Row> Fetch(engine::Bookmark bookmark) override {
+    return CallEngine([&] { return cursor_.Fetch(bookmark); });
+  }
+
+ private:
+  engine::Recordset& cursor_;
 };
 
-TDataSet::ViewKey TDataSet::KeyOf(engine::Bookmark bookmark) const {
-  for (std::size_t i = 0; i < placed_.size(); ++i)
-    if (placed_[i].row == bookmark) return {placed_[i].before, true, i};
-  return {bookmark, false, 0};
-}
-
-bool TDataSet::IsPlaced(engine::Bookmark bookmark) const {
-  return std::any_of(placed_.begin(), placed_.end(),
-                     [&](const PlacedRow& placed) { return placed.row == bookmark; });
-}
-
-std::size_t TDataSet::FirstPlacedAfter(engine::Bookmark bookmark) const {
-  const auto standsAfter = [](engine::Bookmark b, const PlacedRow& placed) {
-    return b < placed.before;
-  };
-  const auto found = std::upper_bound(placed_.begin(), placed_.end(), bookmark, standsAfter);
-  return static_cast<std::size_t>(found - placed_.begin());
-}
-
-// Appends placed row `index` as the file holds it now; one another program removed is left
-// out and noted in `gone`.
-void TDataSet::AddPlaced(std::vector<engine::Row>& rows, std::size_t index,
-                         std::vector<engine::Bookmark>& gone) {
-  const engine::Bookmark bookmark = placed_[index].row;
-  std::optional<engine::Row> row = CallEngine([&] { return cursor_->Fetch(bookmark); });
-  if (row) {
-    rows.push_back(std::move(*row));
-  } else {
-    gone.push_back(bookmark);
-  }
-}
-
-void TDataSet::ForgetPlaced(const std::vector<engine::Bookmark>& rows) {
-  placed_.erase(std::remove_if(placed_.begin(), placed_.end(),
-                               [&](const PlacedRow& placed) {
-                                 return std::find(rows.begin(), rows.end(), placed.row) !=
-                                        rows.end();
-                               }),
-                placed_.end());
-}
+}  // namespace
 
 std::vector<engine::Row> TDataSet::RowsAfter(engine::Bookmark bookmark, std::size_t count) {
-  if (placed_.empty()) return CallEngine([&] { return cursor_->After(bookmark, count); });
-  const ViewKey key = KeyOf(bookmark);
-  // The table rows after the key, in bookmark order, without the placed rows: after the row
-  // itself, or from a placed row's `before` on.
-  std::vector<engine::Row> table;
-  bool atEnd = false;
-  bool fromStart = key.placed && key.at == std::numeric_limits<engine::Bookmark>::min();
-  engine::Bookmark from = key.placed && !fromStart ? key.at - 1 : key.at;
-  while (table.size() < count) {
-    const std::size_t want = count - table.size();
-    std::vector<engine::Row> rows =
-        CallEngine([&] { return fromStart ? cursor_->First(want) : cursor_->After(from, want); });
-    fromStart = false;
-    if (!rows.empty()) from = rows.back().bookmark;
-    const bool shortRead = rows.size() < want;
-    for (engine::Row& row : rows)
-      if (!IsPlaced(row.bookmark)) table.push_back(std::move(row));
-    if (shortRead) {
-      atEnd = true;
-      break;
-    }
-  }
-  std::vector<engine::Row> view;
-  std::vector<engine::Bookmark> gone;
-  std::size_t next = key.placed ? key.index + 1 : FirstPlacedAfter(key.at);
-  for (engine::Row& row : table) {
-    for (; next < placed_.size() && placed_[next].before <= row.bookmark && view.size() < count;
-         ++next)
-      AddPlaced(view, next, gone);
-    if (view.size() == count) break;
-    view.push_back(std::move(row));
-  }
-  if (atEnd)
-    for (; next < placed_.size() && view.size() < count; ++next) AddPlaced(view, next, gone);
-  ForgetPlaced(gone);
-  return view;
+  CursorRows table(*cursor_);
+  return order_->RowsAfter(table, bookmark, count);
 }
 
 std::vector<engine::Row> TDataSet::RowsBefore(engine::Bookmark bookmark, std::size_t count) {
-  if (placed_.empty()) return CallEngine([&] { return cursor_->Before(bookmark, count); });
-  const ViewKey key = KeyOf(bookmark);
-  // The table rows before the key, in bookmark order, without the placed rows.
-  std::vector<engine::Row> table;
-  bool atStart = false;
-  engine::Bookmark to = key.at;
-  while (table.size() < count) {
-    const std::size_t want = count - table.size();
-    std::vector<engine::Row> rows = CallEngine([&] { return cursor_->Before(to, want); });
-    if (!rows.empty()) to = rows.front().bookmark;
-    const bool shortRead = rows.size() < want;
-    std::vector<engine::Row> kept;
-    for (engine::Row& row : rows)
-      if (!IsPlaced(row.bookmark)) kept.push_back(std::move(row));
-    table.insert(table.begin(), std::make_move_iterator(kept.begin()),
-                 std::make_move_iterator(kept.end()));
-    if (shortRead) {
-      atStart = true;
-      break;
-    }
-  }
-  // Built from the key backwards, then turned round.
-  std::vector<engine::Row> view;
-  std::vector<engine::Bookmark> gone;
-  std::size_t previous = key.placed ? key.index : FirstPlacedAfter(key.at);
-  for (auto row = table.rbegin(); row != table.rend() && view.size() < count; ++row) {
-    for (; previous > 0 && placed_[previous - 1].before > row->bookmark && view.size() < count;
-         --previous)
-      AddPlaced(view, previous - 1, gone);
-    if (view.size() < count) view.push_back(std::move(*row));
-  }
-  if (atStart)
-    for (; previous > 0 && view.size() < count; --previous) AddPlaced(view, previous - 1, gone);
-  std::reverse(view.begin(), view.end());
-  ForgetPlaced(gone);
-  return view;
-}
-
-void TDataSet::PlaceInserted(engine::Bookmark row, engine::Bookmark anchor) {
-  ForgetPlaced({row});
-  const ViewKey key = KeyOf(anchor);
-  const std::size_t index = key.placed ? key.index : FirstPlacedAfter(key.at);
-  placed_.insert(placed_.begin() + static_cast<std::ptrdiff_t>(index), PlacedRow{row, key.at});
+  CursorRows table(*cursor_);
+  return order_->RowsBefore(table, bookmark, count);
 }
 
 // --- Lookups ---
@@ -1595,23 +1498,6 @@ void TDataSet::FillInBackground(platform::TStrings& list,
 
 // --- Links ---
 
-void TDataSet::AttachLink(TDataLink* link) {
-  links_.push_back(link);
-  BufferCountChanged();
-}
-
-void TDataSet::DetachLink(TDataLink* link) {
-  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
-  BufferCountChanged();
-}
-
-std::vector<TDataLink*> TDataSet::EnabledLinks() const {
-  std::vector<TDataLink*> links;
-  for (TDataLink* link : links_)
-    if (link->DataSource() && link->DataSource()->Enabled()) links.push_back(link);
-  return links;
-}
-
 void TDataSet::SyncLink(TDataLink& link, int shift) const {
   const int held = static_cast<int>(held_.size());
   const int current = static_cast<int>(currentRecord_);
@@ -1629,32 +1515,6 @@ void TDataSet::PassOnValueReports() {
 
 void TDataSet::QueueOnce(std::string report) {
   if (passedReports_.insert(report).second) platform::QueueReport(std::move(report));
-}
-
-void TDataSet::NotifyDataSetChanged() {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) {
-    SyncLink(*link, 0);
-    link->DataSetChanged();
-  }
-}
-
-void TDataSet::NotifyScrolled(int shift) {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) {
-    const int before = link->firstRecord_;
-    SyncLink(*link, shift);
-    link->DataSetScrolled(link->firstRecord_ + shift - before);
-  }
-}
-
-void TDataSet::NotifyRecordChanged(TField* field) {
-  PassOnValueReports();
-  for (TDataLink* link : EnabledLinks()) link->RecordChanged(field);
-}
-
-void TDataSet::NotifyLayoutChanged() {
-  for (TDataLink* link : EnabledLinks()) link->LayoutChanged();
 }
 
 }  // namespace data

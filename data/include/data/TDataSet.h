@@ -42,11 +42,11 @@
 // holds nothing and nothing is assigned; open, it holds at most BufferCount() rows and the
 // current and active records are among them; only an inserted row, the current one, has no
 // table row; browsing, nothing is assigned and nothing modified; modified, some field is
-// assigned. Debug and sanitizer builds check after every public operation that changes state.
+// assigned; the rows saved by Insert keep the view's order's own invariant (data/ViewOrder_p.h).
+// Debug and sanitizer builds check after every public operation that changes state.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +73,7 @@ namespace data {
 class BackgroundCopy;
 class TDataLink;
 class TDataSource;
+class ViewOrder;
 
 // Makes the entries of one row from the texts of the fields asked for (in that order) and adds
 // them to `list`. May run on a worker thread: it must use nothing but its arguments.
@@ -261,13 +262,6 @@ class TDataSet : public platform::TComponent {
  private:
   struct HeldRow;
   class OperationScope;  // checks the invariants when the outermost operation ends
-  // A row saved by Insert, held in the view before the first table row whose bookmark is at
-  // least `before` (after other placed rows standing there), not at its own place.
-  struct PlacedRow {
-    TBookmark row;
-    TBookmark before;
-  };
-  struct ViewKey;
   friend class TField;
   friend class TDataSource;
   friend class TDataLink;
@@ -319,15 +313,10 @@ class TDataSet : public platform::TComponent {
   // Whether the file no longer holds the row; false too when that cannot be read now.
   bool RowIsGone(TBookmark bookmark);
 
-  // The view's order (invariant 7): the rows after or before `bookmark`, at most `count`.
-  ViewKey KeyOf(TBookmark bookmark) const;
-  bool IsPlaced(TBookmark bookmark) const;
-  std::size_t FirstPlacedAfter(TBookmark bookmark) const;
-  void AddPlaced(std::vector<engine::Row>& rows, std::size_t index, std::vector<TBookmark>& gone);
-  void ForgetPlaced(const std::vector<TBookmark>& rows);
+  // The view's order (invariant 7, order_): the rows after or before `bookmark`, at most
+  // `count`, read through the cursor.
   std::vector<engine::Row> RowsAfter(TBookmark bookmark, std::size_t count);
   std::vector<engine::Row> RowsBefore(TBookmark bookmark, std::size_t count);
-  void PlaceInserted(TBookmark row, TBookmark anchor);
   int MoveForward(int distance, int& shift);
   int MoveBackward(int distance, int& shift);
   void CalcPendingLookups();
@@ -365,13 +354,15 @@ class TDataSet : public platform::TComponent {
   // they are shown once the current event is handled, never in the middle of a paint or move.
   void PassOnValueReports();
 
-  // Notifications to the links of enabled data sources.
+  // Notifications to the links of enabled data sources (DataSetNotifications.cpp).
   std::vector<TDataLink*> EnabledLinks() const;
   void SyncLink(TDataLink& link, int shift) const;
   void NotifyDataSetChanged();
   void NotifyScrolled(int shift);
   void NotifyRecordChanged(TField* field);
   void NotifyLayoutChanged();
+  // Opening or closing (`activeChanged`), editing beginning or ending (`editingChanged`).
+  void NotifyStateChanged(bool activeChanged, bool editingChanged);
 
   std::unique_ptr<engine::Recordset> cursor_;
   std::unique_ptr<engine::Clone> searchClone_;  // made at the first lookup search
@@ -406,7 +397,7 @@ class TDataSet : public platform::TComponent {
   // A post of the row being inserted has failed: its next post saves the same row again
   // (engine::Recordset::InsertAgain). Insert and Append clear it.
   bool insertFailed_ = false;
-  std::vector<PlacedRow> placed_;  // in view order, so sorted by `before`
+  std::unique_ptr<ViewOrder> order_;  // where the rows saved by Insert stand (invariant 7)
   // The held rows could not be read again: the next move reads them around the current row,
   // or around `pendingAnchor_` when none is held.
   bool readPending_ = false;
