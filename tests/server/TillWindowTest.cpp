@@ -109,6 +109,9 @@ TEST_F(TillWindowTest, ATillRefusedASecondConnectionStillLooksUpAndListsEveryPro
     // Roles belong to the whole server: an earlier test made it.
   }
   admin->Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON product100, \"Sale110\" TO till_single");
+  // Only what this till reports counts: the queue is the process's, and an earlier test's
+  // till may have left a report in it.
+  platform::TakeQueuedReports();
   Till till(Location("till_single"));
   const platform::TStrings& pickList = till->DBGrid1->Columns()[0]->PickList();
   ASSERT_EQ(pickList.Count(), 2u);
@@ -122,7 +125,8 @@ TEST_F(TillWindowTest, ATillRefusedASecondConnectionStillLooksUpAndListsEveryPro
   EXPECT_EQ(till.Field("suggest_price"), "20");
   till->ADOQuery2->Cancel();
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
-  EXPECT_TRUE(platform::TakeQueuedReports().empty());
+  const std::vector<std::string> reports = platform::TakeQueuedReports();
+  EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 TEST_F(TillWindowTest, AnUnreachableServerIsReportedByName) {
