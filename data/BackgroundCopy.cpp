@@ -116,6 +116,58 @@ bool BackgroundCopy::AskEntries(Entries entries) {
   return true;
 }
 
+BackgroundCopy::Arrivals BackgroundCopy::TakeArrivals() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  Arrivals taken = std::move(arrivals_);
+  arrivals_ = Arrivals{};
+  // Once complete, every later take says so too.
+  arrivals_.complete = taken.complete;
+  told_ = false;
+  return taken;
+}
+
+void BackgroundCopy::Arrive(platform::TStrings entries, bool again, bool complete) {
+  std::function<void()> tell;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (again) {
+      arrivals_.entries.Clear();
+      arrivals_.again = true;
+    }
+    arrivals_.entries.Append(std::move(entries));
+    arrivals_.complete = arrivals_.complete || complete;
+    if (!told_) {
+      told_ = true;
+      tell = arrived_;
+    }
+  }
+  if (tell) tell();
+}
+
+void BackgroundCopy::HandPage(std::vector<engine::Row> rows, bool again) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    // Entries are made page by page only when they were asked for before the first page.
+    if (!pageSeen_ && !entriesDecided_ && entries_) {
+      growing_ = std::move(entries_);
+      entries_.reset();
+      entriesDecided_ = true;
+      arrived_ = growing_->arrived;
+    }
+    pageSeen_ = true;
+  }
+  if (!growing_ || cancelled_) return;
+  platform::TStrings made;
+  std::vector<std::string> texts(growing_->columns.size());
+  for (const engine::Row& row : rows) {
+    if (row.bookmark < growing_->from) continue;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      texts[i] = TField::TextOf(row.values.at(growing_->columns[i]));
+    growing_->makeEntries(texts, made);
+  }
+  Arrive(std::move(made), again, false);
+}
+
 bool BackgroundCopy::Done() const {
   const std::lock_guard<std::mutex> hold(lock_);
   return done_;
@@ -176,14 +228,22 @@ void BackgroundCopy::Run(std::string connectionString, std::string commandText,
     result.entries.Clear();
     result.entriesMade = false;
     result.failure = error.what();
+    // A read that failed gives no entries, not even those handed so far.
+    Arrive({}, true, true);
   }
   {
     // The connection is closed here, on the worker, and never while it is interrupted.
     const std::lock_guard<std::mutex> hold(lock_);
     reading_ = false;
     entriesDecided_ = true;
-    if (!result.begun) result.unmade = std::move(entries_);
+    if (!result.begun) {
+      result.unmade = std::move(entries_);
+      arrivals_.unmade = result.unmade;
+      arrivals_.complete = true;
+      if (result.unmade) arrived_ = result.unmade->arrived;
+    }
   }
+  if (!result.begun && arrived_ && !cancelled_) arrived_();
   read_.reset();
   cursor_.reset();
   connection_.reset();
@@ -204,6 +264,8 @@ void BackgroundCopy::Read(Result& result) {
   const auto stopWhenCancelled = [this] {
     if (cancelled_) throw engine::Error("The read of the products was cancelled");
   };
+  read_->HandPages(
+      [this](std::vector<engine::Row> rows, bool again) { HandPage(std::move(rows), again); });
   std::unique_ptr<engine::Clone> copy = read_->Finish(stopWhenCancelled);
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)
@@ -214,7 +276,10 @@ void BackgroundCopy::Read(Result& result) {
     reading_ = false;
     entriesDecided_ = true;
     entries = std::move(entries_);
+    if (entries) arrived_ = entries->arrived;
   }
+  // Entries made page by page are all made once the read is done.
+  if (growing_) Arrive({}, false, true);
   if (entries && !cancelled_) {
     copy->SetSort("");
     const std::size_t count = copy->RowCount();
@@ -241,6 +306,8 @@ void BackgroundCopy::Read(Result& result) {
       entries->makeEntries(texts, result.entries);
     }
     result.entriesMade = true;
+    Arrive(std::move(result.entries), false, true);
+    result.entries.Clear();
   }
   if (!sort_.empty() && !cancelled_) copy->SetSort(sort_, stopWhenCancelled);
   result.copy = std::move(copy);

@@ -828,10 +828,25 @@ class SqliteCopyRead : public Recordset::CopyRead {
     for (;;) {
       auto rows = std::make_shared<RowStore>(part_.columns.size());
       std::int64_t version = DataVersion();
-      ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
-        DecodeRowInto(statement, part_, *rows, bad_);
-        return true;
-      });
+      std::size_t handed = 0;
+      const auto hand = [&] {
+        if (!pages_) return;
+        std::vector<Row> page;
+        page.reserve(rows->RowCount() - handed);
+        for (std::size_t i = handed; i < rows->RowCount(); ++i) page.push_back(rows->RowAt(i));
+        pages_(std::move(page), restarts_ > 0 && handed == 0);
+        handed = rows->RowCount();
+      };
+      ReadPages(
+          [&] {
+            hand();
+            if (betweenPages) betweenPages();
+          },
+          [&](sqlite3_stmt* statement) {
+            DecodeRowInto(statement, part_, *rows, bad_);
+            return true;
+          });
+      hand();
       bool consistent = DataVersion() == version;
       if (!consistent) {
         std::size_t row = 0;
@@ -852,6 +867,7 @@ class SqliteCopyRead : public Recordset::CopyRead {
   }
 
   std::size_t Restarts() const override { return restarts_; }
+  void HandPages(Pages pages) override { pages_ = std::move(pages); }
 
  private:
   // Rows a page holds: few enough that a page is read in a few milliseconds.
@@ -899,6 +915,7 @@ class SqliteCopyRead : public Recordset::CopyRead {
   std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
   std::string sqlFirst_, sqlNext_;
   std::size_t restarts_ = 0;
+  Pages pages_;
 };
 
 }  // namespace

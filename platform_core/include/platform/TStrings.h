@@ -12,7 +12,10 @@
 //
 // Entries may also come later (FillLater): a list being filled elsewhere (by a background
 // read) behaves as if they had been added at that call. The first use that needs them (a
-// count, an entry, an addition) waits for them; Clear drops them.
+// count, an entry, an addition) waits for them; Clear drops them. A list that grows
+// (GrowLater) may also be used as it stands: TakeArrived appends the entries that have come
+// so far without waiting for the rest, and whoever shows the list hears, through the watch
+// that GrowLater gave the filler, when more have come.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,16 @@ class TStrings {
  public:
   void Clear() {
     pending_ = nullptr;
+    watch_.reset();
     storage_.reset();
+  }
+  // Drops every entry from `count` on (nothing when there are no more).
+  void Truncate(std::size_t count) {
+    if (count >= Count()) return;
+    Storage& storage = Mutable();
+    storage.ends.resize(count);
+    storage.values.resize(count);
+    storage.text.resize(count == 0 ? 0 : storage.ends.back());
   }
   // Appends at the end; equal entries are all kept. Returns the new entry's index.
   std::size_t Add(std::string_view entry) {
@@ -99,16 +111,59 @@ class TStrings {
   // first. Clear drops a fill not yet made.
   void FillLater(std::function<void(TStrings&)> fill) {
     Settle();
-    pending_ = std::move(fill);
+    pending_ = [fill = std::move(fill)](TStrings& list, bool) {
+      fill(list);
+      return false;
+    };
   }
-  // Whether entries are still to come from FillLater.
+  // Entries that come in parts: `fill(list, wait)` appends to this list the entries come so
+  // far and returns whether more are to come; with `wait` it appends them all, waiting for
+  // them, and returns false. It is called on this list's thread only. Returns the watch to
+  // call (on that thread) when more have come: it calls what WhenMoreArrives gave, if the list
+  // still grows from this fill.
+  using Fill = std::function<bool(TStrings&, bool wait)>;
+  std::weak_ptr<std::function<void()>> GrowLater(Fill fill) {
+    Settle();
+    pending_ = std::move(fill);
+    watch_ = std::make_shared<std::function<void()>>();
+    return watch_;
+  }
+  // What to call when more entries of a growing list have come (nothing: no one is told).
+  void WhenMoreArrives(std::function<void()> watcher) {
+    if (watch_) *watch_ = std::move(watcher);
+  }
+  // Calls the watcher `watch` leads to, if its list still grows.
+  static void Tell(const std::weak_ptr<std::function<void()>>& watch) {
+    if (const auto watcher = watch.lock())
+      if (*watcher) (*watcher)();
+  }
+  // Whether entries are still to come from FillLater or GrowLater.
   bool FillPending() const { return pending_ != nullptr; }
-  // Makes the pending fill, if any.
+  // Makes the pending fill, if any, waiting for all its entries.
   void Settle() const {
     if (!pending_) return;
-    std::function<void(TStrings&)> fill = std::move(pending_);
+    Fill fill = std::move(pending_);
     pending_ = nullptr;
-    fill(const_cast<TStrings&>(*this));
+    watch_.reset();
+    fill(const_cast<TStrings&>(*this), true);
+  }
+  // Appends the entries of the pending fill that have come so far, without waiting for the
+  // rest (a FillLater fill, which comes in one part, is waited for).
+  void TakeArrived() const {
+    if (!pending_) return;
+    Fill fill = std::move(pending_);
+    pending_ = nullptr;
+    const bool more = fill(const_cast<TStrings&>(*this), false);
+    if (more)
+      pending_ = std::move(fill);
+    else
+      watch_.reset();
+  }
+  // A copy of the entries this list holds now, without what is still to come.
+  TStrings Arrived() const {
+    TStrings copy;
+    copy.storage_ = storage_;
+    return copy;
   }
 
   std::size_t Count() const {
@@ -180,7 +235,8 @@ class TStrings {
 
   std::shared_ptr<Storage> storage_;  // none while empty
   // Settle runs on a const list too: what is to come already counts as its content.
-  mutable std::function<void(TStrings&)> pending_;
+  mutable Fill pending_;
+  mutable std::shared_ptr<std::function<void()>> watch_;  // while the list grows
 };
 
 }  // namespace platform
