@@ -114,8 +114,8 @@ class BackgroundCopy {
   mutable std::mutex lock_;
   std::condition_variable doneSignal_;
   std::optional<Entries> entries_;
-  bool entriesDecided_ = false;  // the worker took the entries asked for (or none)
-  bool pageSeen_ = false;        // a page of rows was handed
+  bool entriesDecided_ = false;     // the worker took the entries asked for (or none)
+  bool pageSeen_ = false;           // a page of rows was handed
   std::optional<Entries> growing_;  // the entries made page by page, on the worker
   Arrivals arrivals_;               // guarded by lock_
   bool told_ = false;               // `arrived` was called since the last TakeArrivals

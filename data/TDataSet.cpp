@@ -1592,11 +1592,11 @@ void TDataSet::FillInBackground(platform::TStrings& list,
         platform::PostToMainThread([watch] { platform::TStrings::Tell(*watch); });
       };
       if (background_->AskEntries(std::move(entries))) {
-        *watch = list.GrowLater([self, generation = generation_, base](platform::TStrings& filled,
-                                                                       bool wait) {
-          const auto alive = self.lock();
-          return alive && (*alive)->TakeBackgroundEntries(generation, filled, wait, base);
-        });
+        *watch = list.GrowLater(
+            [self, generation = generation_, base](platform::TStrings& filled, bool wait) {
+              const auto alive = self.lock();
+              return alive && (*alive)->TakeBackgroundEntries(generation, filled, wait, base);
+            });
         Last();
         return;
       }
