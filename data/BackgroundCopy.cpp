@@ -40,7 +40,18 @@ std::size_t FirstFrom(const engine::Clone& copy, engine::Bookmark from) {
   return low;
 }
 
+std::mutex pageHookLock;
+std::function<void(std::size_t)>& PageHook() {
+  static std::function<void(std::size_t)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void BackgroundCopy::SetPageHook(std::function<void(std::size_t rows)> hook) {
+  const std::lock_guard<std::mutex> hold(pageHookLock);
+  PageHook() = std::move(hook);
+}
 
 // What the worker's calls tell of their waits for a server: noted for the main thread (which
 // then shows that it waits, should it wait for the result meanwhile), and a read cancelled
@@ -144,28 +155,38 @@ void BackgroundCopy::Arrive(platform::TStrings entries, bool again, bool complet
   if (tell) tell();
 }
 
-void BackgroundCopy::HandPage(std::vector<engine::Row> rows, bool again) {
+void BackgroundCopy::HandPage(std::size_t rows,
+                              const std::function<engine::Row(std::size_t)>& rowAt, bool again) {
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    // Entries are made page by page only when they were asked for before the first page.
-    if (!pageSeen_ && !entriesDecided_ && entries_) {
+    // Entries asked for while the copy is read are made page by page from then on, the rows
+    // read before included.
+    if (!entriesDecided_ && entries_) {
       growing_ = std::move(entries_);
       entries_.reset();
       entriesDecided_ = true;
       arrived_ = growing_->arrived;
     }
-    pageSeen_ = true;
   }
-  if (!growing_ || cancelled_) return;
-  platform::TStrings made;
-  std::vector<std::string> texts(growing_->columns.size());
-  for (const engine::Row& row : rows) {
-    if (row.bookmark < growing_->from) continue;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      texts[i] = TField::TextOf(row.values.at(growing_->columns[i]));
-    growing_->makeEntries(texts, made);
+  if (again) made_ = 0;
+  std::function<void(std::size_t)> hook;
+  {
+    const std::lock_guard<std::mutex> hold(pageHookLock);
+    hook = PageHook();
   }
-  Arrive(std::move(made), again, false);
+  if (growing_ && !cancelled_) {
+    platform::TStrings made;
+    std::vector<std::string> texts(growing_->columns.size());
+    for (; made_ < rows; ++made_) {
+      const engine::Row row = rowAt(made_);
+      if (row.bookmark < growing_->from) continue;
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = TField::TextOf(row.values.at(growing_->columns[i]));
+      growing_->makeEntries(texts, made);
+    }
+    Arrive(std::move(made), again, false);
+  }
+  if (hook) hook(rows);
 }
 
 bool BackgroundCopy::Done() const {
@@ -264,8 +285,8 @@ void BackgroundCopy::Read(Result& result) {
   const auto stopWhenCancelled = [this] {
     if (cancelled_) throw engine::Error("The read of the products was cancelled");
   };
-  read_->HandPages(
-      [this](std::vector<engine::Row> rows, bool again) { HandPage(std::move(rows), again); });
+  read_->HandPages([this](std::size_t rows, const std::function<engine::Row(std::size_t)>& rowAt,
+                          bool again) { HandPage(rows, rowAt, again); });
   std::unique_ptr<engine::Clone> copy = read_->Finish(stopWhenCancelled);
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)

@@ -84,6 +84,9 @@ class BackgroundCopy {
   bool AskEntries(Entries entries);
   bool Done() const;
   Arrivals TakeArrivals();
+  // For tests: called on the worker once a page of rows was read and its entries were handed
+  // on, with the rows read so far; it may hold the worker there. Process-wide; none: nothing.
+  static void SetPageHook(std::function<void(std::size_t rows)> hook);
   // Waits for the result, calling `whileWaiting` between short waits; while the worker waits
   // for a database server, `whileWaitingForServer` (as engine::ServerWait::Waiting, with what
   // the worker waits for and how long this wait has lasted) instead: false gives the read up,
@@ -101,7 +104,7 @@ class BackgroundCopy {
   void Run(std::string connectionString, std::string commandText, std::function<void()> finished);
   void Begin(const std::string& connectionString, const std::string& commandText);
   void Read(Result& result);
-  void HandPage(std::vector<engine::Row> rows, bool again);
+  void HandPage(std::size_t rows, const std::function<engine::Row(std::size_t)>& rowAt, bool again);
   // Queues `entries` (again: in place of every entry queued or handed before), and tells.
   void Arrive(platform::TStrings entries, bool again, bool complete);
 
@@ -120,6 +123,7 @@ class BackgroundCopy {
   Arrivals arrivals_;               // guarded by lock_
   bool told_ = false;               // `arrived` was called since the last TakeArrivals
   std::function<void()> arrived_;
+  std::size_t made_ = 0;  // the rows of the read the entries were made from, on the worker
   bool done_ = false;
   bool reading_ = false;  // the worker is inside a call on its connection
   std::atomic<bool> cancelled_{false};

@@ -828,14 +828,13 @@ class SqliteCopyRead : public Recordset::CopyRead {
     for (;;) {
       auto rows = std::make_shared<RowStore>(part_.columns.size());
       std::int64_t version = DataVersion();
-      std::size_t handed = 0;
+      bool handed = false;
       const auto hand = [&] {
         if (!pages_) return;
-        std::vector<Row> page;
-        page.reserve(rows->RowCount() - handed);
-        for (std::size_t i = handed; i < rows->RowCount(); ++i) page.push_back(rows->RowAt(i));
-        pages_(std::move(page), restarts_ > 0 && handed == 0);
-        handed = rows->RowCount();
+        pages_(
+            rows->RowCount(), [&](std::size_t row) { return rows->RowAt(row); },
+            restarts_ > 0 && !handed);
+        handed = true;
       };
       ReadPages(
           [&] {

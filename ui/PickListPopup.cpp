@@ -27,6 +27,7 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
   content_ = &content;
   search_ = TypeAhead(std::move(clock));
   match_ = -1;
+  searchWaits_ = false;
   top_ = 0;
   highlighted_ = -1;
   dropDownRows_ = dropDownRows;
@@ -66,15 +67,18 @@ void PickListPopup::Grown(int before) {
   const int needed = content_->WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
   Reshape(std::max(width(), needed), scrolls);
   const int from = count < before ? 0 : before;
-  if (highlighted_ < 0 && count > from) {
-    // What was looked for and not found may be among the new entries.
-    if (!search_.Text().empty()) {
-      match_ = content_->FindPrefix(search_.Text(), from);
-      if (match_ >= 0) SetHighlighted(match_);
-    } else if (const QString text = Editor().text(); !text.isEmpty()) {
-      SetHighlighted(content_->FindValue(FromQString(text), from));
+  // What was looked for and not found may be among the new entries.
+  if (searchWaits_ && count > from) {
+    match_ = content_->FindPrefix(search_.Text(), from);
+    if (match_ >= 0) {
+      searchWaits_ = false;
+      SetHighlighted(match_);
     }
+  } else if (highlighted_ < 0 && search_.Text().empty() && count > from) {
+    if (const QString text = Editor().text(); !text.isEmpty())
+      SetHighlighted(content_->FindValue(FromQString(text), from));
   }
+  if (!content_->Filling()) searchWaits_ = false;
   Redraw();
 }
 
@@ -114,6 +118,7 @@ void PickListPopup::Key(const QKeyEvent& event) {
   if (last < 0) return;
   const int from = std::max(highlighted_, 0);
   const int page = std::max(1, rows_ - 1);
+  searchWaits_ = false;
   switch (event.key()) {
     case Qt::Key_Up:
       SetHighlighted(highlighted_ < 0 ? 0 : std::max(from - 1, 0));
@@ -155,10 +160,12 @@ void PickListPopup::Search(const QString& typed) {
     match_ = content_->FindPrefix(*candidate, 0);
   }
   search_.Keep(std::move(*candidate));
+  searchWaits_ = match_ < 0 && content_->Filling();
   if (match_ >= 0) SetHighlighted(match_);
 }
 
 void PickListPopup::PressRow(int row) {
+  searchWaits_ = false;
   SetHighlighted(top_ + row);
 }
 

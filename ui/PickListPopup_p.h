@@ -73,6 +73,9 @@ class PickListPopup : public DropDownPopup {
   int top_ = 0;
   int highlighted_ = -1;
   int match_ = -1;  // the entry the search text found, or -1
+  // The search text found nothing while the list fills, and no other key moved the highlight
+  // since: the entries still to come are searched as they come.
+  bool searchWaits_ = false;
   TypeAhead search_{TypeAhead::SteadyMilliseconds};
 };
 
