@@ -175,6 +175,7 @@ void BackgroundCopy::HandPage(std::size_t rows,
     hook = PageHook();
   }
   if (growing_ && !cancelled_) {
+    const bool first = made_ == 0;
     platform::TStrings made;
     std::vector<std::string> texts(growing_->columns.size());
     for (; made_ < rows; ++made_) {
@@ -183,6 +184,15 @@ void BackgroundCopy::HandPage(std::size_t rows,
       for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = TField::TextOf(row.values.at(growing_->columns[i]));
       growing_->makeEntries(texts, made);
+    }
+    // The list's text is one block: its size is foreseen from the first entries and the rows
+    // the table holds, so that it is not copied to a larger block again and again while it
+    // grows (the first batch's block becomes the list's).
+    const std::size_t count = made.Count();
+    const std::size_t expected = first && count > 0 ? read_->RowsExpected() : 0;
+    if (expected > rows) {
+      const std::size_t more = expected - rows;
+      made.Reserve(more, more * (made.TextBytes() / count + 1) * 9 / 8);
     }
     Arrive(std::move(made), again, false);
   }

@@ -867,6 +867,17 @@ class SqliteCopyRead : public Recordset::CopyRead {
 
   std::size_t Restarts() const override { return restarts_; }
   void HandPages(Pages pages) override { pages_ = std::move(pages); }
+  std::size_t RowsExpected() override {
+    if (!expected_) {
+      StatementUse use(
+          database_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(part_.name), Purpose::Read),
+          Purpose::Read);
+      expected_ = use->Step() ? static_cast<std::size_t>(std::max<std::int64_t>(
+                                    0, sqlite3_column_int64(use->Handle(), 0)))
+                              : 0;
+    }
+    return *expected_;
+  }
 
  private:
   // Rows a page holds: few enough that a page is read in a few milliseconds.
@@ -915,6 +926,7 @@ class SqliteCopyRead : public Recordset::CopyRead {
   std::string sqlFirst_, sqlNext_;
   std::size_t restarts_ = 0;
   Pages pages_;
+  std::optional<std::size_t> expected_;
 };
 
 }  // namespace

@@ -187,7 +187,9 @@ bool CellLists::CloseUp(bool apply) {
     if (!pickList_) return true;
     const int highlighted = pickList_->Highlighted();
     pickList_->Close();
-    return !apply || ReportLater(*pickList_, [&] { ApplyPickList(highlighted); });
+    const bool applied = !apply || ReportLater(*pickList_, [&] { ApplyPickList(highlighted); });
+    content_.Release();
+    return applied;
   }
   if (!lookupList_) return true;
   lookupList_->Close();

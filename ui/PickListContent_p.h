@@ -42,6 +42,11 @@ class PickListContent {
   // widest entry is measured only over the new entries; the content lets go of the source's
   // storage before the source grows, so that growing never copies what is there.
   bool UpdateArrived(const platform::TStrings& source);
+  // Lets go of the source's storage while it still grows (the list closed), so that its
+  // growth copies nothing; the next UpdateArrived takes it again.
+  void Release() {
+    if (filling_) entries_.Clear();
+  }
   // Whether the source was still growing at the last UpdateArrived.
   bool Filling() const { return filling_; }
 

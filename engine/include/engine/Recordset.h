@@ -184,6 +184,9 @@ class Recordset {
     using Pages = std::function<void(std::size_t rows, const std::function<Row(std::size_t)>& rowAt,
                                      bool again)>;
     virtual void HandPages(Pages pages) { (void)pages; }
+    // The rows the table holds as the read begins, asked for from within `pages` (0: not
+    // known); the read itself may find more or fewer.
+    virtual std::size_t RowsExpected() { return 0; }
   };
   virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 
