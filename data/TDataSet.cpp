@@ -1587,7 +1587,7 @@ void TDataSet::FillInBackground(platform::TStrings& list,
       const std::weak_ptr<TDataSet*> self = self_;
       const std::size_t base = list.Count();
       // The worker's news is read on the main thread, where the watch is known by then.
-      const auto watch = std::make_shared<std::weak_ptr<std::function<void()>>>();
+      const auto watch = std::make_shared<std::weak_ptr<platform::TStrings::Watch>>();
       entries.arrived = [watch] {
         platform::PostToMainThread([watch] { platform::TStrings::Tell(*watch); });
       };

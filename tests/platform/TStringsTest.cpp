@@ -65,8 +65,9 @@ TEST(TStrings, SharesEntriesOnlyWithItsOwnCopiesAndMovesThemWhole) {
 }
 
 // A list that grows: TakeArrived takes what has come without waiting, the watcher is told
-// through the watch until the list is complete, a use that needs every entry waits for the
-// rest, and Truncate drops the entries from a point on (a read that started over).
+// through the watch until the list is complete (without one the list takes what came itself),
+// a use that needs every entry waits for the rest, and Truncate drops the entries from a point
+// on (a read that started over).
 TEST(TStrings, GrowsInPartsAndTellsItsWatcherUntilComplete) {
   platform::TStrings list;
   list.Add("first");
@@ -80,6 +81,9 @@ TEST(TStrings, GrowsInPartsAndTellsItsWatcherUntilComplete) {
       for (const std::string& entry : parts[next]) into.Add(entry, entry.substr(0, 1));
     return next < parts.size();
   });
+  platform::TStrings::Tell(watch);
+  EXPECT_EQ(Entries(list.Arrived()), (std::vector<std::string>{"first=first", "a,1=a", "b,2=b"}))
+      << "with no watcher the list takes what came";
   int told = 0;
   list.WhenMoreArrives([&] { ++told; });
   platform::TStrings::Tell(watch);

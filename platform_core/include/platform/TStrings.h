@@ -32,9 +32,41 @@ namespace platform {
 
 class TStrings {
  public:
+  TStrings() = default;
+  // A copy holds every entry: one still to come is waited for first. It shares the entries'
+  // storage, never a fill still to come.
+  TStrings(const TStrings& other) : storage_((other.Settle(), other.storage_)) {}
+  TStrings& operator=(const TStrings& other) {
+    if (this == &other) return *this;
+    other.Settle();
+    pending_ = nullptr;
+    DropWatch();
+    storage_ = other.storage_;
+    return *this;
+  }
+  // A move takes the fill still to come along.
+  TStrings(TStrings&& other) noexcept
+      : storage_(std::move(other.storage_)),
+        pending_(std::move(other.pending_)),
+        watch_(std::move(other.watch_)) {
+    other.pending_ = nullptr;
+    if (watch_) watch_->owner = this;
+  }
+  TStrings& operator=(TStrings&& other) noexcept {
+    if (this == &other) return *this;
+    DropWatch();
+    storage_ = std::move(other.storage_);
+    pending_ = std::move(other.pending_);
+    other.pending_ = nullptr;
+    watch_ = std::move(other.watch_);
+    if (watch_) watch_->owner = this;
+    return *this;
+  }
+  ~TStrings() { DropWatch(); }
+
   void Clear() {
     pending_ = nullptr;
-    watch_.reset();
+    DropWatch();
     storage_.reset();
   }
   // Drops every entry from `count` on (nothing when there are no more).
@@ -119,23 +151,36 @@ class TStrings {
   // Entries that come in parts: `fill(list, wait)` appends to this list the entries come so
   // far and returns whether more are to come; with `wait` it appends them all, waiting for
   // them, and returns false. It is called on this list's thread only. Returns the watch to
-  // call (on that thread) when more have come: it calls what WhenMoreArrives gave, if the list
-  // still grows from this fill.
+  // tell (Tell, on that thread) when more have come.
   using Fill = std::function<bool(TStrings&, bool wait)>;
-  std::weak_ptr<std::function<void()>> GrowLater(Fill fill) {
+  struct Watch {
+    std::function<void()> watcher;
+    const TStrings* owner = nullptr;  // the list that grows from the fill
+  };
+  std::weak_ptr<Watch> GrowLater(Fill fill) {
     Settle();
     pending_ = std::move(fill);
-    watch_ = std::make_shared<std::function<void()>>();
+    DropWatch();
+    watch_ = std::make_shared<Watch>();
+    watch_->owner = this;
     return watch_;
   }
   // What to call when more entries of a growing list have come (nothing: no one is told).
   void WhenMoreArrives(std::function<void()> watcher) {
-    if (watch_) *watch_ = std::move(watcher);
+    if (watch_) watch_->watcher = std::move(watcher);
   }
-  // Calls the watcher `watch` leads to, if its list still grows.
-  static void Tell(const std::weak_ptr<std::function<void()>>& watch) {
-    if (const auto watcher = watch.lock())
-      if (*watcher) (*watcher)();
+  // More entries have come for the list `watch` leads to, if it still grows: its watcher is
+  // called, which takes them; without one the list takes what has come itself, so that it
+  // never piles up elsewhere.
+  static void Tell(const std::weak_ptr<Watch>& watch) {
+    const std::shared_ptr<Watch> told = watch.lock();
+    if (!told) return;
+    if (told->watcher) {
+      const std::function<void()> watcher = told->watcher;
+      watcher();
+    } else if (told->owner) {
+      told->owner->TakeArrived();
+    }
   }
   // Whether entries are still to come from FillLater or GrowLater.
   bool FillPending() const { return pending_ != nullptr; }
@@ -144,7 +189,7 @@ class TStrings {
     if (!pending_) return;
     Fill fill = std::move(pending_);
     pending_ = nullptr;
-    watch_.reset();
+    DropWatch();
     fill(const_cast<TStrings&>(*this), true);
   }
   // Appends the entries of the pending fill that have come so far, without waiting for the
@@ -157,7 +202,7 @@ class TStrings {
     if (more)
       pending_ = std::move(fill);
     else
-      watch_.reset();
+      DropWatch();
   }
   // A copy of the entries this list holds now, without what is still to come.
   TStrings Arrived() const {
@@ -233,10 +278,15 @@ class TStrings {
     return *storage_;
   }
 
+  void DropWatch() const {
+    if (watch_) watch_->owner = nullptr;
+    watch_.reset();
+  }
+
   std::shared_ptr<Storage> storage_;  // none while empty
   // Settle runs on a const list too: what is to come already counts as its content.
   mutable Fill pending_;
-  mutable std::shared_ptr<std::function<void()>> watch_;  // while the list grows
+  mutable std::shared_ptr<Watch> watch_;  // while the list grows
 };
 
 }  // namespace platform
