@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "data/BackgroundRead.h"
 #include "data/TField.h"
 #include "platform/Text.h"
 
@@ -48,7 +49,7 @@ std::function<void(std::size_t)>& PageHook() {
 
 }  // namespace
 
-void BackgroundCopy::SetPageHook(std::function<void(std::size_t rows)> hook) {
+void SetBackgroundPageHook(std::function<void(std::size_t rows)> hook) {
   const std::lock_guard<std::mutex> hold(pageHookLock);
   PageHook() = std::move(hook);
 }

@@ -84,9 +84,6 @@ class BackgroundCopy {
   bool AskEntries(Entries entries);
   bool Done() const;
   Arrivals TakeArrivals();
-  // For tests: called on the worker once a page of rows was read and its entries were handed
-  // on, with the rows read so far; it may hold the worker there. Process-wide; none: nothing.
-  static void SetPageHook(std::function<void(std::size_t rows)> hook);
   // Waits for the result, calling `whileWaiting` between short waits; while the worker waits
   // for a database server, `whileWaitingForServer` (as engine::ServerWait::Waiting, with what
   // the worker waits for and how long this wait has lasted) instead: false gives the read up,

@@ -20,7 +20,7 @@
 #include <mutex>
 
 #include "GridFixture.h"
-#include "data/BackgroundCopy_p.h"
+#include "data/BackgroundRead.h"
 #include "platform/MainThread.h"
 #include "ui/CellLists_p.h"
 #include "ui/LookupListPopup_p.h"
@@ -367,7 +367,7 @@ class HeldProductRead {
       : previous_(platform::SetMainThreadPoster([](std::function<void()> work) {
           QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
         })) {
-    data::BackgroundCopy::SetPageHook([gate = gate_](std::size_t rows) {
+    data::SetBackgroundPageHook([gate = gate_](std::size_t rows) {
       std::unique_lock<std::mutex> hold(gate->lock);
       gate->rows = rows;
       ++gate->reached;
@@ -377,7 +377,7 @@ class HeldProductRead {
   }
   ~HeldProductRead() {
     GoOn(1 << 30);
-    data::BackgroundCopy::SetPageHook({});
+    data::SetBackgroundPageHook({});
     platform::SetMainThreadPoster(std::move(previous_));
   }
   HeldProductRead(const HeldProductRead&) = delete;
