@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "data/BackgroundRead.h"
 #include "data/TField.h"
 #include "platform/Text.h"
 
@@ -40,7 +41,18 @@ std::size_t FirstFrom(const engine::Clone& copy, engine::Bookmark from) {
   return low;
 }
 
+std::mutex pageHookLock;
+std::function<void(std::size_t)>& PageHook() {
+  static std::function<void(std::size_t)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetBackgroundPageHook(std::function<void(std::size_t rows)> hook) {
+  const std::lock_guard<std::mutex> hold(pageHookLock);
+  PageHook() = std::move(hook);
+}
 
 // What the worker's calls tell of their waits for a server: noted for the main thread (which
 // then shows that it waits, should it wait for the result meanwhile), and a read cancelled
@@ -116,6 +128,78 @@ bool BackgroundCopy::AskEntries(Entries entries) {
   return true;
 }
 
+BackgroundCopy::Arrivals BackgroundCopy::TakeArrivals() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  Arrivals taken = std::move(arrivals_);
+  arrivals_ = Arrivals{};
+  // Once complete, every later take says so too.
+  arrivals_.complete = taken.complete;
+  told_ = false;
+  return taken;
+}
+
+void BackgroundCopy::Arrive(platform::TStrings entries, bool again, bool complete) {
+  std::function<void()> tell;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (again) {
+      arrivals_.entries.Clear();
+      arrivals_.again = true;
+    }
+    arrivals_.entries.Append(std::move(entries));
+    arrivals_.complete = arrivals_.complete || complete;
+    if (!told_) {
+      told_ = true;
+      tell = arrived_;
+    }
+  }
+  if (tell) tell();
+}
+
+void BackgroundCopy::HandPage(std::size_t rows,
+                              const std::function<engine::Row(std::size_t)>& rowAt, bool again) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    // Entries asked for while the copy is read are made page by page from then on, the rows
+    // read before included.
+    if (!entriesDecided_ && entries_) {
+      growing_ = std::move(entries_);
+      entries_.reset();
+      entriesDecided_ = true;
+      arrived_ = growing_->arrived;
+    }
+  }
+  if (again) made_ = 0;
+  std::function<void(std::size_t)> hook;
+  {
+    const std::lock_guard<std::mutex> hold(pageHookLock);
+    hook = PageHook();
+  }
+  if (growing_ && !cancelled_) {
+    const bool first = made_ == 0;
+    platform::TStrings made;
+    std::vector<std::string> texts(growing_->columns.size());
+    for (; made_ < rows; ++made_) {
+      const engine::Row row = rowAt(made_);
+      if (row.bookmark < growing_->from) continue;
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = TField::TextOf(row.values.at(growing_->columns[i]));
+      growing_->makeEntries(texts, made);
+    }
+    // The list's text is one block: its size is foreseen from the first entries and the rows
+    // the table holds, so that it is not copied to a larger block again and again while it
+    // grows (the first batch's block becomes the list's).
+    const std::size_t count = made.Count();
+    const std::size_t expected = first && count > 0 ? read_->RowsExpected() : 0;
+    if (expected > rows) {
+      const std::size_t more = expected - rows;
+      made.Reserve(more, more * (made.TextBytes() / count + 1) * 9 / 8);
+    }
+    Arrive(std::move(made), again, false);
+  }
+  if (hook) hook(rows);
+}
+
 bool BackgroundCopy::Done() const {
   const std::lock_guard<std::mutex> hold(lock_);
   return done_;
@@ -176,14 +260,22 @@ void BackgroundCopy::Run(std::string connectionString, std::string commandText,
     result.entries.Clear();
     result.entriesMade = false;
     result.failure = error.what();
+    // A read that failed gives no entries, not even those handed so far.
+    Arrive({}, true, true);
   }
   {
     // The connection is closed here, on the worker, and never while it is interrupted.
     const std::lock_guard<std::mutex> hold(lock_);
     reading_ = false;
     entriesDecided_ = true;
-    if (!result.begun) result.unmade = std::move(entries_);
+    if (!result.begun) {
+      result.unmade = std::move(entries_);
+      arrivals_.unmade = result.unmade;
+      arrivals_.complete = true;
+      if (result.unmade) arrived_ = result.unmade->arrived;
+    }
   }
+  if (!result.begun && arrived_ && !cancelled_) arrived_();
   read_.reset();
   cursor_.reset();
   connection_.reset();
@@ -204,6 +296,8 @@ void BackgroundCopy::Read(Result& result) {
   const auto stopWhenCancelled = [this] {
     if (cancelled_) throw engine::Error("The read of the products was cancelled");
   };
+  read_->HandPages([this](std::size_t rows, const std::function<engine::Row(std::size_t)>& rowAt,
+                          bool again) { HandPage(rows, rowAt, again); });
   std::unique_ptr<engine::Clone> copy = read_->Finish(stopWhenCancelled);
   result.reports = cursor_->TakeValueReports();
   for (const std::string& name : columns_)
@@ -214,7 +308,10 @@ void BackgroundCopy::Read(Result& result) {
     reading_ = false;
     entriesDecided_ = true;
     entries = std::move(entries_);
+    if (entries) arrived_ = entries->arrived;
   }
+  // Entries made page by page are all made once the read is done.
+  if (growing_) Arrive({}, false, true);
   if (entries && !cancelled_) {
     copy->SetSort("");
     const std::size_t count = copy->RowCount();
@@ -241,6 +338,8 @@ void BackgroundCopy::Read(Result& result) {
       entries->makeEntries(texts, result.entries);
     }
     result.entriesMade = true;
+    Arrive(std::move(result.entries), false, true);
+    result.entries.Clear();
   }
   if (!sort_.empty() && !cancelled_) copy->SetSort(sort_, stopWhenCancelled);
   result.copy = std::move(copy);

@@ -8,7 +8,8 @@
 // the worker reads the copy (one
 // state of the table, as it stood at one moment of the read, whatever another program writes
 // meanwhile: Recordset::BeginCopy), then makes list entries (the pick list's) from the same
-// rows, one per row from a given row on, when they were asked for in time, and sorts the copy
+// rows, one per row from a given row on, when they were asked for in time (page by page as the
+// rows come, when the provider hands them so, and handed on in batches), and sorts the copy
 // in the lookups' ordering, so that the main thread only takes the finished result. The worker
 // touches nothing of the program but its own connection and its result.
 #pragma once
@@ -40,6 +41,17 @@ class BackgroundCopy {
     engine::Bookmark from = 0;
     std::vector<std::size_t> columns;
     EntryMaker makeEntries;
+    // Called on the worker when entries have come that were not yet taken (once until
+    // TakeArrivals is next called).
+    std::function<void()> arrived;
+  };
+  // The entries come since the last TakeArrivals.
+  struct Arrivals {
+    platform::TStrings entries;
+    bool again = false;     // every entry handed before is void: the list starts over
+    bool complete = false;  // no more are coming
+    // No second connection: the entries asked for, for the caller to make on its own.
+    std::optional<Entries> unmade;
   };
   struct Result {
     std::unique_ptr<engine::Clone> copy;  // nothing when the read failed
@@ -71,6 +83,7 @@ class BackgroundCopy {
   // Asks for entries; false when the worker is already past the point where it makes them.
   bool AskEntries(Entries entries);
   bool Done() const;
+  Arrivals TakeArrivals();
   // Waits for the result, calling `whileWaiting` between short waits; while the worker waits
   // for a database server, `whileWaitingForServer` (as engine::ServerWait::Waiting, with what
   // the worker waits for and how long this wait has lasted) instead: false gives the read up,
@@ -88,6 +101,9 @@ class BackgroundCopy {
   void Run(std::string connectionString, std::string commandText, std::function<void()> finished);
   void Begin(const std::string& connectionString, const std::string& commandText);
   void Read(Result& result);
+  void HandPage(std::size_t rows, const std::function<engine::Row(std::size_t)>& rowAt, bool again);
+  // Queues `entries` (again: in place of every entry queued or handed before), and tells.
+  void Arrive(platform::TStrings entries, bool again, bool complete);
 
   std::unique_ptr<engine::Connection> connection_;
   std::unique_ptr<engine::Recordset> cursor_;
@@ -98,7 +114,13 @@ class BackgroundCopy {
   mutable std::mutex lock_;
   std::condition_variable doneSignal_;
   std::optional<Entries> entries_;
-  bool entriesDecided_ = false;  // the worker took the entries asked for (or none)
+  bool entriesDecided_ = false;     // the worker took the entries asked for (or none)
+  bool pageSeen_ = false;           // a page of rows was handed
+  std::optional<Entries> growing_;  // the entries made page by page, on the worker
+  Arrivals arrivals_;               // guarded by lock_
+  bool told_ = false;               // `arrived` was called since the last TakeArrivals
+  std::function<void()> arrived_;
+  std::size_t made_ = 0;  // the rows of the read the entries were made from, on the worker
   bool done_ = false;
   bool reading_ = false;  // the worker is inside a call on its connection
   std::atomic<bool> cancelled_{false};

@@ -1348,16 +1348,25 @@ void TDataSet::BackgroundFinished(unsigned generation) {
   RecalcClientLookups();
 }
 
-void TDataSet::TakeBackgroundEntries(unsigned generation, platform::TStrings& list) {
-  if (generation != generation_ || !background_) return;
-  AdoptBackground();
-  BackgroundCopy::Result& result = WaitFor(*background_);
-  if (result.entriesMade) list.Append(std::move(result.entries));
-  if (result.unmade) {
-    const BackgroundCopy::Entries entries = std::move(*result.unmade);
-    result.unmade.reset();
-    MakeEntriesOnItsOwn(entries.from, entries.columns, entries.makeEntries, list);
+bool TDataSet::TakeBackgroundEntries(unsigned generation, platform::TStrings& list, bool wait,
+                                     std::size_t base) {
+  if (generation != generation_ || !background_) return false;
+  if (wait) AdoptBackground();
+  BackgroundCopy::Arrivals arrivals = background_->TakeArrivals();
+  if (arrivals.again) list.Truncate(base);
+  list.Append(std::move(arrivals.entries));
+  if (arrivals.unmade) {
+    MakeEntriesOnItsOwn(arrivals.unmade->from, arrivals.unmade->columns,
+                        arrivals.unmade->makeEntries, list);
+    return false;
   }
+  if (arrivals.complete || wait) return false;
+  // A read that ended without making the entries (it failed, or was cancelled) gives none.
+  if (background_->Done() && !arrivals.complete) {
+    AdoptBackground();
+    return false;
+  }
+  return true;
 }
 
 void TDataSet::MakeEntriesOnItsOwn(TBookmark from, const std::vector<std::size_t>& columns,
@@ -1478,11 +1487,19 @@ void TDataSet::FillInBackground(platform::TStrings& list,
     if (copied && from) {
       entries.from = *from;
       entries.makeEntries = makeEntries;
+      const std::weak_ptr<TDataSet*> self = self_;
+      const std::size_t base = list.Count();
+      // The worker's news is read on the main thread, where the watch is known by then.
+      const auto watch = std::make_shared<std::weak_ptr<platform::TStrings::Watch>>();
+      entries.arrived = [watch] {
+        platform::PostToMainThread([watch] { platform::TStrings::Tell(*watch); });
+      };
       if (background_->AskEntries(std::move(entries))) {
-        const std::weak_ptr<TDataSet*> self = self_;
-        list.FillLater([self, generation = generation_](platform::TStrings& filled) {
-          if (const auto alive = self.lock()) (*alive)->TakeBackgroundEntries(generation, filled);
-        });
+        *watch = list.GrowLater(
+            [self, generation = generation_, base](platform::TStrings& filled, bool wait) {
+              const auto alive = self.lock();
+              return alive && (*alive)->TakeBackgroundEntries(generation, filled, wait, base);
+            });
         Last();
         return;
       }

@@ -828,10 +828,24 @@ class SqliteCopyRead : public Recordset::CopyRead {
     for (;;) {
       auto rows = std::make_shared<RowStore>(part_.columns.size());
       std::int64_t version = DataVersion();
-      ReadPages(betweenPages, [&](sqlite3_stmt* statement) {
-        DecodeRowInto(statement, part_, *rows, bad_);
-        return true;
-      });
+      bool handed = false;
+      const auto hand = [&] {
+        if (!pages_) return;
+        pages_(
+            rows->RowCount(), [&](std::size_t row) { return rows->RowAt(row); },
+            restarts_ > 0 && !handed);
+        handed = true;
+      };
+      ReadPages(
+          [&] {
+            hand();
+            if (betweenPages) betweenPages();
+          },
+          [&](sqlite3_stmt* statement) {
+            DecodeRowInto(statement, part_, *rows, bad_);
+            return true;
+          });
+      hand();
       bool consistent = DataVersion() == version;
       if (!consistent) {
         std::size_t row = 0;
@@ -852,6 +866,18 @@ class SqliteCopyRead : public Recordset::CopyRead {
   }
 
   std::size_t Restarts() const override { return restarts_; }
+  void HandPages(Pages pages) override { pages_ = std::move(pages); }
+  std::size_t RowsExpected() override {
+    if (!expected_) {
+      StatementUse use(
+          database_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(part_.name), Purpose::Read),
+          Purpose::Read);
+      expected_ = use->Step() ? static_cast<std::size_t>(std::max<std::int64_t>(
+                                    0, sqlite3_column_int64(use->Handle(), 0)))
+                              : 0;
+    }
+    return *expected_;
+  }
 
  private:
   // Rows a page holds: few enough that a page is read in a few milliseconds.
@@ -899,6 +925,8 @@ class SqliteCopyRead : public Recordset::CopyRead {
   std::function<void(std::size_t, Bookmark, const std::string&)> bad_;
   std::string sqlFirst_, sqlNext_;
   std::size_t restarts_ = 0;
+  Pages pages_;
+  std::optional<std::size_t> expected_;
 };
 
 }  // namespace

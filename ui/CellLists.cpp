@@ -23,6 +23,7 @@ namespace ui {
 CellLists::CellLists(TDBGrid& grid) : grid_(grid), clock_(TypeAhead::SteadyMilliseconds) {}
 
 CellLists::~CellLists() {
+  alive_.reset();
   delete pickList_.data();
   delete lookupList_.data();
 }
@@ -136,14 +137,22 @@ void CellLists::Open() {
                                    [this] { PopupButtonReleased(); }};
   if (offered_ == ListKind::PickList) {
     if (!pickList_) pickList_ = new PickListPopup(editor, hooks);
-    content_.Update(column_->PickList());
+    platform::TStrings& source = column_->PickList();
+    // Entries still coming are not waited for: the list shows those come so far and grows.
+    content_.UpdateArrived(source);
     // Entries that were to come and did not (their read failed): there is no list to show.
-    if (content_.Count() == 0) {
+    if (content_.Count() == 0 && !content_.Filling()) {
       offered_ = ListKind::None;
       return;
     }
     pickList_->Open(content_, column_->DropDownRows(), clock_);
     open_ = true;
+    if (content_.Filling()) {
+      watched_ = &source;
+      source.WhenMoreArrives([this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.lock()) PickListGrew();
+      });
+    }
     return;
   }
   const data::TField& field = *column_->Field();
@@ -155,15 +164,32 @@ void CellLists::Open() {
   open_ = true;
 }
 
+void CellLists::PickListGrew() {
+  PickListPopup* list = OpenPickList();
+  if (!list || !watched_) return;
+  const int before = static_cast<int>(content_.Count());
+  content_.UpdateArrived(*watched_);
+  list->Grown(before);
+  if (!content_.Filling()) StopWatching();
+}
+
+void CellLists::StopWatching() {
+  if (watched_) watched_->WhenMoreArrives({});
+  watched_ = nullptr;
+}
+
 bool CellLists::CloseUp(bool apply) {
   if (!open_) return true;
   open_ = false;
+  StopWatching();
   // The popups go with the editor, which the grid may be destroying.
   if (offered_ == ListKind::PickList) {
     if (!pickList_) return true;
     const int highlighted = pickList_->Highlighted();
     pickList_->Close();
-    return !apply || ReportLater(*pickList_, [&] { ApplyPickList(highlighted); });
+    const bool applied = !apply || ReportLater(*pickList_, [&] { ApplyPickList(highlighted); });
+    content_.Release();
+    return applied;
   }
   if (!lookupList_) return true;
   lookupList_->Close();

@@ -82,6 +82,9 @@ class CellLists : public CellDropDown {
  private:
   // Opens the offered list. Raises what opening the lookup list raises (it is closed then).
   void Open();
+  // More entries of the open pick list's PickList came (it still grows, or it is complete).
+  void PickListGrew();
+  void StopWatching();
   // Closes the open list, applying its choice when `apply`; an error while applying goes to
   // the error report after the event. Returns false after such an error.
   bool CloseUp(bool apply);
@@ -97,6 +100,9 @@ class CellLists : public CellDropDown {
   bool open_ = false;
   TypeAhead::Clock clock_;
   PickListContent content_;
+  platform::TStrings* watched_ = nullptr;  // the PickList whose growth the open list follows
+  // Gone with the lists: a PickList's watcher that outlives them does nothing.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   // Children of the cell editor, made at their first opening; Qt deletes them with it.
   QPointer<PickListPopup> pickList_;
   QPointer<LookupListPopup> lookupList_;

@@ -57,7 +57,7 @@ void DropDownPopup::Popup(int width, bool scrollBar) {
   const QScreen* screen = editor_.screen();
   // A list as wide as a huge entry would cost memory and time for what no screen shows.
   if (screen) width = std::min(width, screen->geometry().width());
-  const QSize size(width, RowSlots() * RowHeight() + 2 * kFrame);
+  const QSize size(width, (RowSlots() + (status_.isEmpty() ? 0 : 1)) * RowHeight() + 2 * kFrame);
   const QPoint below = editor_.mapToGlobal(QPoint(0, editor_.height()));
   QPoint place = below;
   if (screen && below.y() + size.height() > screen->geometry().bottom() + 1)
@@ -66,6 +66,27 @@ void DropDownPopup::Popup(int width, bool scrollBar) {
   setGeometry(QRect(place, size));
   show();
   Redraw();
+}
+
+void DropDownPopup::Reshape(int width, bool scrollBar) {
+  const QScreen* screen = editor_.screen();
+  if (screen) width = std::min(width, screen->geometry().width());
+  const int height = (RowSlots() + (status_.isEmpty() ? 0 : 1)) * RowHeight() + 2 * kFrame;
+  scrollBar_->setVisible(scrollBar);
+  QRect place = geometry();
+  // A list shown above the editor keeps its bottom edge there.
+  const bool above = mapToGlobal(QPoint(0, 0)).y() < editor_.mapToGlobal(QPoint(0, 0)).y();
+  if (above) place.setTop(place.bottom() + 1 - height);
+  place.setHeight(height);
+  place.setWidth(width);
+  setGeometry(place);
+  Redraw();
+}
+
+void DropDownPopup::SetStatus(const QString& status) {
+  if (status == status_) return;
+  status_ = status;
+  setAccessibleDescription(status);
 }
 
 void DropDownPopup::Redraw() {
@@ -107,7 +128,8 @@ bool DropDownPopup::OnEditorButton(QPoint global) const {
 
 void DropDownPopup::resizeEvent(QResizeEvent*) {
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
-  scrollBar_->setGeometry(width() - kFrame - bar, kFrame, bar, height() - 2 * kFrame);
+  const int status = status_.isEmpty() ? 0 : RowHeight();
+  scrollBar_->setGeometry(width() - kFrame - bar, kFrame, bar, height() - 2 * kFrame - status);
 }
 
 void DropDownPopup::paintEvent(QPaintEvent*) {
@@ -125,6 +147,13 @@ void DropDownPopup::paintEvent(QPaintEvent*) {
     painter.setPen(colors.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(cell.adjusted(2, 0, -2, 0),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, RowText(row));
+  }
+  if (!status_.isEmpty()) {
+    const QRect line(kFrame, kFrame + RowSlots() * rowHeight, rowsWidth, rowHeight);
+    painter.setPen(colors.color(QPalette::PlaceholderText));
+    painter.drawText(line.adjusted(2, 0, -2, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(status_, Qt::ElideRight, rowsWidth - 4));
   }
 }
 

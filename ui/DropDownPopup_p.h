@@ -72,6 +72,12 @@ class DropDownPopup : public QWidget {
   // editor and aligned with its left edge, or just above it when it would pass the bottom of
   // the screen.
   void Popup(int width, bool scrollBar);
+  // Sizes the shown list again (its rows or width changed), in the same place.
+  void Reshape(int width, bool scrollBar);
+  // A line below the rows that says how the list stands ("still filling"), also its
+  // accessible description; empty: no such line.
+  void SetStatus(const QString& status);
+  const QString& Status() const { return status_; }
   // Hides the list; no hook is called.
   void Close();
   // The press on the editor's drop-down button that opened the list continues as a drag.
@@ -89,6 +95,7 @@ class DropDownPopup : public QWidget {
   int RowAt(QPoint point) const;
   // The rows' width: the inside of the frame less the scroll bar.
   int RowsWidth() const;
+  QString status_;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -84,6 +84,21 @@ bool PickListContent::Update(const platform::TStrings& source) {
   return true;
 }
 
+bool PickListContent::UpdateArrived(const platform::TStrings& source) {
+  if (!source.FillPending() && !filling_) {
+    filling_ = false;
+    return Update(source);
+  }
+  const std::size_t before = Count();
+  entries_.Clear();
+  source.TakeArrived();
+  filling_ = source.FillPending();
+  entries_ = source.Arrived();
+  // Started over: what was measured may be gone.
+  if (Count() < before) widest_.reset();
+  return Count() != before;
+}
+
 bool PickListContent::Equals(const platform::TStrings& source) const {
   if (source.Count() != Count()) return false;
   for (std::size_t i = 0; i < source.Count(); ++i)
@@ -99,8 +114,8 @@ std::string_view PickListContent::Value(std::size_t index) const {
   return entries_.Value(index);
 }
 
-int PickListContent::FindValue(std::string_view text) const {
-  for (std::size_t i = 0; i < Count(); ++i)
+int PickListContent::FindValue(std::string_view text, int from) const {
+  for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < Count(); ++i)
     if (platform::SameText(Value(i), text)) return static_cast<int>(i);
   return -1;
 }
@@ -112,11 +127,14 @@ int PickListContent::FindPrefix(std::string_view prefix, int from) const {
 }
 
 int PickListContent::WidestEntry(const QFont& font) const {
-  if (widest_ && widest_->font == font) return widest_->width;
+  if (widest_ && widest_->font == font && widest_->measured == Count()) return widest_->width;
+  // Entries that came since the last measure are measured alone.
+  const bool more = widest_ && widest_->font == font && widest_->measured < Count();
   Advances advances(font);
-  qreal widest = 0;
-  for (std::size_t i = 0; i < Count(); ++i) widest = std::max(widest, advances.Of(Entry(i)));
-  widest_ = Widest{font, static_cast<int>(std::ceil(widest))};
+  qreal widest = more ? widest_->width : 0;
+  for (std::size_t i = more ? widest_->measured : 0; i < Count(); ++i)
+    widest = std::max(widest, advances.Of(Entry(i)));
+  widest_ = Widest{font, static_cast<int>(std::ceil(widest)), Count()};
   return widest_->width;
 }
 

@@ -36,6 +36,19 @@ class PickListContent {
  public:
   // Makes the content equal to `source`. Returns whether it differed.
   bool Update(const platform::TStrings& source);
+  // As Update, for a source that may still grow (TStrings::GrowLater): takes the entries come
+  // so far, without waiting for the rest, and holds them. A source that grows is taken to
+  // extend what the content held from it (or to have started over, holding fewer), so the
+  // widest entry is measured only over the new entries; the content lets go of the source's
+  // storage before the source grows, so that growing never copies what is there.
+  bool UpdateArrived(const platform::TStrings& source);
+  // Lets go of the source's storage while it still grows (the list closed), so that its
+  // growth copies nothing; the next UpdateArrived takes it again.
+  void Release() {
+    if (filling_) entries_.Clear();
+  }
+  // Whether the source was still growing at the last UpdateArrived.
+  bool Filling() const { return filling_; }
 
   std::size_t Count() const { return entries_.Count(); }
   // Entry `index` (< Count()), as held by the copy.
@@ -43,7 +56,7 @@ class PickListContent {
   // The value entry `index` stands for.
   std::string_view Value(std::size_t index) const;
   // The first entry whose value equals `text` without regard to letter case, or -1.
-  int FindValue(std::string_view text) const;
+  int FindValue(std::string_view text, int from = 0) const;
   // The first entry at or after `from` that begins with `prefix` without regard to letter
   // case, or -1.
   int FindPrefix(std::string_view prefix, int from) const;
@@ -57,7 +70,9 @@ class PickListContent {
   struct Widest {
     QFont font;
     int width = 0;
+    std::size_t measured = 0;  // the entries measured: the first ones
   };
+  bool filling_ = false;
   mutable std::optional<Widest> widest_;
 };
 

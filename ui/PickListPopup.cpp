@@ -27,24 +27,59 @@ void PickListPopup::Open(const PickListContent& content, int dropDownRows, TypeA
   content_ = &content;
   search_ = TypeAhead(std::move(clock));
   match_ = -1;
+  searchWaits_ = false;
   top_ = 0;
   highlighted_ = -1;
-  const int count = Count();
-  rows_ = std::max(1, std::min(dropDownRows, count));
-  const bool scrolls = count > rows_;
-  QScrollBar& bar = *ScrollBar();
-  {
-    const QSignalBlocker blocker(bar);
-    bar.setRange(0, std::max(0, count - rows_));
-    bar.setPageStep(rows_);
-    bar.setSingleStep(1);
-    bar.setValue(0);
-  }
+  dropDownRows_ = dropDownRows;
+  Fit();
   const QString text = Editor().text();
   if (!text.isEmpty()) SetHighlighted(content.FindValue(FromQString(text)));
+  const bool scrolls = Count() > rows_;
   const int barWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
   const int needed = content.WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
   Popup(std::max(Editor().width(), needed), scrolls);
+}
+
+void PickListPopup::Fit() {
+  const int count = Count();
+  rows_ = std::max(1, std::min(dropDownRows_, count));
+  QScrollBar& bar = *ScrollBar();
+  const QSignalBlocker blocker(bar);
+  bar.setRange(0, std::max(0, count - rows_));
+  bar.setPageStep(rows_);
+  bar.setSingleStep(1);
+  bar.setValue(top_);
+  SetStatus(content_ && content_->Filling()
+                ? QStringLiteral("Still filling: %1 entries so far").arg(count)
+                : QString());
+}
+
+void PickListPopup::Grown(int before) {
+  if (!content_) return;
+  const int count = Count();
+  if (highlighted_ >= count) highlighted_ = -1;
+  if (match_ >= count) match_ = -1;
+  top_ = std::clamp(top_, 0, std::max(0, count - 1));
+  Fit();
+  top_ = std::clamp(top_, 0, std::max(0, count - rows_));
+  const bool scrolls = count > rows_;
+  const int barWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  const int needed = content_->WidestEntry(Editor().font()) + 2 * kFrame + 4 + barWidth;
+  Reshape(std::max(width(), needed), scrolls);
+  const int from = count < before ? 0 : before;
+  // What was looked for and not found may be among the new entries.
+  if (searchWaits_ && count > from) {
+    match_ = content_->FindPrefix(search_.Text(), from);
+    if (match_ >= 0) {
+      searchWaits_ = false;
+      SetHighlighted(match_);
+    }
+  } else if (highlighted_ < 0 && search_.Text().empty() && count > from) {
+    if (const QString text = Editor().text(); !text.isEmpty())
+      SetHighlighted(content_->FindValue(FromQString(text), from));
+  }
+  if (!content_->Filling()) searchWaits_ = false;
+  Redraw();
 }
 
 QString PickListPopup::RowText(int row) const {
@@ -83,6 +118,7 @@ void PickListPopup::Key(const QKeyEvent& event) {
   if (last < 0) return;
   const int from = std::max(highlighted_, 0);
   const int page = std::max(1, rows_ - 1);
+  searchWaits_ = false;
   switch (event.key()) {
     case Qt::Key_Up:
       SetHighlighted(highlighted_ < 0 ? 0 : std::max(from - 1, 0));
@@ -117,16 +153,19 @@ void PickListPopup::Search(const QString& typed) {
   if (!candidate) return;
   // The first entry that begins with a longer text cannot come before the first one that
   // begins with the text it extends, nor exist when that one had none.
-  if (search_.Extends()) {
+  // While the list fills, the text it extends may simply not have come yet.
+  if (search_.Extends() && !(match_ < 0 && content_->Filling())) {
     if (match_ >= 0) match_ = content_->FindPrefix(*candidate, match_);
   } else {
     match_ = content_->FindPrefix(*candidate, 0);
   }
   search_.Keep(std::move(*candidate));
+  searchWaits_ = match_ < 0 && content_->Filling();
   if (match_ >= 0) SetHighlighted(match_);
 }
 
 void PickListPopup::PressRow(int row) {
+  searchWaits_ = false;
   SetHighlighted(top_ + row);
 }
 

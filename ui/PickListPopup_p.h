@@ -11,6 +11,11 @@
 // the highlight; a typed character extends the search text (TypeAhead) and highlights the first
 // entry that begins with it, letter case ignored; Backspace empties the search text. Every
 // other key is ignored.
+//
+// A content still filling (its entries come from a background read) shows what has come, with
+// a last line, also the list's accessible description, saying that it is still filling; the
+// keys, the search and the choice work on what is there, and a search text that finds nothing
+// yet is looked for again among the entries as they come.
 #pragma once
 
 #include <QKeyEvent>
@@ -30,6 +35,11 @@ class PickListPopup : public DropDownPopup {
   // the widest entry needs, with the first entry whose value equals the editor's text (letter
   // case ignored) highlighted.
   void Open(const PickListContent& content, int dropDownRows, TypeAhead::Clock clock);
+
+  // The content grew (or started over) while the list is open: `before` entries were shown.
+  // The rows, the scroll bar and the status line follow; a search text or the editor's text
+  // not yet found is looked for among the new entries.
+  void Grown(int before);
 
   int Count() const;
   // The highlighted entry, or -1.
@@ -54,12 +64,18 @@ class PickListPopup : public DropDownPopup {
  private:
   void Search(const QString& typed);
   void ScrollTo(int top);
+  // The rows, the scroll bar and the status line for the entries there are now.
+  void Fit();
+  int dropDownRows_ = 1;
 
   const PickListContent* content_ = nullptr;
   int rows_ = 1;
   int top_ = 0;
   int highlighted_ = -1;
   int match_ = -1;  // the entry the search text found, or -1
+  // The search text found nothing while the list fills, and no other key moved the highlight
+  // since: the entries still to come are searched as they come.
+  bool searchWaits_ = false;
   TypeAhead search_{TypeAhead::SteadyMilliseconds};
 };
 

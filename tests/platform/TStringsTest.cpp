@@ -64,5 +64,44 @@ TEST(TStrings, SharesEntriesOnlyWithItsOwnCopiesAndMovesThemWhole) {
   EXPECT_THROW(static_cast<void>(platform::TStrings()[0]), std::out_of_range);
 }
 
+// A list that grows: TakeArrived takes what has come without waiting, the watcher is told
+// through the watch until the list is complete (without one the list takes what came itself),
+// a use that needs every entry waits for the rest, and Truncate drops the entries from a point
+// on (a read that started over).
+TEST(TStrings, GrowsInPartsAndTellsItsWatcherUntilComplete) {
+  platform::TStrings list;
+  list.Add("first");
+  std::vector<std::vector<std::string>> parts = {{"a,1", "b,2"}, {}, {"c,3"}};
+  std::size_t next = 0;
+  bool waited = false;
+  const auto watch = list.GrowLater([&](platform::TStrings& into, bool wait) {
+    waited = waited || wait;
+    const std::size_t end = wait ? parts.size() : next + 1;
+    for (; next < end; ++next)
+      for (const std::string& entry : parts[next]) into.Add(entry, entry.substr(0, 1));
+    return next < parts.size();
+  });
+  platform::TStrings::Tell(watch);
+  EXPECT_EQ(Entries(list.Arrived()), (std::vector<std::string>{"first=first", "a,1=a", "b,2=b"}))
+      << "with no watcher the list takes what came";
+  int told = 0;
+  list.WhenMoreArrives([&] { ++told; });
+  platform::TStrings::Tell(watch);
+  EXPECT_EQ(told, 1);
+  list.TakeArrived();
+  EXPECT_TRUE(list.FillPending());
+  EXPECT_EQ(Entries(list.Arrived()), (std::vector<std::string>{"first=first", "a,1=a", "b,2=b"}));
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(list.Count(), 4u) << "a count waits for the rest";
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(list.FillPending());
+  platform::TStrings::Tell(watch);
+  EXPECT_EQ(told, 1) << "a complete list tells no one";
+  list.Truncate(1);
+  EXPECT_EQ(Entries(list), std::vector<std::string>{"first=first"});
+  list.Truncate(5);
+  EXPECT_EQ(list.Count(), 1u);
+}
+
 }  // namespace
 }  // namespace platform_test

@@ -12,7 +12,16 @@
 #include <QStyle>
 #include <QTest>
 
+#include <QAccessible>
+#include <QMetaObject>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include "GridFixture.h"
+#include "data/BackgroundRead.h"
+#include "platform/MainThread.h"
 #include "ui/CellLists_p.h"
 #include "ui/LookupListPopup_p.h"
 #include "ui/PickListPopup_p.h"
@@ -98,13 +107,15 @@ class DropDownTest : public GridTest {
   // test clock and shows the window.
   void OpenWith(const std::vector<Product>& products = kProducts,
                 const std::vector<std::string>& sales = kSales,
-                const std::vector<std::string>& extraColumns = {}) {
+                const std::vector<std::string>& extraColumns = {},
+                const std::function<void(Sqlite&)>& moreProducts = {}) {
     path = dir.File("db2.mdb");
     {
       Sqlite db(path);
       testsupport::CreateSalesTables(db);
       for (const Product& product : products)
         testsupport::AddProduct(db, product.number, product.color, product.price);
+      if (moreProducts) moreProducts(db);
       for (std::size_t i = 0; i < sales.size(); ++i)
         testsupport::AddSale(db, "S-" + std::to_string(i + 1), sales[i], "1");
     }
@@ -346,6 +357,128 @@ TEST_F(DropDownTest, PickListEntriesStillToComeAreOfferedWithoutWaitingForThem) 
     }
     EXPECT_TRUE(Grid().EditorMode());
   }
+}
+
+// The background read of the products, held once a page of rows was read until the test lets
+// it go on: the worker hands its news to the main thread as a posted event, as in the program.
+class HeldProductRead {
+ public:
+  HeldProductRead()
+      : previous_(platform::SetMainThreadPoster([](std::function<void()> work) {
+          QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+        })) {
+    data::SetBackgroundPageHook([gate = gate_](std::size_t rows) {
+      std::unique_lock<std::mutex> hold(gate->lock);
+      gate->rows = rows;
+      ++gate->reached;
+      gate->signal.notify_all();
+      gate->signal.wait(hold, [&] { return gate->allowed >= gate->reached; });
+    });
+  }
+  ~HeldProductRead() {
+    GoOn(1 << 30);
+    data::SetBackgroundPageHook({});
+    platform::SetMainThreadPoster(std::move(previous_));
+  }
+  HeldProductRead(const HeldProductRead&) = delete;
+  HeldProductRead& operator=(const HeldProductRead&) = delete;
+
+  // Waits until the worker is held after its `pages`th page; returns the rows read.
+  std::size_t HeldAfter(int pages) {
+    std::unique_lock<std::mutex> hold(gate_->lock);
+    gate_->signal.wait(hold, [&] { return gate_->reached >= pages; });
+    return gate_->rows;
+  }
+  // Lets the worker read `pages` more pages.
+  void GoOn(int pages) {
+    const std::lock_guard<std::mutex> hold(gate_->lock);
+    gate_->allowed += pages;
+    gate_->signal.notify_all();
+  }
+
+ private:
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable signal;
+    int reached = 0;
+    int allowed = 0;
+    std::size_t rows = 0;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  platform::MainThreadPoster previous_;
+};
+
+// "Q-00001".. "Q-<count>", colour "q", price n, after the products already there.
+void AddManyProducts(Sqlite& db, int count) {
+  db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(count) +
+          ") INSERT INTO product100 (product_no, product_color, suggest_price) "
+          "SELECT printf('Q-%05d', i), 'q', i FROM n");
+}
+
+// Runs the events the program's loop would until `done` holds.
+void RunEventsUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+TEST_F(DropDownTest, PickListOpenedWhileTheProductsAreReadGrowsThenSaysItIsComplete) {
+  constexpr int kMore = 5000;  // past two pages of the read
+  const int all = static_cast<int>(kProducts.size()) + kMore;
+  HeldProductRead read;
+  OpenWith(kProducts, kSales, {}, [](Sqlite& db) { AddManyProducts(db, kMore); });
+  // The read may have begun before the window asked for the entries: they are made from the
+  // next page on, with the rows read before.
+  read.HeldAfter(1);
+  read.GoOn(1);
+  const auto held = static_cast<int>(read.HeldAfter(2));
+  ASSERT_GT(held, 0);
+  ASSERT_LT(held, all);
+  QCoreApplication::processEvents();
+  Edit(0);
+  Press(Qt::Key_Down, Qt::AltModifier);
+  ui::PickListPopup* list = Pick();
+  ASSERT_NE(list, nullptr) << "the list opens without waiting for the rest of the read";
+  const auto filling = [](int count) {
+    return QStringLiteral("Still filling: %1 entries so far").arg(count);
+  };
+  EXPECT_EQ(list->Count(), held);
+  EXPECT_EQ(list->Status(), filling(held));
+  EXPECT_EQ(list->accessibleDescription(), filling(held));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description),
+            filling(held));
+  EXPECT_EQ(list->height(), (list->RowSlots() + 1) * list->RowHeight() + 4)
+      << "the list's last line says that it is still filling";
+  EXPECT_EQ(list->Highlighted(), 0) << "the cell's product is highlighted";
+  // The keys work on what is there.
+  Press(Qt::Key_End);
+  EXPECT_EQ(list->Highlighted(), held - 1);
+  Press(Qt::Key_Home);
+  // A product not read yet, typed ahead: the highlight stays on the last entry the text's
+  // beginning found until the product comes.
+  Typed("q-04999");
+  EXPECT_LT(list->Highlighted(), held);
+
+  // One more page: the open list grows, still filling.
+  read.GoOn(1);
+  const auto more = static_cast<int>(read.HeldAfter(3));
+  ASSERT_GT(more, held);
+  RunEventsUntil([&] { return list->Count() == more; });
+  EXPECT_EQ(list->Status(), filling(more));
+  EXPECT_EQ(list->accessibleDescription(), filling(more));
+
+  // The rest: the list holds every product, in table order, and no longer says it fills.
+  read.GoOn(1 << 20);
+  RunEventsUntil([&] { return list->Status().isEmpty(); });
+  EXPECT_EQ(list->Count(), all);
+  EXPECT_EQ(list->accessibleDescription(), QString());
+  EXPECT_EQ(list->height(), list->RowSlots() * list->RowHeight() + 4);
+  EXPECT_EQ(list->Highlighted(), all - 2) << "the product typed ahead was found once it came";
+  EXPECT_EQ(list->RowText(list->Highlighted() - list->TopRow()).toStdString(), "Q-04999,q,4999");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Pick(), nullptr);
+  EXPECT_EQ(ShownRow(), "Q-04999 | 4999 | q") << "the entry gives the product's number";
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Saved("S-1"), "Q-04999");
 }
 
 struct HeightCase {

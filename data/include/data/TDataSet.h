@@ -216,11 +216,15 @@ class TDataSet : public platform::TComponent {
   // `makeEntries` per row, with the texts (AsString) of `fieldNames`; the dataset is left at
   // its end (Last). When the dataset can be read through a second connection
   // (BackgroundSourceOf), a worker thread reads those columns and the ones its lookup clients
-  // search, in one read of the file, through its own read-only connection: `list` gets the
-  // entries on its first use (waiting for the worker if need be), and the lookups search that
-  // copy from then on. A failure of that read goes to the error report once, and the list
-  // then stays empty; values that do not fit are reported as the cursor reports them, each
-  // once. Otherwise the walk is made at once, and a failure raised.
+  // search, in one read of the file, through its own read-only connection, and the lookups
+  // search that copy from then on. `list` then grows (TStrings::GrowLater): the entries come
+  // in table order, in batches as the worker reads the rows (where the provider reads the
+  // copy page by page), handed to the main thread through platform::PostToMainThread, which
+  // tells the list's watcher; a use that needs the whole list waits for the rest. Should the
+  // read start over (the table changed while it was read), the entries handed so far are
+  // dropped and come again. A failure of that read goes to the error report once, and the
+  // list then loses the entries the read gave; values that do not fit are reported as the
+  // cursor reports them, each once. Otherwise the walk is made at once, and a failure raised.
   void FillInBackground(platform::TStrings& list, const std::vector<std::string>& fieldNames,
                         EntryMaker makeEntries);
 
@@ -337,7 +341,11 @@ class TDataSet : public platform::TComponent {
   // when the dataset can be read through a second connection and no copy is made or begun.
   void StartBackground(const std::vector<TField*>& extraFields);
   void BackgroundFinished(unsigned generation);
-  void TakeBackgroundEntries(unsigned generation, platform::TStrings& list);
+  // Appends to `list` the entries the background read made since the last call (all of them,
+  // waiting for the read, with `wait`); `base`: the entries the list held before them.
+  // Returns whether more are to come.
+  bool TakeBackgroundEntries(unsigned generation, platform::TStrings& list, bool wait,
+                             std::size_t base);
   // The entries the background read could not make (it had no connection), made here from
   // this dataset's cursor: one call of `makeEntries` per row from `from` on, with the texts of
   // `columns` (indexes into backgroundColumns_).

@@ -200,6 +200,17 @@ class Recordset {
     virtual std::unique_ptr<Clone> Finish(const std::function<void()>& betweenPages) = 0;
     // How often the read started over because the table changed while it was read.
     virtual std::size_t Restarts() const { return 0; }
+    // Rows handed on as the read goes: `pages` (called on the thread that calls Finish) is
+    // called after each page is read, with the rows read so far in this read and `rowAt`,
+    // which gives any of them (in bookmark order) during that call; `again` is true on the
+    // first call of a read that started over, whose rows replace every row handed before. A
+    // provider that reads the copy in one piece calls nothing, and Finish's copy holds it all.
+    using Pages = std::function<void(std::size_t rows, const std::function<Row(std::size_t)>& rowAt,
+                                     bool again)>;
+    virtual void HandPages(Pages pages) { (void)pages; }
+    // The rows the table holds as the read begins, asked for from within `pages` (0: not
+    // known); the read itself may find more or fewer.
+    virtual std::size_t RowsExpected() { return 0; }
   };
   virtual std::unique_ptr<CopyRead> BeginCopy(const std::vector<std::size_t>& columns);
 

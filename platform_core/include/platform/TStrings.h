@@ -12,7 +12,10 @@
 //
 // Entries may also come later (FillLater): a list being filled elsewhere (by a background
 // read) behaves as if they had been added at that call. The first use that needs them (a
-// count, an entry, an addition) waits for them; Clear drops them.
+// count, an entry, an addition) waits for them; Clear drops them. A list that grows
+// (GrowLater) may also be used as it stands: TakeArrived appends the entries that have come
+// so far without waiting for the rest, and whoever shows the list hears, through the watch
+// that GrowLater gave the filler, when more have come.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +32,50 @@ namespace platform {
 
 class TStrings {
  public:
+  TStrings() = default;
+  // A copy holds every entry: one still to come is waited for first. It shares the entries'
+  // storage, never a fill still to come.
+  TStrings(const TStrings& other) : storage_((other.Settle(), other.storage_)) {}
+  TStrings& operator=(const TStrings& other) {
+    if (this == &other) return *this;
+    other.Settle();
+    pending_ = nullptr;
+    DropWatch();
+    storage_ = other.storage_;
+    return *this;
+  }
+  // A move takes the fill still to come along.
+  TStrings(TStrings&& other) noexcept
+      : storage_(std::move(other.storage_)),
+        pending_(std::move(other.pending_)),
+        watch_(std::move(other.watch_)) {
+    other.pending_ = nullptr;
+    if (watch_) watch_->owner = this;
+  }
+  TStrings& operator=(TStrings&& other) noexcept {
+    if (this == &other) return *this;
+    DropWatch();
+    storage_ = std::move(other.storage_);
+    pending_ = std::move(other.pending_);
+    other.pending_ = nullptr;
+    watch_ = std::move(other.watch_);
+    if (watch_) watch_->owner = this;
+    return *this;
+  }
+  ~TStrings() { DropWatch(); }
+
   void Clear() {
     pending_ = nullptr;
+    DropWatch();
     storage_.reset();
+  }
+  // Drops every entry from `count` on (nothing when there are no more).
+  void Truncate(std::size_t count) {
+    if (count >= Count()) return;
+    Storage& storage = Mutable();
+    storage.ends.resize(count);
+    storage.values.resize(count);
+    storage.text.resize(count == 0 ? 0 : storage.ends.back());
   }
   // Appends at the end; equal entries are all kept. Returns the new entry's index.
   std::size_t Add(std::string_view entry) {
@@ -99,16 +143,72 @@ class TStrings {
   // first. Clear drops a fill not yet made.
   void FillLater(std::function<void(TStrings&)> fill) {
     Settle();
-    pending_ = std::move(fill);
+    pending_ = [fill = std::move(fill)](TStrings& list, bool) {
+      fill(list);
+      return false;
+    };
   }
-  // Whether entries are still to come from FillLater.
+  // Entries that come in parts: `fill(list, wait)` appends to this list the entries come so
+  // far and returns whether more are to come; with `wait` it appends them all, waiting for
+  // them, and returns false. It is called on this list's thread only. Returns the watch to
+  // tell (Tell, on that thread) when more have come.
+  using Fill = std::function<bool(TStrings&, bool wait)>;
+  struct Watch {
+    std::function<void()> watcher;
+    const TStrings* owner = nullptr;  // the list that grows from the fill
+  };
+  std::weak_ptr<Watch> GrowLater(Fill fill) {
+    Settle();
+    pending_ = std::move(fill);
+    DropWatch();
+    watch_ = std::make_shared<Watch>();
+    watch_->owner = this;
+    return watch_;
+  }
+  // What to call when more entries of a growing list have come (nothing: no one is told).
+  void WhenMoreArrives(std::function<void()> watcher) {
+    if (watch_) watch_->watcher = std::move(watcher);
+  }
+  // More entries have come for the list `watch` leads to, if it still grows: its watcher is
+  // called, which takes them; without one the list takes what has come itself, so that it
+  // never piles up elsewhere.
+  static void Tell(const std::weak_ptr<Watch>& watch) {
+    const std::shared_ptr<Watch> told = watch.lock();
+    if (!told) return;
+    if (told->watcher) {
+      const std::function<void()> watcher = told->watcher;
+      watcher();
+    } else if (told->owner) {
+      told->owner->TakeArrived();
+    }
+  }
+  // Whether entries are still to come from FillLater or GrowLater.
   bool FillPending() const { return pending_ != nullptr; }
-  // Makes the pending fill, if any.
+  // Makes the pending fill, if any, waiting for all its entries.
   void Settle() const {
     if (!pending_) return;
-    std::function<void(TStrings&)> fill = std::move(pending_);
+    Fill fill = std::move(pending_);
     pending_ = nullptr;
-    fill(const_cast<TStrings&>(*this));
+    DropWatch();
+    fill(const_cast<TStrings&>(*this), true);
+  }
+  // Appends the entries of the pending fill that have come so far, without waiting for the
+  // rest (a FillLater fill, which comes in one part, is waited for).
+  void TakeArrived() const {
+    if (!pending_) return;
+    Fill fill = std::move(pending_);
+    pending_ = nullptr;
+    const bool more = fill(const_cast<TStrings&>(*this), false);
+    if (more)
+      pending_ = std::move(fill);
+    else
+      DropWatch();
+  }
+  // A copy of the entries this list holds now, without what is still to come.
+  TStrings Arrived() const {
+    TStrings copy;
+    copy.storage_ = storage_;
+    return copy;
   }
 
   std::size_t Count() const {
@@ -178,9 +278,15 @@ class TStrings {
     return *storage_;
   }
 
+  void DropWatch() const {
+    if (watch_) watch_->owner = nullptr;
+    watch_.reset();
+  }
+
   std::shared_ptr<Storage> storage_;  // none while empty
   // Settle runs on a const list too: what is to come already counts as its content.
-  mutable std::function<void(TStrings&)> pending_;
+  mutable Fill pending_;
+  mutable std::shared_ptr<Watch> watch_;  // while the list grows
 };
 
 }  // namespace platform
