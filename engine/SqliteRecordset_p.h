@@ -68,6 +68,10 @@ class SqliteRecordset : public Recordset {
   std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t column, const std::vector<Value>& values) override;
 
+  std::optional<std::uint64_t> CountRows() override;
+  std::optional<std::uint64_t> RowsBefore(Bookmark bookmark, std::uint64_t bound) override;
+  std::optional<std::uint64_t> RowsFrom(Bookmark bookmark, std::uint64_t bound) override;
+
   Row Insert(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;

@@ -1,0 +1,157 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "data/RecordPosition.h"
+
+#include "EngineCall_p.h"
+#include "ViewOrder_p.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "data/TADOConnection.h"
+#include "data/TADOQuery.h"
+#include "engine/Recordset.h"
+#include "platform/MainThread.h"
+
+namespace data {
+namespace {
+
+struct Source {
+  std::string connectionString;
+  std::string commandText;
+};
+
+std::optional<Source> SourceOf(const TADOQuery& query) {
+  const TADOConnection* connection = query.Connection();
+  if (!connection || !connection->Connected()) return std::nullopt;
+  // The first Mode key of a connection string is the one in force.
+  return Source{"Mode=Read;" + connection->OpenedConnectionString(), query.CommandText()};
+}
+
+}  // namespace
+
+struct RecordPosition::Engine {
+  std::unique_ptr<engine::Connection> connection;
+  std::unique_ptr<engine::Recordset> cursor;
+};
+
+// One count beside the window, on its own connection and thread.
+class RecordPosition::Counter : public std::enable_shared_from_this<RecordPosition::Counter> {
+ public:
+  explicit Counter(Source source) : source_(std::move(source)) {}
+
+  void Start(std::function<void(std::uint64_t)> done) {
+    std::weak_ptr<Counter> self = weak_from_this();
+    thread_ = std::thread([this, self, done = std::move(done)] { Run(self, done); });
+  }
+
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      stopped_ = true;
+      if (connection_) connection_->Interrupt();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  bool Stopped() const { return stopped_; }
+
+ private:
+  void Run(const std::weak_ptr<Counter>& self, const std::function<void(std::uint64_t)>& done) {
+    std::optional<std::uint64_t> count;
+    try {
+      std::unique_ptr<engine::Connection> connection =
+          engine::Connection::Open(source_.connectionString);
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (stopped_) return;
+        connection_ = std::move(connection);
+      }
+      count = connection_->Execute(source_.commandText)->CountRows();
+    } catch (const std::exception&) {
+      count.reset();  // an interrupted or failed count leaves the count unknown
+    }
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      connection_.reset();
+    }
+    if (!count) return;
+    platform::PostToMainThread([self, done, value = *count] {
+      const std::shared_ptr<Counter> alive = self.lock();
+      if (alive && !alive->stopped_) done(value);
+    });
+  }
+
+  Source source_;
+  std::mutex lock_;
+  std::atomic<bool> stopped_ = false;
+  std::unique_ptr<engine::Connection> connection_;
+  std::thread thread_;
+};
+
+RecordPosition::RecordPosition(TADOQuery& query) : query_(query) {}
+
+RecordPosition::~RecordPosition() {
+  StopCounting();
+}
+
+void RecordPosition::StopCounting() {
+  if (counter_) counter_->Stop();
+  counter_.reset();
+}
+
+void RecordPosition::Recount(std::function<void()> counted) {
+  StopCounting();
+  count_.reset();
+  const std::optional<Source> source = SourceOf(query_);
+  if (!source) return;
+  counter_ = std::make_shared<Counter>(*source);
+  counter_->Start([this, counted = std::move(counted)](std::uint64_t count) {
+    count_ = count;
+    if (counted) counted();
+  });
+}
+
+std::optional<std::uint64_t> RecordPosition::Count() const {
+  return count_;
+}
+
+std::optional<std::uint64_t> RecordPosition::NumberOf(TBookmark bookmark) {
+  try {
+    if (!engine_) {
+      const std::optional<Source> source = SourceOf(query_);
+      if (!source) return std::nullopt;
+      auto opened = std::make_unique<Engine>();
+      opened->connection = engine::Connection::Open(source->connectionString);
+      opened->cursor = opened->connection->Execute(source->commandText);
+      engine_ = std::move(opened);
+    }
+    engine::Recordset& cursor = *engine_->cursor;
+    const std::optional<std::uint64_t> count = count_;
+    return query_.NumberInView(bookmark, [&](TBookmark at) -> std::optional<std::uint64_t> {
+      if (const auto before = cursor.RowsBefore(at, kCountedStretch)) return before;
+      if (!count) return std::nullopt;
+      const std::optional<std::uint64_t> from = cursor.RowsFrom(at, kCountedStretch);
+      if (!from || *from > *count) return std::nullopt;
+      return *count - *from;
+    });
+  } catch (const std::exception&) {
+    // A connection the server dropped connects again at the next read; until then the
+    // number is not known.
+    engine_.reset();
+    return std::nullopt;
+  }
+}
+
+std::optional<std::uint64_t> TDataSet::NumberInView(
+    TBookmark bookmark,
+    const std::function<std::optional<std::uint64_t>(TBookmark)>& rowsBefore) const {
+  return order_->NumberOf(bookmark, rowsBefore);
+}
+
+}  // namespace data

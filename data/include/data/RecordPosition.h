@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 The Sales developers <maintainers@shopsales.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The record position: how many sales the dataset's table holds, and the number of a sale in
+// the dataset's bookmark order, for the status line under the grid.
+//
+// The count is read beside the window: a worker thread over a read-only connection of its
+// own, started by Recount (which ends a count under way) and interrupted by the next Recount
+// or the destructor; its answer reaches the main thread (platform/MainThread.h). A sale's
+// number is read at once, on the caller's thread, through a second read-only connection,
+// counting no more than a bounded stretch of the table: a number that would take longer to
+// count is not known, and said so, rather than guessed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "data/Value.h"
+
+namespace data {
+
+class TADOQuery;
+
+class RecordPosition {
+ public:
+  // How many rows at most a sale's number is counted through.
+  static constexpr std::uint64_t kCountedStretch = 100000;
+
+  explicit RecordPosition(TADOQuery& query);
+  ~RecordPosition();  // interrupts a count under way and waits for its worker
+  RecordPosition(const RecordPosition&) = delete;
+  RecordPosition& operator=(const RecordPosition&) = delete;
+
+  // Starts counting the table's rows again; `counted` is called on the main thread with the
+  // count once it is known (not for a count that a later Recount ended, nor for a failed one).
+  void Recount(std::function<void()> counted);
+  // The last count, while no count is under way; nothing while counting or unknown.
+  std::optional<std::uint64_t> Count() const;
+  // The number, from 1, of the sale `bookmark` in the order the dataset's views show; nothing
+  // when not known within the stretch (from the table's start, or back from its end while the
+  // count is known).
+  std::optional<std::uint64_t> NumberOf(TBookmark bookmark);
+
+ private:
+  class Counter;
+  struct Engine;
+  void StopCounting();
+
+  TADOQuery& query_;
+  std::unique_ptr<Engine> engine_;
+  std::shared_ptr<Counter> counter_;
+  std::optional<std::uint64_t> count_;
+};
+
+}  // namespace data
