@@ -6,6 +6,7 @@
 #include "EngineCall_p.h"
 #include "ViewOrder_p.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -45,7 +46,8 @@ class RecordPosition::Counter : public std::enable_shared_from_this<RecordPositi
  public:
   explicit Counter(Source source) : source_(std::move(source)) {}
 
-  void Start(std::function<void(std::uint64_t)> done) {
+  using Samples = engine::Recordset::RowSamples;
+  void Start(std::function<void(Samples)> done) {
     std::weak_ptr<Counter> self = weak_from_this();
     thread_ = std::thread([this, self, done = std::move(done)] { Run(self, done); });
   }
@@ -62,8 +64,8 @@ class RecordPosition::Counter : public std::enable_shared_from_this<RecordPositi
   bool Stopped() const { return stopped_; }
 
  private:
-  void Run(const std::weak_ptr<Counter>& self, const std::function<void(std::uint64_t)>& done) {
-    std::optional<std::uint64_t> count;
+  void Run(const std::weak_ptr<Counter>& self, const std::function<void(Samples)>& done) {
+    std::optional<Samples> count;
     try {
       std::unique_ptr<engine::Connection> connection =
           engine::Connection::Open(source_.connectionString);
@@ -72,7 +74,14 @@ class RecordPosition::Counter : public std::enable_shared_from_this<RecordPositi
         if (stopped_) return;
         connection_ = std::move(connection);
       }
-      count = connection_->Execute(source_.commandText)->CountRows();
+      std::unique_ptr<engine::Recordset> cursor = connection_->Execute(source_.commandText);
+      count = cursor->SampleRows(kSampledEvery);
+      if (!count) {
+        if (const std::optional<std::uint64_t> counted = cursor->CountRows()) {
+          count.emplace();
+          count->count = *counted;
+        }
+      }
     } catch (const std::exception&) {
       count.reset();  // an interrupted or failed count leaves the count unknown
     }
@@ -81,7 +90,7 @@ class RecordPosition::Counter : public std::enable_shared_from_this<RecordPositi
       connection_.reset();
     }
     if (!count) return;
-    platform::PostToMainThread([self, done, value = *count] {
+    platform::PostToMainThread([self, done, value = std::move(*count)] {
       const std::shared_ptr<Counter> alive = self.lock();
       if (alive && !alive->stopped_) done(value);
     });
@@ -108,11 +117,14 @@ void RecordPosition::StopCounting() {
 void RecordPosition::Recount(std::function<void()> counted) {
   StopCounting();
   count_.reset();
+  samples_.clear();
   const std::optional<Source> source = SourceOf(query_);
   if (!source) return;
   counter_ = std::make_shared<Counter>(*source);
-  counter_->Start([this, counted = std::move(counted)](std::uint64_t count) {
-    count_ = count;
+  counter_->Start([this, counted = std::move(counted)](engine::Recordset::RowSamples samples) {
+    count_ = samples.count;
+    samples_ = std::move(samples.bookmarks);
+    sampledEvery_ = samples.every;
     if (counted) counted();
   });
 }
@@ -134,6 +146,13 @@ std::optional<std::uint64_t> RecordPosition::NumberOf(TBookmark bookmark) {
     engine::Recordset& cursor = *engine_->cursor;
     const std::optional<std::uint64_t> count = count_;
     return query_.NumberInView(bookmark, [&](TBookmark at) -> std::optional<std::uint64_t> {
+      // From the last sampled row at or before `at`: at most one stretch between samples.
+      const auto next = std::upper_bound(samples_.begin(), samples_.end(), at);
+      if (next != samples_.begin()) {
+        const auto index = static_cast<std::uint64_t>(next - samples_.begin() - 1);
+        if (const auto within = cursor.RowsBetween(*(next - 1), at, kCountedStretch))
+          return index * sampledEvery_ + *within;
+      }
       if (const auto before = cursor.RowsBefore(at, kCountedStretch)) return before;
       if (!count) return std::nullopt;
       const std::optional<std::uint64_t> from = cursor.RowsFrom(at, kCountedStretch);

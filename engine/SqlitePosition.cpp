@@ -51,4 +51,35 @@ std::optional<std::uint64_t> SqliteRecordset::RowsFrom(Bookmark bookmark, std::u
   return CountRange(*database_, shape_, " >= ", bookmark, bound);
 }
 
+std::optional<Recordset::RowSamples> SqliteRecordset::SampleRows(std::uint64_t every) {
+  RowSamples samples;
+  samples.every = every == 0 ? 1 : every;
+  StatementUse use(
+      database_->Prepare("SELECT " + shape_.rowid + " FROM " + QuoteIdentifier(shape_.name) +
+                             " ORDER BY " + shape_.rowid,
+                         Purpose::Read),
+      Purpose::Read);
+  while (use->Step()) {
+    if (samples.count % samples.every == 0)
+      samples.bookmarks.push_back(sqlite3_column_int64(use->Handle(), 0));
+    ++samples.count;
+  }
+  return samples;
+}
+
+std::optional<std::uint64_t> SqliteRecordset::RowsBetween(Bookmark from, Bookmark before,
+                                                          std::uint64_t bound) {
+  const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM " + QuoteIdentifier(shape_.name) +
+                          " WHERE " + shape_.rowid + " >= ?1 AND " + shape_.rowid +
+                          " < ?2 LIMIT ?3)";
+  StatementUse use(database_->Prepare(sql, Purpose::Read), Purpose::Read);
+  use->BindInt64(1, from);
+  use->BindInt64(2, before);
+  use->BindInt64(3, static_cast<std::int64_t>(bound) + 1);
+  if (!use->Step()) return std::nullopt;
+  const auto counted = static_cast<std::uint64_t>(sqlite3_column_int64(use->Handle(), 0));
+  if (counted > bound) return std::nullopt;
+  return counted;
+}
+
 }  // namespace engine::detail

@@ -71,6 +71,9 @@ class SqliteRecordset : public Recordset {
   std::optional<std::uint64_t> CountRows() override;
   std::optional<std::uint64_t> RowsBefore(Bookmark bookmark, std::uint64_t bound) override;
   std::optional<std::uint64_t> RowsFrom(Bookmark bookmark, std::uint64_t bound) override;
+  std::optional<RowSamples> SampleRows(std::uint64_t every) override;
+  std::optional<std::uint64_t> RowsBetween(Bookmark from, Bookmark before,
+                                           std::uint64_t bound) override;
 
   Row Insert(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;

@@ -8,14 +8,17 @@
 // own, started by Recount (which ends a count under way) and interrupted by the next Recount
 // or the destructor; its answer reaches the main thread (platform/MainThread.h). A sale's
 // number is read at once, on the caller's thread, through a second read-only connection,
-// counting no more than a bounded stretch of the table: a number that would take longer to
-// count is not known, and said so, rather than guessed.
+// counting from the nearest bookmark the count sampled (every kSampledEvery rows), or else no
+// more than a bounded stretch of the table: a number that would take longer to count is not
+// known, and said so, rather than guessed. The samples are dropped at each Recount, so that
+// rows saved or deleted since are counted again before a number is read from them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/Value.h"
 
@@ -27,6 +30,9 @@ class RecordPosition {
  public:
   // How many rows at most a sale's number is counted through.
   static constexpr std::uint64_t kCountedStretch = 100000;
+  // The count keeps the bookmark of every so many rows, so that a number is counted from the
+  // nearest of them (about 20 kB at ten million rows).
+  static constexpr std::uint64_t kSampledEvery = 4096;
 
   explicit RecordPosition(TADOQuery& query);
   ~RecordPosition();  // interrupts a count under way and waits for its worker
@@ -52,6 +58,8 @@ class RecordPosition {
   std::unique_ptr<Engine> engine_;
   std::shared_ptr<Counter> counter_;
   std::optional<std::uint64_t> count_;
+  std::vector<TBookmark> samples_;  // row i * sampledEvery_'s bookmark, with the count
+  std::uint64_t sampledEvery_ = 1;
 };
 
 }  // namespace data

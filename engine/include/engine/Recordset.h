@@ -156,6 +156,19 @@ class Recordset {
   virtual std::optional<std::uint64_t> RowsFrom(Bookmark /*bookmark*/, std::uint64_t /*bound*/) {
     return std::nullopt;
   }
+  // The table's rows counted by reading their bookmarks, keeping every `every`-th: row
+  // `i * every` (from 0, in bookmark order) is `bookmarks[i]`. Run like CountRows.
+  struct RowSamples {
+    std::uint64_t count = 0;
+    std::uint64_t every = 1;
+    std::vector<Bookmark> bookmarks;
+  };
+  virtual std::optional<RowSamples> SampleRows(std::uint64_t /*every*/) { return std::nullopt; }
+  // The rows whose bookmark is at least `from` and smaller than `before`, as RowsBefore.
+  virtual std::optional<std::uint64_t> RowsBetween(Bookmark /*from*/, Bookmark /*before*/,
+                                                   std::uint64_t /*bound*/) {
+    return std::nullopt;
+  }
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
   // of the row `original` read earlier and returns the row as stored; with nothing assigned it
