@@ -117,5 +117,27 @@ TEST_F(StatusLineTest, CountsAnotherProgramsSalesAtTheNextRead) {
   EXPECT_EQ(Counted(), "Sale 7 of 7");
 }
 
+TEST_F(StatusLineTest, NumbersASaleFarFromBothEndsOfALargeTableOnceCounted) {
+  path = SalesDatabase(dir, 0);
+  {
+    // 250,000 sales: more than the stretch a number is counted through without the count.
+    Sqlite db(path);
+    db.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250000) "
+        "INSERT INTO Sale110 (sale_no, product_no, product_num) "
+        "SELECT 'S-' || i, 'P-01', 1 FROM n;");
+  }
+  form = std::make_unique<SalesWindow>(path);
+  form->Show();
+  EXPECT_EQ(Counted(), "Sale 1 of 250,000");
+  Sales().GotoBookmark(123457);
+  EXPECT_EQ(CurrentSale(), "S-123457");
+  EXPECT_EQ(Counted(), "Sale 123,457 of 250,000");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Counted(), "Sale 123,458 of 250,000");
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(Counted(), "Sale 250,000 of 250,000");
+}
+
 }  // namespace
 }  // namespace uitest
