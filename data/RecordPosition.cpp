@@ -118,6 +118,8 @@ void RecordPosition::Recount(std::function<void()> counted) {
   StopCounting();
   count_.reset();
   samples_.clear();
+  // A table that cannot count is not asked: no connection is opened for it.
+  if (!query_.CanNumberRows()) return;
   const std::optional<Source> source = SourceOf(query_);
   if (!source) return;
   counter_ = std::make_shared<Counter>(*source);
@@ -134,6 +136,7 @@ std::optional<std::uint64_t> RecordPosition::Count() const {
 }
 
 std::optional<std::uint64_t> RecordPosition::NumberOf(TBookmark bookmark) {
+  if (!query_.CanNumberRows()) return std::nullopt;
   try {
     if (!engine_) {
       const std::optional<Source> source = SourceOf(query_);
@@ -165,6 +168,10 @@ std::optional<std::uint64_t> RecordPosition::NumberOf(TBookmark bookmark) {
     engine_.reset();
     return std::nullopt;
   }
+}
+
+bool TDataSet::CanNumberRows() const {
+  return cursor_ && cursor_->CanCount();
 }
 
 std::optional<std::uint64_t> TDataSet::NumberInView(

@@ -68,6 +68,7 @@ class SqliteRecordset : public Recordset {
   std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t column, const std::vector<Value>& values) override;
 
+  bool CanCount() const override { return true; }
   std::optional<std::uint64_t> CountRows() override;
   std::optional<std::uint64_t> RowsBefore(Bookmark bookmark, std::uint64_t bound) override;
   std::optional<std::uint64_t> RowsFrom(Bookmark bookmark, std::uint64_t bound) override;

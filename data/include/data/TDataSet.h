@@ -133,6 +133,8 @@ class TDataSet : public platform::TComponent {
   // The number, from 1, of the row `bookmark` in the order the dataset's views show, given
   // how many rows of its table stand before a bookmark in bookmark order (`rowsBefore`,
   // nothing when not known): the rows saved by Insert stand where they were typed.
+  // Whether the dataset's table can count its rows (the record position): a file's can.
+  bool CanNumberRows() const;
   std::optional<std::uint64_t> NumberInView(
       TBookmark bookmark,
       const std::function<std::optional<std::uint64_t>(TBookmark)>& rowsBefore) const;

@@ -149,6 +149,8 @@ class Recordset {
   // RowsBefore counts the rows whose bookmark is smaller than `bookmark`, RowsFrom those whose
   // bookmark is at least `bookmark`, each reading no more than `bound` rows: nothing when more
   // rows are there. All three are nothing for a table that cannot count.
+  // Whether this kind of table can count (the calls below answer at all).
+  virtual bool CanCount() const { return false; }
   virtual std::optional<std::uint64_t> CountRows() { return std::nullopt; }
   virtual std::optional<std::uint64_t> RowsBefore(Bookmark /*bookmark*/, std::uint64_t /*bound*/) {
     return std::nullopt;
