@@ -131,6 +131,10 @@ void RecordPosition::Recount(std::function<void()> counted) {
   });
 }
 
+bool RecordPosition::CanCount() const {
+  return query_.CanNumberRows();
+}
+
 std::optional<std::uint64_t> RecordPosition::Count() const {
   return count_;
 }

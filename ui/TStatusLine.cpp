@@ -61,7 +61,7 @@ QString TStatusLine::Text() const {
 }
 
 bool TStatusLine::Counting() const {
-  return position_ && !position_->Count() && link_->Active();
+  return position_ && position_->CanCount() && !position_->Count() && link_->Active();
 }
 
 void TStatusLine::SetSetting(std::string_view name, const platform::DesignValue& value) {
@@ -116,7 +116,9 @@ void TStatusLine::Show() {
     std::optional<std::uint64_t> count;
     if (position) count = position->Count();
     const std::optional<data::TBookmark> bookmark = dataSet->Bookmark();
-    if (dataSet->State() == data::TDataSetState::dsInsert) {
+    if (!position || !position->CanCount()) {
+      // A table that cannot count (a server's): the line stays empty.
+    } else if (dataSet->State() == data::TDataSetState::dsInsert) {
       text = "New sale";
     } else if (!bookmark) {
       text = count ? "No sales" : QString();

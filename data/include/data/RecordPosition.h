@@ -42,6 +42,8 @@ class RecordPosition {
   // Starts counting the table's rows again; `counted` is called on the main thread with the
   // count once it is known (not for a count that a later Recount ended, nor for a failed one).
   void Recount(std::function<void()> counted);
+  // Whether the dataset's table can count at all (a file's can; a server's cannot yet).
+  bool CanCount() const;
   // The last count, while no count is under way; nothing while counting or unknown.
   std::optional<std::uint64_t> Count() const;
   // The number, from 1, of the sale `bookmark` in the order the dataset's views show; nothing

@@ -5,7 +5,7 @@
 // sale of the dataset behind DataSource stands: "Sale 5,123 of 1,000,000"; "Sale 5,123" while
 // the sales are still being counted; "New sale" on a new row not yet saved; "Sale number not
 // known" (with the count beside it when known) when the sale's number would take longer to
-// count than a move may wait.
+// count than a move may wait. Over a table that cannot count (a server's) the line is empty.
 //
 // The numbers are data::RecordPosition's: the count read beside the window (again after every
 // save, delete and reading of the rows), the sale's number read at each move.
