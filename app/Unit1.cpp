@@ -8,6 +8,7 @@
 #include "platform/ClassRegistry.h"
 #include "ui/TColumn.h"
 #include "ui/TFindBar.h"
+#include "ui/TStatusLine.h"
 
 TForm1* Form1 = nullptr;
 
@@ -16,6 +17,7 @@ const platform::ClassRegistry& Unit1Classes() {
     platform::ClassRegistry c;
     c.Add<ui::TDBGrid>("TDBGrid");
     c.Add<ui::TFindBar>("TFindBar");
+    c.Add<ui::TStatusLine>("TStatusLine");
     c.Add<data::TADOConnection>("TADOConnection");
     c.Add<data::TADOQuery>("TADOQuery");
     c.Add<data::TWideStringField>("TWideStringField");

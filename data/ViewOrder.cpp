@@ -167,4 +167,33 @@ std::string ViewOrder::CheckInvariant() const {
   return {};
 }
 
+std::optional<std::uint64_t> ViewOrder::NumberOf(
+    engine::Bookmark bookmark,
+    const std::function<std::optional<std::uint64_t>(engine::Bookmark)>& rowsBefore) const {
+  // A placed row stands before the first table row at or after its `before`, after the rows
+  // placed there earlier; every other row at its own place, after the placed rows whose
+  // `before` it reaches. The placed rows are left out of their own places in bookmark order.
+  engine::Bookmark tableRow = bookmark;
+  std::uint64_t placedBefore = 0;
+  bool placed = false;
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    if (placed_[i].row == bookmark) {
+      tableRow = placed_[i].before;
+      placedBefore = i;
+      placed = true;
+      break;
+    }
+  }
+  if (!placed)
+    for (const PlacedRow& row : placed_)
+      if (row.before <= bookmark) ++placedBefore;
+  const std::optional<std::uint64_t> before = rowsBefore(tableRow);
+  if (!before) return std::nullopt;
+  std::uint64_t ownPlaces = 0;
+  for (const PlacedRow& row : placed_)
+    if (row.row < tableRow) ++ownPlaces;
+  if (ownPlaces > *before) return std::nullopt;
+  return *before - ownPlaces + placedBefore + 1;
+}
+
 }  // namespace data

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,12 @@ class ViewOrder {
   // The rows after (before) `bookmark` in the view's order, at most `count`, in that order.
   std::vector<engine::Row> RowsAfter(Table& table, engine::Bookmark bookmark, std::size_t count);
   std::vector<engine::Row> RowsBefore(Table& table, engine::Bookmark bookmark, std::size_t count);
+
+  // The number, from 1, of the row `bookmark` in the view's order, given how many rows of the
+  // table stand before a bookmark in bookmark order (`rowsBefore`; nothing when not known).
+  std::optional<std::uint64_t> NumberOf(
+      engine::Bookmark bookmark,
+      const std::function<std::optional<std::uint64_t>(engine::Bookmark)>& rowsBefore) const;
 
   // The invariant above, described when it does not hold; empty when it holds.
   std::string CheckInvariant() const;

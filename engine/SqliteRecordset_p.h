@@ -68,6 +68,14 @@ class SqliteRecordset : public Recordset {
   std::vector<std::optional<std::optional<Row>>> LocateIndexed(
       std::size_t column, const std::vector<Value>& values) override;
 
+  bool CanCount() const override { return true; }
+  std::optional<std::uint64_t> CountRows() override;
+  std::optional<std::uint64_t> RowsBefore(Bookmark bookmark, std::uint64_t bound) override;
+  std::optional<std::uint64_t> RowsFrom(Bookmark bookmark, std::uint64_t bound) override;
+  std::optional<RowSamples> SampleRows(std::uint64_t every) override;
+  std::optional<std::uint64_t> RowsBetween(Bookmark from, Bookmark before,
+                                           std::uint64_t bound) override;
+
   Row Insert(const std::vector<Assignment>& values) override;
   Row Update(const Row& original, const std::vector<Assignment>& values) override;
   void Delete(const Row& original) override;

@@ -11,6 +11,7 @@
 #include "CellEditor_p.h"
 #include "DropDownPopup_p.h"
 #include "GridView_p.h"
+#include "StatusLine_p.h"
 
 namespace ui {
 namespace {
@@ -19,6 +20,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   if (auto* view = dynamic_cast<GridView*>(object)) return new AccessibleGrid(view);
   if (auto* editor = dynamic_cast<CellEditor*>(object)) return new AccessibleEditor(editor);
   if (auto* list = dynamic_cast<DropDownPopup*>(object)) return new AccessibleList(list);
+  if (auto* line = dynamic_cast<StatusLineWidget*>(object)) return new AccessibleStatusLine(line);
   return nullptr;
 }
 

@@ -55,7 +55,8 @@ TEST(StartUp, CreatesTheDesignsComponentsInDesignOrder) {
                                              "ADOQuery2color",
                                              "ADOQuery2suggest_price",
                                              "DataSource1",
-                                             "FindBar1"};
+                                             "FindBar1",
+                                             "StatusLine1"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(window->Caption(), "Form1");
   EXPECT_EQ(window->DesignedFrame(), QRect(192, 114, 696, 480));
@@ -93,7 +94,8 @@ TEST(StartUp, RunsTheLoadedStepsAndOpeningsInOrder) {
                                            "ADOQuery2suggest_price loaded",
                                            "ADOQuery2 loaded",
                                            "DataSource1 loaded",
-                                           "FindBar1 loaded"};
+                                           "FindBar1 loaded",
+                                           "StatusLine1 loaded"};
   EXPECT_EQ(trace.Only({"loaded"}), loaded);
   const std::vector<std::string> opened = {"ADOConnection1 open", "ADOQuery1 open",
                                            "ADOQuery2 open"};
@@ -111,6 +113,7 @@ TEST(StartUp, ShutsDownInReverseCreationOrderClosingSalesProductsConnection) {
   window.Destroy();
   const std::vector<std::string> expected = {"Form1 hide",
                                              "Form1 destroy window",
+                                             "StatusLine1 destroy",
                                              "FindBar1 destroy",
                                              "DBGrid1 destroy",
                                              "DataSource1 destroy",

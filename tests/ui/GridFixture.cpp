@@ -113,6 +113,7 @@ SalesWindow::SalesWindow(const std::string& databasePath,
     : window_(std::filesystem::path(databasePath).parent_path()), form_(&*window_) {
   DBGrid1 = form_->DBGrid1;
   FindBar1 = dynamic_cast<ui::TFindBar*>(form_->FindComponent("FindBar1"));
+  StatusLine1 = dynamic_cast<ui::TStatusLine*>(form_->FindComponent("StatusLine1"));
   ADOConnection1 = form_->ADOConnection1;
   ADOQuery1 = form_->ADOQuery1;
   ADOQuery2 = form_->ADOQuery2;

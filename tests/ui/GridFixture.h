@@ -36,6 +36,7 @@
 #include "ui/Beep_p.h"
 #include "ui/TDBGrid.h"
 #include "ui/TFindBar.h"
+#include "ui/TStatusLine.h"
 
 namespace uitest {
 
@@ -86,6 +87,7 @@ class SalesWindow {
 
   ui::TDBGrid* DBGrid1 = nullptr;
   ui::TFindBar* FindBar1 = nullptr;
+  ui::TStatusLine* StatusLine1 = nullptr;
   data::TADOConnection* ADOConnection1 = nullptr;
   data::TADOQuery* ADOQuery1 = nullptr;
   data::TADOQuery* ADOQuery2 = nullptr;

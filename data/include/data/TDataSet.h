@@ -47,6 +47,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,6 +130,14 @@ class TDataSet : public platform::TComponent {
   // Settles, then makes that row current with the held rows read around it; fails with
   // "<Name>: Record not found" when the row no longer exists.
   void GotoBookmark(TBookmark bookmark);
+  // The number, from 1, of the row `bookmark` in the order the dataset's views show, given
+  // how many rows of its table stand before a bookmark in bookmark order (`rowsBefore`,
+  // nothing when not known): the rows saved by Insert stand where they were typed.
+  // Whether the dataset's table can count its rows (the record position): a file's can.
+  bool CanNumberRows() const;
+  std::optional<std::uint64_t> NumberInView(
+      TBookmark bookmark,
+      const std::function<std::optional<std::uint64_t>(TBookmark)>& rowsBefore) const;
   // Whether the file still holds the row with that bookmark.
   bool BookmarkValid(TBookmark bookmark);
   // Makes the first row (from the first row of the table, in order) whose field equals

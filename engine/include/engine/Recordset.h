@@ -144,6 +144,33 @@ class Recordset {
   // the index when there is one.
   virtual std::optional<Bookmark> FindPrefix(const PrefixSearch& search,
                                              const std::function<void(Bookmark)>& progress);
+  // The record position. CountRows counts the table's rows now, reading the whole table: it
+  // runs beside the window, on a connection of its own, which Connection::Interrupt ends.
+  // RowsBefore counts the rows whose bookmark is smaller than `bookmark`, RowsFrom those whose
+  // bookmark is at least `bookmark`, each reading no more than `bound` rows: nothing when more
+  // rows are there. All three are nothing for a table that cannot count.
+  // Whether this kind of table can count (the calls below answer at all).
+  virtual bool CanCount() const { return false; }
+  virtual std::optional<std::uint64_t> CountRows() { return std::nullopt; }
+  virtual std::optional<std::uint64_t> RowsBefore(Bookmark /*bookmark*/, std::uint64_t /*bound*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::uint64_t> RowsFrom(Bookmark /*bookmark*/, std::uint64_t /*bound*/) {
+    return std::nullopt;
+  }
+  // The table's rows counted by reading their bookmarks, keeping every `every`-th: row
+  // `i * every` (from 0, in bookmark order) is `bookmarks[i]`. Run like CountRows.
+  struct RowSamples {
+    std::uint64_t count = 0;
+    std::uint64_t every = 1;
+    std::vector<Bookmark> bookmarks;
+  };
+  virtual std::optional<RowSamples> SampleRows(std::uint64_t /*every*/) { return std::nullopt; }
+  // The rows whose bookmark is at least `from` and smaller than `before`, as RowsBefore.
+  virtual std::optional<std::uint64_t> RowsBetween(Bookmark /*from*/, Bookmark /*before*/,
+                                                   std::uint64_t /*bound*/) {
+    return std::nullopt;
+  }
   // Saves, each committed at once. Insert writes the assigned columns (the rest take the
   // table's defaults) and returns the new row as stored. Update writes the assigned columns
   // of the row `original` read earlier and returns the row as stored; with nothing assigned it
