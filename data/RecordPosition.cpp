@@ -75,8 +75,8 @@ class RecordPosition::Counter : public std::enable_shared_from_this<RecordPositi
         connection_ = std::move(connection);
       }
       std::unique_ptr<engine::Recordset> cursor = connection_->Execute(source_.commandText);
-      count = cursor->SampleRows(kSampledEvery);
-      if (!count) {
+      count = cursor->SampleRows(kSampledEvery, [this] { return stopped_.load(); });
+      if (!count && !stopped_) {
         if (const std::optional<std::uint64_t> counted = cursor->CountRows()) {
           count.emplace();
           count->count = *counted;

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "SqliteRecordset_p.h"
@@ -51,20 +53,41 @@ std::optional<std::uint64_t> SqliteRecordset::RowsFrom(Bookmark bookmark, std::u
   return CountRange(*database_, shape_, " >= ", bookmark, bound);
 }
 
-std::optional<Recordset::RowSamples> SqliteRecordset::SampleRows(std::uint64_t every) {
+// Read in short statements of `kSampleRun` rows each: a statement holds the file's shared lock
+// while it runs, and in the rollback journal modes a shared lock held for the whole walk (half a
+// second at ten million sales) would hold up every save of this till and of others until it
+// ends. Between two statements a writer commits; the walk then goes on from the last rowid it
+// read, so a sale added meanwhile behind it is counted and one added before it is not (the next
+// read counts anew).
+std::optional<Recordset::RowSamples> SqliteRecordset::SampleRows(
+    std::uint64_t every, const std::function<bool()>& stopped) {
+  constexpr std::int64_t kSampleRun = 65536;
   RowSamples samples;
   samples.every = every == 0 ? 1 : every;
-  StatementUse use(
-      database_->Prepare("SELECT " + shape_.rowid + " FROM " + QuoteIdentifier(shape_.name) +
-                             " ORDER BY " + shape_.rowid,
-                         Purpose::Read),
-      Purpose::Read);
-  while (use->Step()) {
-    if (samples.count % samples.every == 0)
-      samples.bookmarks.push_back(sqlite3_column_int64(use->Handle(), 0));
-    ++samples.count;
+  // The first run starts at the table's first row, whatever its rowid; each later one after the
+  // last rowid read.
+  const auto run = [&](const char* comparison) {
+    return "SELECT " + shape_.rowid + " FROM " + QuoteIdentifier(shape_.name) + " WHERE " +
+           shape_.rowid + comparison + "?1 ORDER BY " + shape_.rowid + " LIMIT ?2";
+  };
+  const std::string first = run(" >= "), next = run(" > ");
+  std::optional<Bookmark> last;
+  for (;;) {
+    // An interrupt reaches only a statement that runs; one asked for between two runs is seen
+    // here.
+    if (stopped && stopped()) return std::nullopt;
+    StatementUse use(database_->Prepare(last ? next : first, Purpose::Read), Purpose::Read);
+    use->BindInt64(1, last ? *last : std::numeric_limits<std::int64_t>::min());
+    use->BindInt64(2, kSampleRun);
+    std::int64_t read = 0;
+    while (use->Step()) {
+      last = sqlite3_column_int64(use->Handle(), 0);
+      if (samples.count % samples.every == 0) samples.bookmarks.push_back(*last);
+      ++samples.count;
+      ++read;
+    }
+    if (read < kSampleRun) return samples;
   }
-  return samples;
 }
 
 std::optional<std::uint64_t> SqliteRecordset::RowsBetween(Bookmark from, Bookmark before,

@@ -72,7 +72,8 @@ class SqliteRecordset : public Recordset {
   std::optional<std::uint64_t> CountRows() override;
   std::optional<std::uint64_t> RowsBefore(Bookmark bookmark, std::uint64_t bound) override;
   std::optional<std::uint64_t> RowsFrom(Bookmark bookmark, std::uint64_t bound) override;
-  std::optional<RowSamples> SampleRows(std::uint64_t every) override;
+  std::optional<RowSamples> SampleRows(std::uint64_t every,
+                                       const std::function<bool()>& stopped = {}) override;
   std::optional<std::uint64_t> RowsBetween(Bookmark from, Bookmark before,
                                            std::uint64_t bound) override;
 

@@ -159,13 +159,17 @@ class Recordset {
     return std::nullopt;
   }
   // The table's rows counted by reading their bookmarks, keeping every `every`-th: row
-  // `i * every` (from 0, in bookmark order) is `bookmarks[i]`. Run like CountRows.
+  // `i * every` (from 0, in bookmark order) is `bookmarks[i]`. Run like CountRows. The rows are
+  // read in short runs; `stopped`, asked between two runs, gives the count up (no value).
   struct RowSamples {
     std::uint64_t count = 0;
     std::uint64_t every = 1;
     std::vector<Bookmark> bookmarks;
   };
-  virtual std::optional<RowSamples> SampleRows(std::uint64_t /*every*/) { return std::nullopt; }
+  virtual std::optional<RowSamples> SampleRows(std::uint64_t /*every*/,
+                                               const std::function<bool()>& /*stopped*/ = {}) {
+    return std::nullopt;
+  }
   // The rows whose bookmark is at least `from` and smaller than `before`, as RowsBefore.
   virtual std::optional<std::uint64_t> RowsBetween(Bookmark /*from*/, Bookmark /*before*/,
                                                    std::uint64_t /*bound*/) {
