@@ -29,9 +29,8 @@ class RowSamplesTest : public testing::Test {
     path_ = dir_.File("db2.mdb");
     Sqlite db(path_);
     db.Exec("CREATE TABLE Sale110 (sale_no VARCHAR(10), product_no VARCHAR(12))");
-    db.Exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(kSales) + ") INSERT INTO Sale110 (product_no) SELECT 'P-01' FROM n");
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kSales) + ") INSERT INTO Sale110 (product_no) SELECT 'P-01' FROM n");
   }
   TempDir dir_;
   std::string path_;
@@ -47,9 +46,8 @@ TEST_F(RowSamplesTest, AnotherWriterCommitsBetweenTwoRunsOfTheWalk) {
   sqlite3_busy_timeout(writer, 0);  // a commit barred by the walk's lock fails at once
   int asked = 0, committed = 0;
   const auto samples = cursor->SampleRows(4096, [&] {
-    if (asked++ == 1 &&
-        sqlite3_exec(writer, "INSERT INTO Sale110 (product_no) VALUES ('P-02')", nullptr,
-                     nullptr, nullptr) == SQLITE_OK)
+    if (asked++ == 1 && sqlite3_exec(writer, "INSERT INTO Sale110 (product_no) VALUES ('P-02')",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK)
       ++committed;
     return false;
   });
